@@ -1,0 +1,30 @@
+# The two everyday commands: `make test` and `make demo`. Everything builds in build/.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build test demo bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@echo "== tessel info"; $(BUILD)/tessel info
+	@for f in examples/*.jsonl; do \
+	  [ -e "$$f" ] || continue; \
+	  echo "== tessel group $$f"; $(BUILD)/tessel group "$$f" || exit 1; \
+	done
+
+clean:
+	rm -rf $(BUILD)

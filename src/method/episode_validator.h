@@ -1,0 +1,57 @@
+// Checks the input items of one record against validation lists, in the order the fields were
+// added, reporting "is blank" and "is invalid" errors and repairing invalid values with a
+// default where one is given. Holds a reference to a store's validation lists; rebuilt by
+// every preparation of its grouping method.
+#ifndef TESSEL_METHOD_EPISODE_VALIDATOR_H_
+#define TESSEL_METHOD_EPISODE_VALIDATOR_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "method/field_definition.h"
+#include "record/data_record.h"
+#include "refdata/reference_data.h"
+
+namespace tessel {
+
+class EpisodeValidator {
+ public:
+  explicit EpisodeValidator(const ValidationLists& lists) : lists_(&lists) {}
+  virtual ~EpisodeValidator() = default;
+
+  // The section the validator's errors carry: 0 "episode".
+  virtual int32_t Section() const { return 0; }
+
+  // False, adding nothing, when `list_name` is not empty and names no validation list.
+  bool AddField(std::string_view name, std::string_view list_name, bool allow_blank,
+                std::string_view default_value = "", std::string_view error_field = "",
+                std::string_view flag_field = "");
+
+  // True when this call added no error. Never stops early.
+  bool Validate(DataRecord& record) const;
+
+  const std::vector<FieldDefinition>& fields() const { return fields_; }
+
+ private:
+  bool ValidateSingle(const FieldDefinition& field, DataRecord& record) const;
+  bool ValidateList(const FieldDefinition& field, DataRecord& record) const;
+
+  const ValidationLists* lists_;
+  std::vector<FieldDefinition> fields_;
+};
+
+// The spell-level validator: errors carry section 1 "spell". Also holds the names of the
+// fields its grouping method compares across episodes.
+class SpellValidator : public EpisodeValidator {
+ public:
+  using EpisodeValidator::EpisodeValidator;
+  int32_t Section() const override { return 1; }
+
+  std::vector<std::string> consistency_fields;
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_METHOD_EPISODE_VALIDATOR_H_

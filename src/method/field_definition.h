@@ -1,0 +1,25 @@
+// One validation rule of a validator: which data item, checked against which validation
+// list, whether blanks pass, and how an invalid single value is repaired and flagged.
+#ifndef TESSEL_METHOD_FIELD_DEFINITION_H_
+#define TESSEL_METHOD_FIELD_DEFINITION_H_
+
+#include <string>
+
+#include "record/field_kind_table.h"
+#include "refdata/reference_data.h"
+
+namespace tessel {
+
+struct FieldDefinition {
+  std::string name;
+  const ValidationList* valid_values = nullptr;  // none: every value is accepted
+  bool allow_blank = false;
+  FieldKind kind = FieldKind::kUnknown;
+  std::string default_value;  // replaces a value found invalid
+  std::string error_field;    // reported instead of the name (single items only)
+  std::string flag_field;     // set to "F" when a single value is invalid
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_METHOD_FIELD_DEFINITION_H_

@@ -1,0 +1,64 @@
+// The interface of a grouping method. The Processor owns one object per method, registers it
+// under Name() and calls Prepare after every load of the reference data; Group then works on
+// one request at a time. Not thread-safe: the host serialises calls.
+#ifndef TESSEL_METHOD_MODE_PROCESSOR_H_
+#define TESSEL_METHOD_MODE_PROCESSOR_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record/grouping_request.h"
+#include "refdata/reference_data.h"
+
+namespace tessel {
+
+using FieldList = std::vector<std::string>;
+
+class IModeProcessor {
+ public:
+  virtual ~IModeProcessor() = default;
+  virtual const char* Name() const = 0;
+  virtual const char* Description() const = 0;
+  // Builds validators and step objects over `data`, discarding those of an earlier
+  // preparation first; true when the method is ready. References into `data` stay valid
+  // until it is loaded again, when Prepare must run again.
+  virtual bool Prepare(const ReferenceData* data) = 0;
+  // Validates and groups one spell in place. False only when the method cannot group at all.
+  virtual bool Group(GroupingRequest* request) = 0;
+  // The four field lists; the pointers stay valid for the object's lifetime.
+  virtual const FieldList* OutputSpellFields() const = 0;
+  virtual const FieldList* OutputEpisodeFields() const = 0;
+  virtual const FieldList* InputSpellFields() const = 0;
+  virtual const FieldList* InputEpisodeFields() const = 0;
+  virtual int32_t MaxEpisodes() const = 0;
+  virtual bool HideSpellOutput() const = 0;
+};
+
+// Holds the four field lists that every method keeps and answers the four list slots.
+class ModeProcessorBase : public IModeProcessor {
+ public:
+  const FieldList* OutputSpellFields() const override { return &output_spell_fields_; }
+  const FieldList* OutputEpisodeFields() const override { return &output_episode_fields_; }
+  const FieldList* InputSpellFields() const override { return &input_spell_fields_; }
+  const FieldList* InputEpisodeFields() const override { return &input_episode_fields_; }
+
+ protected:
+  // Empties all four lists and fills three of them (input spell fields stay empty in every
+  // method), so that a repeated preparation lists every name once.
+  void SetFieldLists(FieldList input_episode, FieldList output_spell, FieldList output_episode) {
+    input_spell_fields_.clear();
+    input_episode_fields_ = std::move(input_episode);
+    output_spell_fields_ = std::move(output_spell);
+    output_episode_fields_ = std::move(output_episode);
+  }
+
+  FieldList output_spell_fields_;
+  FieldList output_episode_fields_;
+  FieldList input_spell_fields_;
+  FieldList input_episode_fields_;
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_METHOD_MODE_PROCESSOR_H_

@@ -1,0 +1,53 @@
+// One spell or one episode: a success flag, the errors found on it, and its data items. A data
+// item is absent, present and empty, or present with a value; the three states differ and are
+// kept apart by every accessor here. Maps are node based, so a reference to an item or a list
+// stays valid while other items are added (grouping steps rely on this).
+#ifndef TESSEL_RECORD_DATA_RECORD_H_
+#define TESSEL_RECORD_DATA_RECORD_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/unordered/unordered_map.hpp>
+
+#include "record/error_record.h"
+#include "record/string_hash.h"
+
+namespace tessel {
+
+using StringList = std::vector<std::string>;
+using ItemMap = boost::unordered_map<std::string, std::string, StringHash, StringEqual>;
+using ListMap = boost::unordered_map<std::string, StringList, StringHash, StringEqual>;
+
+class DataRecord {
+ public:
+  bool success = false;
+  std::vector<ErrorRecord> errors;
+  ItemMap items;
+  ListMap lists;
+
+  // Single items. FindItem reports absence as nullptr; ItemText reads absent as "" without
+  // creating anything; Item creates an absent item with empty text (the "set" style read).
+  const std::string* FindItem(std::string_view name) const;
+  std::string* FindItem(std::string_view name);
+  std::string_view ItemText(std::string_view name) const;
+  std::string& Item(std::string_view name);
+  bool HasItem(std::string_view name) const { return FindItem(name) != nullptr; }
+  // Set: create or replace.
+  void SetItem(std::string_view name, std::string_view value);
+  // Add: insert only when absent. Returns true when it inserted.
+  bool AddItem(std::string_view name, std::string_view value);
+
+  // List items, with the same conventions.
+  const StringList* FindList(std::string_view name) const;
+  StringList* FindList(std::string_view name);
+  StringList& List(std::string_view name);
+  bool HasList(std::string_view name) const { return FindList(name) != nullptr; }
+
+  void AddError(ErrorRecord error) { errors.push_back(std::move(error)); }
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_RECORD_DATA_RECORD_H_

@@ -1,0 +1,34 @@
+// One reported problem of a spell or an episode. Errors are data: they are appended to a
+// record's list and written to the response in the order they were made.
+#ifndef TESSEL_RECORD_ERROR_RECORD_H_
+#define TESSEL_RECORD_ERROR_RECORD_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "record/message_table.h"
+
+namespace tessel {
+
+struct ErrorRecord {
+  std::string field;
+  std::string value;  // for kMsgFreeText: the whole message text
+  std::string index;  // decimal position inside a list item, or empty
+  int32_t message = kMsgNone;
+  int32_t section = kSectionEpisode;
+
+  // Form 1: no position.
+  static ErrorRecord Make(std::string_view field, std::string_view value, int32_t message,
+                          int32_t section);
+  // Form 2: a position inside a list, written in decimal.
+  static ErrorRecord MakeAt(std::string_view field, std::string_view value, std::size_t position,
+                            int32_t message, int32_t section);
+  // Form 3: a free message text; section "episode", empty index.
+  static ErrorRecord FreeText(std::string_view field, std::string_view text);
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_RECORD_ERROR_RECORD_H_

@@ -1,0 +1,27 @@
+// The diagnosis-driven HRG: selects from logic "Core1", field "ICD" for the primary diagnosis,
+// writes "DiagHRG" (add) and, for chapter U entries, "HRG_ERROR" and the UZ01-UZ04/UZ15 error.
+// Holds references into a ReferenceData and its owner's AttributeLists.
+#ifndef TESSEL_REFDATA_CORE1_DIAGNOSIS_LOGIC_H_
+#define TESSEL_REFDATA_CORE1_DIAGNOSIS_LOGIC_H_
+
+#include "record/data_record.h"
+#include "refdata/reference_data.h"
+#include "refdata/rule_evaluator.h"
+
+namespace tessel {
+
+class Core1DiagnosisLogic {
+ public:
+  bool Prepare(const ReferenceData& data, const AttributeLists& attributes);
+  bool prepared() const { return table_ && attributes_; }
+  // False when unprepared or the record has no diagnosis; true otherwise.
+  bool Run(DataRecord& record) const;
+
+ private:
+  const AttributeLists* attributes_ = nullptr;
+  const TriggerCodeTable* table_ = nullptr;
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_REFDATA_CORE1_DIAGNOSIS_LOGIC_H_

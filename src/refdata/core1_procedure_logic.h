@@ -1,0 +1,35 @@
+// The procedure-driven HRG: chooses the dominant procedure by "ProcHier", publishes it as
+// "DGVP", selects from logic "Core1", field "OPCS" in DGVP mode and writes "ProcHRG" and the
+// UZ05/UZ06 errors. Holds references into a ReferenceData and its owner's AttributeLists.
+#ifndef TESSEL_REFDATA_CORE1_PROCEDURE_LOGIC_H_
+#define TESSEL_REFDATA_CORE1_PROCEDURE_LOGIC_H_
+
+#include <cstddef>
+
+#include "record/data_record.h"
+#include "refdata/reference_data.h"
+#include "refdata/rule_evaluator.h"
+
+namespace tessel {
+
+class Core1ProcedureLogic {
+ public:
+  bool Prepare(const ReferenceData& data, const AttributeLists& attributes);
+  bool prepared() const { return prepared_; }
+  // False when unprepared, when no procedure is in "ProcHier", or when nothing was selected.
+  bool Run(DataRecord& record) const;
+
+  // Index of the dominant procedure of `codes` (highest "ProcHier" value, earliest on ties),
+  // or false when no code is in the list with a value of 0 or more.
+  bool FindDominant(const StringList& codes, std::size_t* index) const;
+
+ private:
+  bool prepared_ = false;
+  const AttributeLists* attributes_ = nullptr;
+  const CodeList* hierarchy_ = nullptr;
+  const TriggerCodeTable* table_ = nullptr;
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_REFDATA_CORE1_PROCEDURE_LOGIC_H_

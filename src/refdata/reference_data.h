@@ -1,0 +1,137 @@
+// The six reference tables in memory: validation lists, the list database, rules, the trigger
+// table, the combination table and the code table. Filled by Load during preparation and only
+// read afterwards. References handed out (lists, rules, trigger code tables) stay valid until
+// the next Load, which empties and refills every table; callers must rebind after each Load.
+// Not thread-safe for Load; concurrent readers need no lock.
+#ifndef TESSEL_REFDATA_REFERENCE_DATA_H_
+#define TESSEL_REFDATA_REFERENCE_DATA_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
+#include <boost/unordered/unordered_map.hpp>
+
+#include "record/string_hash.h"
+#include "refdata/table_key.h"
+
+namespace tessel {
+
+// A validation list: the set of valid codes.
+using ValidationList = boost::unordered_flat_set<std::string, StringHash, StringEqual>;
+// A code list of the list database: code -> list value (-1 when the cell was empty or no number).
+using CodeList = boost::unordered_flat_map<std::string, int32_t, StringHash, StringEqual>;
+
+// Node-based maps where other tables or bound steps keep pointers to the values.
+using ValidationLists = boost::unordered_map<std::string, ValidationList, StringHash, StringEqual>;
+using ListDatabase = boost::unordered_map<std::string, CodeList, StringHash, StringEqual>;
+
+enum class RuleType : int {
+  kDataItemInList = 0,
+  kNestedDataItemInList = 1,
+  kDGVPInList = 2,
+  kNestedDGVPInList = 3,
+  kTrue = 4,
+  kSumListValues = 5,
+  kSumDistinctValues = 6,
+  kRelDataItemInList = 7,
+  kAllDataItemInList = 8,
+  kNextDataItemInList = 9,
+};
+
+struct RuleClause {
+  RuleType type = RuleType::kTrue;
+  std::string data_item;
+  const CodeList* list = nullptr;  // none: no code is in the list
+  int32_t from = 0;
+  int32_t to = 0;
+  int16_t threshold = 0;
+};
+
+struct Rule {
+  std::vector<RuleClause> clauses;
+};
+
+struct TriggerEntry {
+  std::string hrg;         // column 4, or the replacement code in the combination table
+  std::string error_code;  // column 7; empty in the combination table
+  const Rule* rule = nullptr;
+};
+
+struct TriggerGroup {
+  const Rule* rule = nullptr;
+  std::vector<TriggerEntry> entries;
+};
+
+using GroupList = std::vector<TriggerGroup>;
+// Trigger code -> groups in file order: what a grouping step binds for (logic name, field).
+using TriggerCodeTable = boost::unordered_map<std::string, GroupList, StringHash, StringEqual>;
+using TriggerFieldTable =
+    boost::unordered_map<std::string, TriggerCodeTable, StringHash, StringEqual>;
+using TriggerTable = boost::unordered_map<std::string, TriggerFieldTable, StringHash, StringEqual>;
+using RuleTable = boost::unordered_map<std::string, Rule, StringHash, StringEqual>;
+using CombinationTable =
+    boost::unordered_map<std::string, std::vector<TriggerEntry>, StringHash, StringEqual>;
+using CodeTextTable = boost::unordered_map<std::string, std::string, StringHash, StringEqual>;
+
+class ReferenceData {
+ public:
+  // The six file names, in load order.
+  static const char* const kFileNames[6];
+
+  ReferenceData() = default;
+  ReferenceData(const ReferenceData&) = delete;
+  ReferenceData& operator=(const ReferenceData&) = delete;
+
+  // Loads the six files from `folder`, to which each file name is appended directly (so it
+  // ends with a path separator). True only when every file opened and no fault message ended
+  // the load. After false, last_error() says why for a person: the missing files, or the fault.
+  bool Load(const std::string& folder, std::string_view key = TableKey());
+  const std::string& last_error() const { return last_error_; }
+
+  // Lookups; nullptr when absent.
+  const ValidationList* FindValidationList(std::string_view name) const;
+  const CodeList* FindCodeList(std::string_view name) const;
+  const Rule* FindRule(std::string_view name) const;
+  const TriggerFieldTable* FindTriggerLogic(std::string_view logic) const;
+  const TriggerCodeTable* FindTriggerTable(std::string_view logic, std::string_view field) const;
+  const GroupList* FindTriggerGroups(std::string_view logic, std::string_view field,
+                                     std::string_view code) const;
+  const std::vector<TriggerEntry>* FindCombinations(std::string_view code) const;
+  const std::string* FindCodeText(std::string_view code) const;
+
+  const ValidationLists& validation_lists() const { return validation_lists_; }
+  const ListDatabase& list_database() const { return lists_; }
+  const CombinationTable& combinations() const { return combinations_; }
+
+  // The tables, writable for the loaders (and for tests that build a store by hand).
+  ValidationLists& mutable_validation_lists() { return validation_lists_; }
+  ListDatabase& mutable_list_database() { return lists_; }
+  RuleTable& mutable_rules() { return rules_; }
+  TriggerTable& mutable_triggers() { return triggers_; }
+  CombinationTable& mutable_combinations() { return combinations_; }
+  CodeTextTable& mutable_codes() { return codes_; }
+
+ private:
+  ValidationLists validation_lists_;
+  ListDatabase lists_;
+  RuleTable rules_;
+  TriggerTable triggers_;
+  CombinationTable combinations_;
+  CodeTextTable codes_;
+  std::string last_error_;
+};
+
+// Looks a code up in a code list; nullptr when the list is absent or lacks the code.
+inline const int32_t* FindListValue(const CodeList* list, std::string_view code) {
+  if (!list) return nullptr;
+  auto it = list->find(code);
+  return it == list->end() ? nullptr : &it->second;
+}
+
+}  // namespace tessel
+
+#endif  // TESSEL_REFDATA_REFERENCE_DATA_H_
