@@ -1,0 +1,83 @@
+#include "method/episode_validator.h"
+
+namespace tessel {
+
+bool EpisodeValidator::AddField(std::string_view name, std::string_view list_name,
+                                bool allow_blank, std::string_view default_value,
+                                std::string_view error_field, std::string_view flag_field) {
+  FieldDefinition field;
+  field.name.assign(name);
+  field.allow_blank = allow_blank;
+  field.kind = LookupFieldKind(name);
+  field.default_value.assign(default_value);
+  field.error_field.assign(error_field);
+  field.flag_field.assign(flag_field);
+  if (!list_name.empty()) {
+    if (!lists_) return false;
+    auto it = lists_->find(list_name);
+    if (it == lists_->end()) return false;
+    field.valid_values = &it->second;
+  }
+  fields_.push_back(std::move(field));
+  return true;
+}
+
+bool EpisodeValidator::Validate(DataRecord& record) const {
+  bool result = true;
+  for (const FieldDefinition& field : fields_) {
+    switch (field.kind) {
+      case FieldKind::kSingle:
+        if (!ValidateSingle(field, record)) result = false;
+        break;
+      case FieldKind::kList:
+        if (!ValidateList(field, record)) result = false;
+        break;
+      case FieldKind::kUnknown:
+        break;
+    }
+  }
+  return result;
+}
+
+bool EpisodeValidator::ValidateSingle(const FieldDefinition& field, DataRecord& record) const {
+  const std::string& reported = field.error_field.empty() ? field.name : field.error_field;
+  std::string* text = record.FindItem(field.name);
+  if (text && !text->empty()) {
+    if (!field.valid_values || field.valid_values->contains(*text)) return true;
+    // The error keeps the value as it arrived; the repair comes after it.
+    record.AddError(ErrorRecord::Make(reported, *text, kMsgInvalid, Section()));
+    if (!field.default_value.empty()) *text = field.default_value;
+    if (!field.flag_field.empty()) record.AddItem(field.flag_field, "F");
+    return false;
+  }
+  if (field.allow_blank) return true;
+  // A missing value is reported, never defaulted; only an absent item is created, so that the
+  // response shows the field the host left out.
+  if (!text) record.AddItem(field.name, "");
+  record.AddError(ErrorRecord::Make(reported, "", kMsgBlank, Section()));
+  return false;
+}
+
+bool EpisodeValidator::ValidateList(const FieldDefinition& field, DataRecord& record) const {
+  StringList* elements = record.FindList(field.name);
+  if (!elements) {
+    if (field.allow_blank) return true;
+    record.List(field.name);
+    record.AddError(ErrorRecord::MakeAt(field.name, "", 0, kMsgBlank, Section()));
+    return false;
+  }
+  // A present but empty list passes even when blanks are not allowed: only absence is "blank".
+  bool result = true;
+  for (std::size_t position = 0; position < elements->size(); ++position) {
+    std::string& element = (*elements)[position];
+    if (element.empty() && field.allow_blank) continue;
+    if (!field.valid_values || field.valid_values->contains(element)) continue;
+    result = false;
+    record.AddError(
+        ErrorRecord::MakeAt(field.name, element, position, kMsgInvalid, Section()));
+    if (!field.default_value.empty()) element = field.default_value;
+  }
+  return result;
+}
+
+}  // namespace tessel

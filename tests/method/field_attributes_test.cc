@@ -1,0 +1,89 @@
+#include "method/field_attributes.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tessel {
+namespace {
+
+// The pairs in published order, as a JSON-like object text; "none" when there is no list.
+std::string PairsText(const AttributeList* pairs) {
+  if (!pairs) return "none";
+  std::string out = "{";
+  for (const auto& [attribute, value] : *pairs) {
+    if (out.size() > 1) out += ",";
+    out += std::string("\"") + attribute + "\":\"" + value + "\"";
+  }
+  return out + "}";
+}
+
+struct Case {
+  const char* mode;
+  const char* field;
+  const char* expected;
+};
+
+const Case kCases[] = {
+    // A mode's list replaces the default list whole.
+    {"NRD", "Age", R"({"required":"true"})"},
+    {"EM", "Age", R"({"required":"true"})"},
+    {"ACC", "Age", R"({"required":"true","persistOnCopy":"true","default":"25"})"},
+    {"APC", "Age", R"({"required":"true","persistOnCopy":"true","default":"25"})"},
+    {"APC", "Id", R"({"required":"true","persistOnCopy":"true"})"},
+    {"NRD", "Id", R"({"persistOnCopy":"true"})"},
+    {"APC", "PROCODET", R"({"required":"true","default":"XXX","persistOnCopy":"true"})"},
+    {"NAC", "PROCODET", R"({"default":"XXX","persistOnCopy":"true"})"},
+    {"APC", "Diagnosis",
+     R"({"required":"true","requiredLimit":"1","uppercase":"true","persistOnCopy":"true",)"
+     R"("persistOnCopyLimit":"1"})"},
+    {"PCC", "Diagnosis", R"({"uppercase":"true"})"},
+    {"NAC", "Diagnosis",
+     R"({"uppercase":"true","persistOnCopy":"true","persistOnCopyLimit":"1"})"},
+    {"APC", "Procedure", R"({"uppercase":"true"})"},
+    // Orders that differ from field to field.
+    {"APC", "SEX", R"({"required":"true","persistOnCopy":"true","default":"1"})"},
+    {"APC", "DISDATE",
+     R"({"required":"true","default":"20180410","persistOnCopy":"true","date":"true"})"},
+    {"NCC", "CCDate",
+     R"({"required":"true","default":"20180401","incrementOnCopy":"1","date":"true"})"},
+    {"NCC", "Age_days", R"({"required":"true","default":"0","incrementOnCopy":"1"})"},
+    {"NAC", "FIRSTATT", R"({"required":"true","default":"1"})"},
+    {"ACC", "ACC_CCUF", R"({"required":"true","default":"01"})"},
+    {"PCC", "PCC_CCUF", R"({"required":"true","default":"04","persistOnCopy":"true"})"},
+    {"NCC", "PerWt", R"({"required":"true","default":"3.000","persistOnCopy":"true"})"},
+    {"APC", "NEOCARE", R"({"default":"8","persistOnCopy":"true"})"},
+    {"ACC", "CC_Discharge_Date", R"({"default":"20180401"})"},
+    // Fields that share one list.
+    {"ACC", "BCSD", R"({"default":"1"})"},
+    {"ACC", "CCL3D", R"({"default":"1"})"},
+    {"APC", "SPCDAYS", R"({"default":"0"})"},
+    {"NRD", "HBV", R"({"default":"UNK"})"},
+    {"NRD", "HIV", R"({"default":"UNK"})"},
+    {"NRD", "RenalMod", R"({"required":"true"})"},
+    {"NRD", "RenalSite", R"({"required":"true"})"},
+    // Not described: no list at all, whatever the mode.
+    {"NRD", "RenalAccess", "none"},
+    {"NRD", "Renal", "none"},
+    {"APC", "age", "none"},
+    {"nrd", "Age", R"({"required":"true","persistOnCopy":"true","default":"25"})"},
+    {"", "Age", R"({"required":"true","persistOnCopy":"true","default":"25"})"},
+};
+
+TEST(FieldAttributesTest, LookupByModeAndField) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.mode) + "/" + c.field);
+    EXPECT_EQ(PairsText(LookupFieldAttributes(c.mode, c.field)), c.expected);
+  }
+}
+
+TEST(FieldAttributesTest, ListsAreStableAcrossLookups) {
+  // The schema writer may keep the pointer while it writes; the tables never change.
+  const AttributeList* first = LookupFieldAttributes("NRD", "Age");
+  EXPECT_EQ(first, LookupFieldAttributes("NRD", "Age"));
+  EXPECT_NE(first, LookupFieldAttributes("ACC", "Age"));
+  EXPECT_EQ(LookupFieldAttributes("ACC", "Age"), LookupFieldAttributes("NAC", "Age"));
+}
+
+}  // namespace
+}  // namespace tessel
