@@ -1,0 +1,48 @@
+#include "outpatient/em_combination_logic.h"
+
+#include "refdata/trigger_selector.h"
+
+namespace tessel {
+
+bool EmCombinationLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes) {
+  *this = EmCombinationLogic{};
+  const TriggerCodeTable* table = data.FindTriggerTable("EM", "Combination");
+  if (!table || !attributes) return false;
+  table_ = table;
+  attributes_ = attributes;
+  prepared_ = true;
+  return true;
+}
+
+std::string EmCombinationLogic::PairKey(std::string_view investigation,
+                                        std::string_view treatment) {
+  std::string key = "I ";
+  key.append(investigation);
+  key.append("+T ");
+  key.append(treatment);
+  return key;
+}
+
+void EmCombinationLogic::Run(DataRecord& episode) const {
+  if (!prepared_) return;
+  std::string& hrg = episode.Item("HRG");
+  const StringList& investigations = episode.List("Invest");
+  const StringList& treatments = episode.List("Treat");
+  for (const std::string& investigation : investigations) {
+    for (const std::string& treatment : treatments) {
+      TriggerMatch match = SelectTriggerFor(table_, PairKey(investigation, treatment), episode,
+                                            *attributes_, false);
+      if (!match) continue;
+      // Only a strictly earlier HRG replaces the current one, so of equal HRGs the first pair
+      // in loop order is the one recorded; an HRG the request brought counts as current.
+      const std::string& candidate = match.entry->hrg;
+      if (hrg.empty() || candidate < hrg) {
+        hrg = candidate;
+        episode.SetItem("PINV", investigation);
+        episode.SetItem("PTRE", treatment);
+      }
+    }
+  }
+}
+
+}  // namespace tessel
