@@ -1,0 +1,46 @@
+#include "criticalcare/care_day_check.h"
+
+#include "criticalcare/date_functions.h"
+#include "record/error_record.h"
+
+namespace tessel {
+
+namespace {
+
+bool CheckDate(DataRecord& episode, const char* name) {
+  const std::string* text = episode.FindItem(name);
+  if (!text || text->empty()) {
+    episode.AddError(ErrorRecord::Make(name, "", kMsgBlank, kSectionEpisode));
+    return false;
+  }
+  if (!IsValidDateText(*text)) {
+    episode.AddError(ErrorRecord::Make(name, *text, kMsgInvalid, kSectionEpisode));
+    return false;
+  }
+  return true;
+}
+
+// Classic-locale upper-casing: only the ASCII letters change.
+void UpperCaseCodes(StringList& codes) {
+  for (std::string& code : codes) {
+    for (char& c : code) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+}
+
+}  // namespace
+
+bool CheckCareDay(DataRecord& episode, const EpisodeValidator* validator,
+                  bool upper_case_codes) {
+  bool dates_ok = CheckDate(episode, "CCDate");
+  dates_ok = CheckDate(episode, "DISDATE") && dates_ok;
+  if (upper_case_codes) {
+    UpperCaseCodes(episode.List("Diagnosis"));
+    UpperCaseCodes(episode.List("Procedure"));
+  }
+  const bool valid = validator && validator->Validate(episode);
+  return dates_ok && valid;
+}
+
+}  // namespace tessel

@@ -1,0 +1,99 @@
+#include "criticalcare/critical_care_logic.h"
+
+#include <string_view>
+
+#include "refdata/trigger_selector.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::size_t kSecondStageKeyLength = 4;
+
+}  // namespace
+
+const CriticalCareSettings& PaediatricCareSettings() {
+  static const CriticalCareSettings kSettings = {
+      "PCCHier", "PCC1", "CCAC", "PCC2", "HRG6", /*floor=*/0, "Procedure",
+      /*copy_uz_error=*/true};
+  return kSettings;
+}
+
+const CriticalCareSettings& NeonatalCareSettings() {
+  static const CriticalCareSettings kSettings = {
+      "NCCHier", "NCC1", "CCAC", nullptr, nullptr, /*floor=*/-1, "CCAC",
+      /*copy_uz_error=*/false};
+  return kSettings;
+}
+
+bool CriticalCareLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                                const CriticalCareSettings& settings) {
+  Reset();
+  const CodeList* hierarchy = data.FindCodeList(settings.hierarchy);
+  const TriggerCodeTable* first = data.FindTriggerTable(settings.logic, settings.trigger_field);
+  const TriggerCodeTable* second = nullptr;
+  if (settings.second_logic) {
+    second = data.FindTriggerTable(settings.second_logic, settings.second_field);
+    if (!second) return false;
+  }
+  if (!hierarchy || !first || !attributes) return false;
+  settings_ = &settings;
+  attributes_ = attributes;
+  hierarchy_ = hierarchy;
+  first_stage_ = first;
+  second_stage_ = second;
+  prepared_ = true;
+  return true;
+}
+
+void CriticalCareLogic::Reset() {
+  settings_ = nullptr;
+  attributes_ = nullptr;
+  hierarchy_ = nullptr;
+  first_stage_ = nullptr;
+  second_stage_ = nullptr;
+  prepared_ = false;
+}
+
+bool CriticalCareLogic::SelectDominantCode(DataRecord& episode, std::size_t* position) const {
+  if (!prepared_) return false;
+  const StringList* codes = episode.FindList("CCAC");
+  if (!codes) return false;
+  int32_t best = settings_->floor;
+  bool taken = false;
+  for (std::size_t i = 0; i < codes->size(); ++i) {
+    const int32_t* value = FindListValue(hierarchy_, (*codes)[i]);
+    // Strictly greater: of equal values the earliest code stays dominant.
+    if (!value || *value <= best) continue;
+    best = *value;
+    *position = i;
+    episode.SetItem("DomCC", (*codes)[i]);
+    taken = true;
+  }
+  return taken;
+}
+
+const TriggerEntry* CriticalCareLogic::AssignHrg(DataRecord& episode,
+                                                 std::size_t position) const {
+  if (!prepared_) return nullptr;
+  const GroupList* groups = FindTriggerGroups(first_stage_, episode.ItemText("DomCC"));
+  // Written even when the code has no triggers, so later rules find the trigger position.
+  SetGateTrigger(episode, settings_->gate_field, position);
+  if (!groups) return nullptr;
+  TriggerMatch match = SelectTrigger(*groups, episode, *attributes_, /*dgvp_mode=*/true);
+  if (!match) return nullptr;
+  const TriggerEntry* entry = match.entry;
+  episode.SetItem("HRG", entry->hrg);
+  if (settings_->copy_uz_error && entry->error_code.compare(0, 2, "UZ") == 0) {
+    episode.SetItem("HRG_ERROR", entry->error_code);
+  }
+  if (second_stage_) {
+    const std::string_view key = std::string_view(entry->hrg).substr(0, kSecondStageKeyLength);
+    TriggerMatch refined =
+        SelectTriggerFor(second_stage_, key, episode, *attributes_, /*dgvp_mode=*/true);
+    if (refined) episode.SetItem("HRG", refined.entry->hrg);
+  }
+  return entry;
+}
+
+}  // namespace tessel

@@ -1,0 +1,109 @@
+#include "criticalcare/ncc_processor.h"
+
+#include <algorithm>
+#include <string>
+
+#include "criticalcare/care_day_check.h"
+#include "criticalcare/weight_band.h"
+#include "record/error_record.h"
+#include "record/number_reading.h"
+
+namespace tessel {
+
+namespace {
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+bool NCCProcessor::Prepare(const ReferenceData* data) {
+  // Nothing of an earlier preparation survives: its pointers may name tables now reloaded.
+  validator_.reset();
+  attributes_ = AttributeLists();
+  care_logic_.Reset();
+  data_ = nullptr;
+  if (!data) return false;
+
+  validator_ = std::make_unique<EpisodeValidator>(data->validation_lists());
+  // A list missing from the tables leaves that field unchecked; it does not fail the method.
+  validator_->AddField("DISMETH", "DISMETH", false);
+  validator_->AddField("Age_days", "Age_days", false, "0");
+  validator_->AddField("CCAC", "CCAC", true);
+  validator_->AddField("NCC_CCUF", "NCC_CCUF", false);
+  // The band is made by grouping; its errors are reported against the weight given.
+  validator_->AddField("PerWtBand", "PerWtBand", false, "", "PerWt");
+  validator_->AddField("GestLen", "GestLen", false, "0");
+  if (!attributes_.Build(*data)) return false;
+  if (!care_logic_.Prepare(*data, &attributes_, NeonatalCareSettings())) return false;
+  data_ = data;
+  SetFieldLists({"PROCODET", "CCDate", "DISDATE", "NCC_CCUF", "Age_days", "DISMETH", "GestLen",
+                 "PerWt", "CCAC"},
+                {}, {"HRG"});
+  return true;
+}
+
+bool NCCProcessor::Group(GroupingRequest* request) {
+  if (!request) return true;
+  for (DataRecord& episode : request->episodes) {
+    AddWeightBand(episode);
+    episode.List("CCAC");
+    if (CheckCareDay(episode, validator_.get(), /*upper_case_codes=*/false)) GroupDay(episode);
+    if (!episode.errors.empty()) {
+      episode.SetItem("HRG", "UZ01Z");
+      episode.SetItem("GroupingMethodFlag", "U");
+    } else {
+      episode.success = true;
+    }
+  }
+  // Unlike the other critical care methods, a day's errors do not fail the spell.
+  request->spell.success = request->spell.errors.empty();
+  return true;
+}
+
+void NCCProcessor::GroupDay(DataRecord& episode) const {
+  AppendDerivedCodes(episode);
+  if (!care_logic_.IsPrepared()) return;
+  std::size_t position = 0;
+  if (!care_logic_.SelectDominantCode(episode, &position)) return;
+  const TriggerEntry* entry = care_logic_.AssignHrg(episode, position);
+  if (!entry || !StartsWith(entry->error_code, "UZ")) return;
+  if (entry->error_code == "UZ11" || entry->error_code == "UZ21") {
+    const int32_t message = entry->error_code == "UZ11" ? kMsgUZ11 : kMsgUZ21;
+    episode.AddError(ErrorRecord::MakeAt("CCAC", episode.ItemText("DomCC"), position, message,
+                                         kSectionEpisode));
+  } else {
+    episode.SetItem("HRG_ERROR", entry->error_code);
+  }
+}
+
+void AddWeightBand(DataRecord& episode) {
+  const std::string* weight = episode.FindItem("PerWt");
+  if (!weight) return;
+  // A band supplied with the request is kept as it is.
+  episode.AddItem("PerWtBand", WeightBand(*weight));
+}
+
+void AppendDerivedCodes(DataRecord& episode) {
+  StringList& codes = episode.List("CCAC");
+  const bool unit_13 = episode.ItemText("NCC_CCUF") == "13";
+  const int32_t age = ReadAtoi(episode.ItemText("Age_days"));
+  const int32_t gestation = ReadAtoi(episode.ItemText("GestLen"));
+  const bool had_no_codes = codes.empty();
+
+  const bool immature_or_small =
+      gestation < 34 || (gestation == 34 && age < 8) || (gestation == 35 && age < 3) ||
+      (age < 3 && episode.ItemText("PerWtBand") == "0001_2000");
+  const bool discharged_today =
+      episode.ItemText("CCDate") == episode.ItemText("DISDATE") &&
+      episode.ItemText("DISMETH") == "4";
+  const bool code_03_on_unit_13 =
+      unit_13 && std::find(codes.begin(), codes.end(), "03") != codes.end();
+
+  if (had_no_codes) codes.emplace_back("99");
+  if (immature_or_small) codes.emplace_back("09");
+  if (discharged_today || code_03_on_unit_13) codes.emplace_back("01");
+}
+
+}  // namespace tessel

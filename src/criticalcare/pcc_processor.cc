@@ -1,0 +1,124 @@
+#include "criticalcare/pcc_processor.h"
+
+#include <algorithm>
+#include <string>
+
+#include "criticalcare/care_day_check.h"
+
+namespace tessel {
+
+namespace {
+
+// Code "13" may stand on this many days of a spell; on later days it is blanked.
+constexpr int32_t kDaysKeeping13 = 7;
+// A run of this many days on one long-stay code is grouped as usual; later days are not.
+constexpr int32_t kLongStayDays = 90;
+constexpr const char* kLongStayHrg = "XB06Z";
+
+// Applies the limit on code "13" to the day's activity codes.
+void LimitCode13(StringList& codes, int32_t* days_kept) {
+  const bool has_13 = std::find(codes.begin(), codes.end(), "13") != codes.end();
+  if (!has_13) return;
+  if (*days_kept < kDaysKeeping13) {
+    ++*days_kept;
+    return;
+  }
+  // Blank in place: positions of the other codes must not move.
+  for (std::string& code : codes) {
+    if (code == "13") code.clear();
+  }
+}
+
+bool HasNonEmptyCode(const StringList& codes) {
+  return std::any_of(codes.begin(), codes.end(),
+                     [](const std::string& code) { return !code.empty(); });
+}
+
+bool OnLongStayCode(const DataRecord& episode, const char* code) {
+  return episode.ItemText("HRG") == kLongStayHrg && episode.ItemText("DomCC") == code;
+}
+
+}  // namespace
+
+bool PCCProcessor::Prepare(const ReferenceData* data) {
+  // Nothing of an earlier preparation survives: its pointers may name tables now reloaded.
+  validator_.reset();
+  attributes_ = AttributeLists();
+  care_logic_.Reset();
+  data_ = nullptr;
+  if (!data) return false;
+
+  validator_ = std::make_unique<EpisodeValidator>(data->validation_lists());
+  // A list missing from the tables leaves that field unchecked; it does not fail the method.
+  validator_->AddField("PCC_CCUF", "PCC_CCUF", false);
+  validator_->AddField("CCAC", "CCAC", true);
+  validator_->AddField("DISMETH", "DISMETH", false);
+  validator_->AddField("Diagnosis", "ICD", true);
+  validator_->AddField("Procedure", "OPCS", true);
+  if (!attributes_.Build(*data)) return false;
+  if (!care_logic_.Prepare(*data, &attributes_, PaediatricCareSettings())) return false;
+  data_ = data;
+  SetFieldLists({"PROCODET", "CCDate", "DISDATE", "DISMETH", "PCC_CCUF", "CCAC", "Procedure",
+                 "Diagnosis"},
+                {}, {"HRG"});
+  return true;
+}
+
+bool PCCProcessor::Group(GroupingRequest* request) {
+  if (!request) return true;
+  request->spell.success = true;
+  SpellCounters counters;
+  for (DataRecord& episode : request->episodes) {
+    const bool ok = CheckCareDay(episode, validator_.get(), /*upper_case_codes=*/true);
+
+    StringList& codes = episode.List("CCAC");
+    LimitCode13(codes, &counters.days_kept_13);
+    if (!HasNonEmptyCode(codes)) codes.emplace_back("99");
+
+    // Discharge method 4 stands only on the day of discharge itself.
+    std::string& method = episode.Item("DISMETH");
+    if (method == "4" && episode.Item("DISDATE") != episode.Item("CCDate")) method = "9";
+
+    if (ok && care_logic_.IsPrepared()) GroupDay(episode, counters);
+
+    if (!episode.errors.empty()) {
+      episode.SetItem("HRG", "UZ01Z");
+      request->spell.success = false;
+    } else {
+      episode.success = true;
+    }
+  }
+  return true;
+}
+
+void PCCProcessor::GroupDay(DataRecord& episode, SpellCounters& counters) const {
+  std::size_t position = 0;
+  // A day without a dominant code neither extends nor breaks a long-stay run.
+  if (!care_logic_.SelectDominantCode(episode, &position)) return;
+  care_logic_.AssignHrg(episode, position);
+
+  if (OnLongStayCode(episode, "52")) {
+    if (++counters.long_stay_52 > kLongStayDays) RegroupLongStay(episode, "52", "57");
+  } else {
+    counters.long_stay_52 = 0;
+  }
+  // Judged on the day as it stands after any regrouping for 52.
+  if (OnLongStayCode(episode, "53")) {
+    if (++counters.long_stay_53 > kLongStayDays) RegroupLongStay(episode, "53", "58");
+  } else {
+    counters.long_stay_53 = 0;
+  }
+}
+
+void PCCProcessor::RegroupLongStay(DataRecord& episode, const char* code,
+                                   const char* long_stay_code) const {
+  for (std::string& element : episode.List("CCAC")) {
+    if (element == code) element = long_stay_code;
+  }
+  std::size_t position = 0;
+  if (care_logic_.SelectDominantCode(episode, &position)) {
+    care_logic_.AssignHrg(episode, position);
+  }
+}
+
+}  // namespace tessel
