@@ -1,0 +1,56 @@
+#include "apc/admission_items.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "record/number_reading.h"
+
+namespace tessel {
+
+namespace {
+
+void DeriveAgeType(DataRecord& record) {
+  const std::string* age = record.FindItem("PSSAge");
+  if (!age || age->empty()) return;
+  int32_t years = 0;
+  if (!ParseLeadingInt32(*age, &years)) {
+    // An age that is no number (or none that fits) classifies as neither.
+    record.SetItem("AgeType", "");
+    return;
+  }
+  record.SetItem("AgeType", years >= 19 ? "Adult" : "Child");
+}
+
+void DeriveAdmissionTypes(DataRecord& record) {
+  const std::string* classpat = record.FindItem("PSSCLASSPAT");
+  if (!classpat || classpat->empty()) return;
+  const std::string* admimeth = record.FindItem("ADMIMETH");
+  if (!admimeth || admimeth->empty()) return;
+  // The items map is node based: `classpat` stays valid while the results are inserted.
+  const std::string& patient_class = *classpat;
+  const char method = (*admimeth)[0];
+
+  if (method == '1') {  // elective admission methods
+    if (patient_class == "1") {
+      record.SetItem("AdmiType", "ELE");
+    } else if (patient_class == "2") {
+      record.SetItem("AdmiType", "DAY");
+    } else if (patient_class == "3" || patient_class == "4") {
+      record.SetItem("AdmiType", "REG");
+    }
+  } else {
+    record.SetItem("AdmiType", "NON");
+  }
+  const bool emergency = patient_class == "1" && method == '2';
+  record.SetItem("AdmiTypeNE", emergency ? "EMR" : "");
+}
+
+}  // namespace
+
+void DeriveAdmissionItems(DataRecord& record) {
+  DeriveAgeType(record);
+  DeriveAdmissionTypes(record);
+}
+
+}  // namespace tessel

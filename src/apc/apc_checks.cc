@@ -1,0 +1,193 @@
+#include "apc/apc_checks.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/unordered/unordered_flat_set.hpp>
+
+#include "record/error_record.h"
+#include "record/message_table.h"
+#include "record/number_reading.h"
+#include "record/string_hash.h"
+
+namespace tessel {
+
+namespace {
+
+// Items that must agree between consecutive episodes, in reporting order.
+constexpr const char* kConsistencyFields[] = {"SEX", "CLASSPAT", "ADMIMETH", "ADMISORC"};
+
+void UpperCaseCodes(StringList& codes) {
+  for (std::string& code : codes) {
+    for (char& c : code) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+}
+
+bool SameItem(const DataRecord& a, const DataRecord& b, std::string_view name) {
+  const std::string* x = a.FindItem(name);
+  const std::string* y = b.FindItem(name);
+  return x && y && *x == *y;
+}
+
+ErrorRecord SpellError(std::string_view field, int32_t message) {
+  return ErrorRecord::Make(field, "", message, kSectionEpisode);
+}
+
+// What the spell checks have reported so far: each kind of error appears once per spell.
+struct ReportedOnce {
+  std::vector<std::string> inconsistent;
+  bool falls = false;
+  bool rises = false;
+  bool not_unique = false;
+
+  bool FirstInconsistency(const std::string& field) {
+    for (const std::string& seen : inconsistent) {
+      if (seen == field) return false;
+    }
+    inconsistent.push_back(field);
+    return true;
+  }
+};
+
+}  // namespace
+
+void APCChecks::Build(const ReferenceData& data) {
+  Reset();
+  const ValidationLists& lists = data.validation_lists();
+  // A missing list only leaves its field unchecked; the AddField results are ignored.
+  auto episode = std::make_unique<EpisodeValidator>(lists);
+  episode->AddField("Age", "Age", false, "0");
+  episode->AddField("SEX", "SEX", false);
+  episode->AddField("ADMISORC", "ADMISORC", false);
+  episode->AddField("ADMIMETH", "ADMIMETH", false);
+  episode->AddField("DISDEST", "DISDEST", false);
+  episode->AddField("DISMETH", "DISMETH", false);
+  episode->AddField("MAINSPEF", "MAINSPEF", false);
+  episode->AddField("TRETSPEF", "TRETSPEF", false);
+  episode->AddField("NEOCARE", "NEOCARE", true);
+  episode->AddField("Diagnosis", "ICD", true);
+  episode->AddField("Procedure", "OPCS", true);
+  episode->AddField("EpiDur", "EpiDur", false, "0", "", "EpiDurV");
+  episode->AddField("CLASSPAT", "CLASSPAT", false);
+  episode->AddField("CRITICALCAREDAYS", "EpiDur", true, "0");
+  episode->AddField("REHABILITATIONDAYS", "EpiDur", true, "0");
+  episode->AddField("SPCDAYS", "EpiDur", true, "0");
+  episode->AddField("Id", "EPIORDER", true);
+  episode->AddField("PROCODET", "", false);
+
+  auto spell = std::make_unique<SpellValidator>(lists);
+  spell->AddField("Id", "", false);
+  for (const char* field : kConsistencyFields) spell->consistency_fields.emplace_back(field);
+
+  episode_validator_ = std::move(episode);
+  spell_validator_ = std::move(spell);
+}
+
+void APCChecks::Reset() {
+  episode_validator_.reset();
+  spell_validator_.reset();
+}
+
+bool APCChecks::CheckEpisode(DataRecord& episode) const {
+  if (!episode_validator_) return false;
+  bool ok = true;
+
+  const std::string* id = episode.FindItem("Id");
+  if (!id || id->empty()) {
+    episode.AddError(ErrorRecord::Make("Id", "", kMsgBlank, kSectionEpisode));
+    ok = false;
+  }
+
+  StringList& diagnoses = episode.List("Diagnosis");
+  if (diagnoses.empty() || diagnoses.front().empty()) {
+    // Reported against the primary position: without it there is nothing to group on.
+    episode.AddError(ErrorRecord::MakeAt("Diagnosis", "", 0, kMsgBlank, kSectionEpisode));
+    ok = false;
+  } else {
+    UpperCaseCodes(diagnoses);
+  }
+
+  UpperCaseCodes(episode.List("Procedure"));
+
+  const bool valid = episode_validator_->Validate(episode);
+  return ok && valid;
+}
+
+bool APCChecks::CheckSpell(GroupingRequest& request) const {
+  DataRecord& spell = request.spell;
+  const std::vector<DataRecord>& episodes = request.episodes;
+  bool ok = true;
+
+  if (episodes.empty() || episodes.size() > static_cast<std::size_t>(kAPCMaxEpisodes)) {
+    spell.AddError(SpellError("", kMsgTooManyEpisodes));
+    ok = false;
+  }
+
+  boost::unordered_flat_set<std::string, StringHash, StringEqual> seen_ids;
+  if (!episodes.empty()) {
+    if (const std::string* id = episodes.front().FindItem("Id")) seen_ids.insert(*id);
+  }
+
+  std::vector<std::string> fixed_fields;
+  const std::vector<std::string>* consistency = nullptr;
+  if (spell_validator_) {
+    consistency = &spell_validator_->consistency_fields;
+  } else {
+    for (const char* field : kConsistencyFields) fixed_fields.emplace_back(field);
+    consistency = &fixed_fields;
+  }
+
+  ReportedOnce reported;
+  for (std::size_t i = 1; i < episodes.size(); ++i) {
+    const DataRecord& previous = episodes[i - 1];
+    const DataRecord& current = episodes[i];
+
+    for (const std::string& field : *consistency) {
+      if (SameItem(previous, current, field)) continue;
+      ok = false;
+      if (reported.FirstInconsistency(field)) spell.AddError(SpellError(field, kMsgInconsistent));
+    }
+
+    // Without both ages the age checks mean nothing, and neither do later pairs.
+    if (!previous.HasItem("Age") || !current.HasItem("Age")) {
+      spell.AddError(ErrorRecord::FreeText("Age", "Age must be present in every episode"));
+      return false;
+    }
+
+    const int64_t age_before = ReadAtoi(previous.ItemText("Age"));
+    const int64_t age_after = ReadAtoi(current.ItemText("Age"));
+    // The previous episode's adjusted duration: each started year allows one year more.
+    const int64_t duration = ReadAtoi(previous.ItemText("EpiDur"));
+    if (age_after < age_before) {
+      ok = false;
+      if (!reported.falls) spell.AddError(SpellError("Age", kMsgFalls));
+      reported.falls = true;
+    }
+    if (age_after - age_before > (duration + 365) / 365) {
+      ok = false;
+      if (!reported.rises) spell.AddError(SpellError("Age", kMsgRisesTooMuch));
+      reported.rises = true;
+    }
+
+    const std::string* previous_id = previous.FindItem("Id");
+    const std::string* current_id = current.FindItem("Id");
+    if (previous_id && current_id) {
+      if (seen_ids.contains(*current_id)) {
+        ok = false;
+        if (!reported.not_unique) spell.AddError(SpellError("Id", kMsgNotUnique));
+        reported.not_unique = true;
+      } else {
+        seen_ids.insert(*current_id);
+      }
+    }
+  }
+
+  // Without a validator (never prepared) the spell cannot have passed.
+  const bool valid = spell_validator_ ? spell_validator_->Validate(spell) : false;
+  return ok && valid;
+}
+
+}  // namespace tessel

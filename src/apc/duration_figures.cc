@@ -1,0 +1,32 @@
+#include "apc/duration_figures.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "record/number_reading.h"
+
+namespace tessel {
+
+void ComputeDurationFigures(DataRecord& episode) {
+  const int64_t days = int64_t{ReadAtoi(episode.ItemText("EpiDur"))} -
+                       (int64_t{ReadAtoi(episode.ItemText("CRITICALCAREDAYS"))} +
+                        int64_t{ReadAtoi(episode.ItemText("REHABILITATIONDAYS"))} +
+                        int64_t{ReadAtoi(episode.ItemText("SPCDAYS"))});
+  const std::string adjusted = days < 0 ? std::string("0") : DecimalText(days);
+  episode.SetItem("EpiDur", adjusted);
+
+  StringList& array = episode.List("EpiDurArray");
+  array.push_back(adjusted);
+  array.emplace_back(episode.ItemText("CRITICALCAREDAYS"));
+  array.emplace_back(episode.ItemText("REHABILITATIONDAYS"));
+  std::string_view spc = episode.ItemText("SPCDAYS");
+  array.emplace_back(spc.empty() ? std::string_view("0") : spc);
+
+  // A day case (ordinary admission of no nights) is reported as one day.
+  const std::string* classpat = episode.FindItem("CLASSPAT");
+  const bool day_case_reported = days <= 0 && classpat && *classpat == "1";
+  episode.SetItem("ReportingEpiDur", day_case_reported ? std::string("1") : adjusted);
+}
+
+}  // namespace tessel
