@@ -1,0 +1,53 @@
+#include "refdata/combination_logic.h"
+
+#include <cstddef>
+#include <string>
+
+#include <boost/dynamic_bitset.hpp>
+
+#include "refdata/clause_scan.h"
+#include "refdata/trigger_selector.h"
+
+namespace tessel {
+
+bool CombinationLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes,
+                               const CodeDeleteLogic& deleter) {
+  site_ = data.FindCodeList("Site");
+  approach_ = data.FindCodeList("Approach");
+  attributes_ = &attributes;
+  combinations_ = &data.combinations();
+  deleter_ = &deleter;
+  prepared_ = site_ && approach_;
+  return prepared_;
+}
+
+bool CombinationLogic::Combine(DataRecord& record) const {
+  if (!prepared_) return false;
+  StringList& codes = record.List("Procedure");
+  record.SetItem(kGateTriggerFieldItem, "Procedure");
+  boost::dynamic_bitset<> marks;
+  // Each element is looked at with the text it has when its turn comes, so a code blanked or
+  // replaced by an earlier combination is not combined again under its old name.
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    auto found = combinations_->find(codes[i]);
+    if (found == combinations_->end()) continue;
+    SetGateTrigger(record, "Procedure", i);
+    for (const TriggerEntry& entry : found->second) {
+      if (!entry.rule) continue;
+      if (!EvaluateRule(entry.rule, record, *attributes_, /*dgvp_mode=*/false)) continue;
+      marks.resize(codes.size());
+      marks.reset();
+      deleter_->MarkClauseList(i, entry.rule, codes, marks, MarkMode::kStrict);
+      for (std::size_t m = marks.find_first(); m != boost::dynamic_bitset<>::npos;
+           m = marks.find_next(m)) {
+        codes[m].clear();
+      }
+      // After the blanking, so the combined code survives even when its rule marked it.
+      codes[i] = entry.hrg;
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace tessel

@@ -1,0 +1,57 @@
+#include "refdata/core1_diagnosis_logic.h"
+
+#include <string>
+
+#include "record/error_record.h"
+#include "record/message_table.h"
+#include "refdata/trigger_selector.h"
+
+namespace tessel {
+
+namespace {
+
+// The diagnosis error codes that are reported, with their messages. Other error codes of a
+// chapter U entry only reach "HRG_ERROR".
+int32_t DiagnosisMessage(std::string_view error_code) {
+  if (error_code == "UZ01") return kMsgUZ01;
+  if (error_code == "UZ02") return kMsgUZ02;
+  if (error_code == "UZ03") return kMsgUZ03;
+  if (error_code == "UZ04") return kMsgUZ04;
+  if (error_code == "UZ15") return kMsgUZ15;
+  return kMsgNone;
+}
+
+}  // namespace
+
+bool Core1DiagnosisLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
+  table_ = data.FindTriggerTable("Core1", "ICD");
+  attributes_ = attributes.IsBuilt() ? &attributes : nullptr;
+  return prepared();
+}
+
+bool Core1DiagnosisLogic::Run(DataRecord& record) const {
+  if (!prepared()) return false;
+  const StringList& diagnoses = record.List("Diagnosis");
+  if (diagnoses.empty()) return false;
+  const std::string& primary = diagnoses.front();
+
+  const GroupList* groups = FindTriggerGroups(table_, primary);
+  SetGateTrigger(record, "Diagnosis", 0);
+  if (!groups) return true;
+  const TriggerMatch match = SelectTrigger(*groups, record, *attributes_, /*dgvp_mode=*/false);
+  if (!match) return true;
+
+  const TriggerEntry& entry = *match.entry;
+  // An HRG found earlier in the episode's grouping is kept.
+  record.AddItem("DiagHRG", entry.hrg);
+  if (!entry.hrg.empty() && entry.hrg.front() == 'U') {
+    record.SetItem("HRG_ERROR", entry.error_code);
+    const int32_t message = DiagnosisMessage(entry.error_code);
+    if (message != kMsgNone) {
+      record.AddError(ErrorRecord::MakeAt("Diagnosis", primary, 0, message, kSectionEpisode));
+    }
+  }
+  return true;
+}
+
+}  // namespace tessel
