@@ -1,0 +1,68 @@
+/* The exports of the Tessel grouping plug-in (libtessel.so), as a host sees them.
+ *
+ * Calling order: the identity exports at any time; CS_Prepare with the folder of reference
+ * tables (it ends with a path separator) before grouping, again to reload; then CS_GetSchema
+ * and CS_Process any number of times. One thread at a time: the plug-in takes no locks.
+ *
+ * Output convention of CS_Process and CS_GetSchema: the caller owns the buffer; the plug-in
+ * never writes past `capacity`, always ends what it wrote with a NUL, and returns the count of
+ * bytes the complete text needed. A result >= capacity means the text may have been cut: ask
+ * again with a buffer of at least result + 1 bytes. CS_Process needs a capacity of 256 or more.
+ */
+#ifndef TESSEL_TESSEL_H_
+#define TESSEL_TESSEL_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(TESSEL_BUILDING_PLUGIN)
+#define TESSEL_EXPORT __attribute__((visibility("default")))
+#else
+#define TESSEL_EXPORT
+#endif
+
+#ifdef __cplusplus
+/* The plug-in's processor, reachable through GetPlugin(). */
+class TESSEL_EXPORT IProcessor {
+ public:
+  IProcessor();
+  IProcessor(const IProcessor& other);
+  IProcessor& operator=(const IProcessor& other);
+  virtual ~IProcessor();
+  virtual int32_t Process(int32_t unused, const char* request, char* buffer,
+                          size_t capacity) = 0;
+  virtual int32_t GetSchema(char* buffer, size_t capacity) = 0;
+  virtual bool Prepare(const char* folder) = 0;
+};
+extern "C" {
+#else
+typedef struct IProcessor IProcessor;
+#endif
+
+typedef struct PluginInfo {
+  int32_t version_major;
+  int32_t version_minor;
+  const char* name;
+  const char* kind;
+  const char* protocol;
+  const char* description;
+} PluginInfo;
+
+TESSEL_EXPORT int32_t GetVersion(void);
+TESSEL_EXPORT PluginInfo* Info(PluginInfo* info);
+TESSEL_EXPORT const char* CS_PluginName(void);
+TESSEL_EXPORT const char* CS_ProtocolFormat(void);
+TESSEL_EXPORT const char* CS_Description(void);
+TESSEL_EXPORT int32_t CS_VersionMjr(void);
+TESSEL_EXPORT int32_t CS_VersionMnr(void);
+TESSEL_EXPORT IProcessor* GetPlugin(void);
+TESSEL_EXPORT bool CS_Prepare(const char* folder);
+TESSEL_EXPORT int32_t CS_GetSchema(char* buffer, size_t capacity);
+TESSEL_EXPORT int32_t CS_Process(int32_t unused, const char* request, char* buffer,
+                                 size_t capacity);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TESSEL_TESSEL_H_ */

@@ -1,0 +1,56 @@
+// The sink of the response and schema writers: writes straight into the caller's fixed buffer,
+// never past its capacity, and counts every byte, stored or not, so that the caller learns the
+// size the whole text needs. Works as a rapidjson output stream.
+#ifndef TESSEL_PLUGIN_OUTPUT_BUFFER_H_
+#define TESSEL_PLUGIN_OUTPUT_BUFFER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace tessel {
+
+class OutputBuffer {
+ public:
+  using Ch = char;
+
+  // A null buffer is treated as one of capacity 0: everything is counted, nothing stored.
+  OutputBuffer(char* buffer, std::size_t capacity)
+      : buffer_(buffer), capacity_(buffer ? capacity : 0) {}
+
+  void Put(char c) {
+    if (position_ < capacity_) buffer_[position_] = c;
+    ++position_;
+  }
+  void Flush() {}
+
+  // Ends the text with a NUL: counted when it fits, else stored over the last byte uncounted
+  // (with no room at all, nothing is stored). Returns the final count.
+  int32_t Finish() {
+    if (position_ < capacity_) {
+      buffer_[position_++] = '\0';
+    } else if (capacity_ > 0) {
+      buffer_[capacity_ - 1] = '\0';
+    }
+    constexpr std::size_t kMax = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(position_ < kMax ? position_ : kMax);
+  }
+
+  std::size_t position() const { return position_; }
+
+  // Unused parts of the rapidjson stream concept.
+  char Peek() const { return '\0'; }
+  char Take() { return '\0'; }
+  std::size_t Tell() const { return position_; }
+  char* PutBegin() { return nullptr; }
+  std::size_t PutEnd(char*) { return 0; }
+
+ private:
+  char* buffer_;
+  std::size_t capacity_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_PLUGIN_OUTPUT_BUFFER_H_

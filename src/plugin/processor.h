@@ -1,0 +1,54 @@
+// The one object behind the exports: it owns the reference data store, the registry of
+// grouping methods and the methods themselves, prepares them from a table folder, and answers
+// requests and schema queries into caller-owned buffers. Built on first use and destroyed when
+// the library unloads. Not thread-safe: the host calls it from one thread at a time.
+#ifndef TESSEL_PLUGIN_PROCESSOR_H_
+#define TESSEL_PLUGIN_PROCESSOR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "method/mode_processor.h"
+#include "plugin/mode_set.h"
+#include "refdata/reference_data.h"
+#include "tessel/tessel.h"
+
+namespace tessel {
+
+class Processor : public IProcessor {
+ public:
+  // The single instance, built on the first call.
+  static Processor& Instance();
+
+  Processor() = default;
+  Processor(const Processor&) = delete;
+  Processor& operator=(const Processor&) = delete;
+
+  // Answers one request; 0 when the buffer is null or smaller than kMinimumCapacity.
+  int32_t Process(int32_t unused, const char* request, char* buffer, size_t capacity) override;
+  // Writes the schema to any capacity; the count says how much the whole text needs.
+  int32_t GetSchema(char* buffer, size_t capacity) override;
+  // Loads the tables from `folder` and prepares every method; true only when all succeeded.
+  // While the most recent load has failed, grouping is refused.
+  bool Prepare(const char* folder) override;
+
+  static constexpr std::size_t kMinimumCapacity = 256;
+
+ private:
+  // The registered method of that name, or nullptr (always while grouping is refused).
+  IModeProcessor* FindMode(std::string_view name) const;
+  int32_t Answer(const char* request, char* buffer, size_t capacity);
+
+  ReferenceData store_;
+  std::map<std::string, IModeProcessor*, std::less<>> modes_;
+  ModeSet mode_set_;
+  bool load_ok_ = false;
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_PLUGIN_PROCESSOR_H_

@@ -1,0 +1,239 @@
+#include "plugin/request_reader.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include <rapidjson/reader.h>
+
+namespace tessel {
+
+namespace {
+
+constexpr std::string_view kEpisodesPrefix = "Episodes";
+
+// Where the reader stands. Values nested deeper than anything a request uses are skipped by
+// counting depth, so the reader needs no stack of its own.
+enum class Place {
+  kStart,          // before the root value
+  kRoot,           // inside the root object
+  kRecord,         // inside the spell or an episode object
+  kEpisodes,       // inside a spell member named "Episodes..."
+  kStringArray,    // inside an array whose string elements are collected
+  kDone,           // after the root value
+};
+
+class RequestHandler {
+ public:
+  RequestHandler(GroupingRequest* request, ParsedRequest* parsed)
+      : request_(request), parsed_(parsed) {}
+
+  bool root_is_object() const { return root_is_object_; }
+
+  bool Null() { return Scalar(); }
+  bool Bool(bool) { return Scalar(); }
+  bool Int(int) { return Scalar(); }
+  bool Uint(unsigned) { return Scalar(); }
+  bool Int64(int64_t) { return Scalar(); }
+  bool Uint64(uint64_t) { return Scalar(); }
+  bool Double(double) { return Scalar(); }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return Scalar(); }
+
+  bool String(const char* str, rapidjson::SizeType length, bool) {
+    std::string_view text(str, length);
+    if (skip_depth_ > 0) return true;
+    switch (place_) {
+      case Place::kStart:
+        place_ = Place::kDone;
+        return true;
+      case Place::kRoot:
+        if (pending_ == Member::kGroup) {
+          parsed_->group_is_text = true;
+          parsed_->group.assign(text);
+        }
+        pending_ = Member::kNone;
+        return true;
+      case Place::kRecord:
+        if (!in_spell_ || !IsEpisodesName(key_)) CurrentRecord().SetItem(key_, text);
+        return true;
+      case Place::kEpisodes:
+        AddEpisode();  // an element that is not an object is an empty episode
+        return true;
+      case Place::kStringArray:
+        target_->emplace_back(text);
+        return true;
+      case Place::kDone:
+        return true;
+    }
+    return true;
+  }
+
+  bool StartObject() {
+    if (skip_depth_ > 0) return Enter();
+    switch (place_) {
+      case Place::kStart:
+        root_is_object_ = true;
+        place_ = Place::kRoot;
+        return true;
+      case Place::kRoot:
+        if (pending_ == Member::kSpell) {
+          pending_ = Member::kNone;
+          in_spell_ = true;
+          place_ = Place::kRecord;
+          return true;
+        }
+        pending_ = Member::kNone;
+        return Enter();
+      case Place::kEpisodes:
+        AddEpisode();
+        in_spell_ = false;
+        place_ = Place::kRecord;
+        return true;
+      default:
+        return Enter();
+    }
+  }
+
+  bool Key(const char* str, rapidjson::SizeType length, bool) {
+    if (skip_depth_ > 0) return true;
+    std::string_view name(str, length);
+    if (place_ == Place::kRoot) {
+      pending_ = ClaimTopLevel(name);
+    } else if (place_ == Place::kRecord) {
+      key_.assign(name);
+    }
+    return true;
+  }
+
+  bool EndObject(rapidjson::SizeType) {
+    if (skip_depth_ > 0) return Leave();
+    if (place_ == Place::kRoot) {
+      place_ = Place::kDone;
+    } else if (place_ == Place::kRecord) {
+      if (in_spell_) {
+        place_ = Place::kRoot;
+        in_spell_ = false;
+      } else {
+        place_ = Place::kEpisodes;  // back among the elements of "Episodes..."
+      }
+    }
+    return true;
+  }
+
+  bool StartArray() {
+    if (skip_depth_ > 0) return Enter();
+    switch (place_) {
+      case Place::kStart:
+        place_ = Place::kDone;
+        return Enter();
+      case Place::kRoot:
+        if (pending_ == Member::kExtraSpell || pending_ == Member::kExtraEpisode) {
+          bool spell = pending_ == Member::kExtraSpell;
+          (spell ? parsed_->has_extra_spell_items : parsed_->has_extra_episode_items) = true;
+          target_ = spell ? &parsed_->extra_spell_items : &parsed_->extra_episode_items;
+          pending_ = Member::kNone;
+          return_place_ = Place::kRoot;
+          place_ = Place::kStringArray;
+          return true;
+        }
+        pending_ = Member::kNone;
+        return Enter();
+      case Place::kRecord:
+        if (in_spell_ && IsEpisodesName(key_)) {
+          place_ = Place::kEpisodes;
+          return true;
+        }
+        target_ = &CurrentRecord().List(key_);
+        return_place_ = Place::kRecord;
+        place_ = Place::kStringArray;
+        return true;
+      case Place::kEpisodes:
+        AddEpisode();
+        return Enter();
+      default:
+        return Enter();
+    }
+  }
+
+  bool EndArray(rapidjson::SizeType) {
+    if (skip_depth_ > 0) return Leave();
+    if (place_ == Place::kStringArray) {
+      place_ = return_place_;
+    } else if (place_ == Place::kEpisodes) {
+      place_ = Place::kRecord;
+      in_spell_ = true;
+    }
+    return true;
+  }
+
+ private:
+  enum class Member { kNone, kGroup, kSpell, kExtraSpell, kExtraEpisode };
+
+  static bool IsEpisodesName(std::string_view name) {
+    return name.substr(0, kEpisodesPrefix.size()) == kEpisodesPrefix;
+  }
+
+  // The first occurrence of a top-level name is the one that counts; later ones are skipped.
+  Member ClaimTopLevel(std::string_view name) {
+    auto claim = [](bool& seen, Member member) {
+      if (seen) return Member::kNone;
+      seen = true;
+      return member;
+    };
+    if (name == "Group") return claim(seen_group_, Member::kGroup);
+    if (name == "Spell") return claim(seen_spell_, Member::kSpell);
+    if (name == "ExtraSpellItems") return claim(seen_extra_spell_, Member::kExtraSpell);
+    if (name == "ExtraEpisodeItems") return claim(seen_extra_episode_, Member::kExtraEpisode);
+    return Member::kNone;
+  }
+
+  bool Scalar() {
+    if (skip_depth_ > 0) return true;
+    if (place_ == Place::kStart) place_ = Place::kDone;
+    if (place_ == Place::kRoot) pending_ = Member::kNone;
+    if (place_ == Place::kEpisodes) AddEpisode();
+    return true;
+  }
+
+  bool Enter() {
+    ++skip_depth_;
+    return true;
+  }
+  bool Leave() {
+    --skip_depth_;
+    return true;
+  }
+
+  void AddEpisode() { request_->episodes.emplace_back(); }
+
+  DataRecord& CurrentRecord() {
+    return in_spell_ ? request_->spell : request_->episodes.back();
+  }
+
+  GroupingRequest* request_;
+  ParsedRequest* parsed_;
+  Place place_ = Place::kStart;
+  Place return_place_ = Place::kRoot;
+  Member pending_ = Member::kNone;
+  bool in_spell_ = false;
+  bool root_is_object_ = false;
+  bool seen_group_ = false;
+  bool seen_spell_ = false;
+  bool seen_extra_spell_ = false;
+  bool seen_extra_episode_ = false;
+  std::size_t skip_depth_ = 0;
+  std::string key_;
+  StringList* target_ = nullptr;
+};
+
+}  // namespace
+
+bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed) {
+  RequestHandler handler(request, parsed);
+  rapidjson::Reader reader;
+  rapidjson::StringStream stream(text);
+  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  if (reader.Parse<kFlags>(stream, handler).IsError()) return false;
+  return handler.root_is_object();
+}
+
+}  // namespace tessel

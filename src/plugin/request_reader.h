@@ -1,0 +1,35 @@
+// Reads one request text into a GroupingRequest in a single pass of rapidjson's SAX reader,
+// with no document tree in between. Numbers are taken as raw text and ignored (a request never
+// uses one), parsing is iterative (deep nesting cannot exhaust the stack), and bytes of 0x80 and
+// above are kept as they arrive.
+//
+// Top-level members are taken from their first occurrence, as a member lookup would find them;
+// members of the spell and of each episode are read in text order: a later string replaces an
+// earlier one, a later array appends to the earlier one.
+#ifndef TESSEL_PLUGIN_REQUEST_READER_H_
+#define TESSEL_PLUGIN_REQUEST_READER_H_
+
+#include <string>
+
+#include "record/data_record.h"
+#include "record/grouping_request.h"
+
+namespace tessel {
+
+struct ParsedRequest {
+  bool group_is_text = false;  // "Group" was present and a string
+  std::string group;
+  bool has_extra_spell_items = false;  // the member was an array
+  StringList extra_spell_items;
+  bool has_extra_episode_items = false;
+  StringList extra_episode_items;
+};
+
+// False when the text is not JSON or its root is not an object; `request` and `parsed` are
+// then in an unspecified state and must not be answered from.
+// REQUIRES: text is NUL-terminated; request is freshly constructed.
+bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed);
+
+}  // namespace tessel
+
+#endif  // TESSEL_PLUGIN_REQUEST_READER_H_

@@ -1,0 +1,83 @@
+// Loads the built plug-in the way a host does, with dlopen, and calls its exports by name.
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_paths.h"
+#include "tessel/tessel.h"
+
+namespace {
+
+class ExportsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    handle_ = dlopen(tessel::testing::PluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+  }
+  static void TearDownTestSuite() {
+    if (handle_) dlclose(handle_);
+    handle_ = nullptr;
+  }
+
+  template <typename Fn>
+  static Fn Export(const char* name) {
+    void* symbol = dlsym(handle_, name);
+    EXPECT_NE(symbol, nullptr) << name;
+    return reinterpret_cast<Fn>(symbol);
+  }
+
+  static std::string Process(const std::string& request) {
+    auto process = Export<int32_t (*)(int32_t, const char*, char*, size_t)>("CS_Process");
+    std::vector<char> buffer(1 << 16);
+    process(0, request.c_str(), buffer.data(), buffer.size());
+    return buffer.data();
+  }
+
+  static void* handle_;
+};
+
+void* ExportsTest::handle_ = nullptr;
+
+TEST_F(ExportsTest, IdentityExports) {
+  EXPECT_EQ(Export<int32_t (*)()>("GetVersion")(), 11);
+  EXPECT_EQ(Export<int32_t (*)()>("CS_VersionMjr")(), 1);
+  EXPECT_EQ(Export<int32_t (*)()>("CS_VersionMnr")(), 1);
+  EXPECT_STREQ(Export<const char* (*)()>("CS_PluginName")(), "Tessel");
+  EXPECT_STREQ(Export<const char* (*)()>("CS_ProtocolFormat")(), "JSON");
+  EXPECT_STREQ(Export<const char* (*)()>("CS_Description")(), "Brindle 2019-20");
+
+  PluginInfo info{};
+  EXPECT_EQ(Export<PluginInfo* (*)(PluginInfo*)>("Info")(&info), &info);
+  EXPECT_EQ(info.version_major, 1);
+  EXPECT_EQ(info.version_minor, 1);
+  EXPECT_STREQ(info.name, "Tessel");
+  EXPECT_STREQ(info.kind, "Processor");
+  EXPECT_STREQ(info.protocol, "JSON");
+  EXPECT_STREQ(info.description, "Brindle 2019-20");
+}
+
+TEST_F(ExportsTest, GetPluginReturnsOneProcessor) {
+  auto get_plugin = Export<IProcessor* (*)()>("GetPlugin");
+  IProcessor* first = get_plugin();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(get_plugin(), first);
+  std::vector<char> buffer(512);
+  EXPECT_EQ(first->Process(0, nullptr, buffer.data(), buffer.size()), 3);
+  EXPECT_STREQ(buffer.data(), "{}");
+}
+
+TEST_F(ExportsTest, MissingTablesFailPreparationButRequestsAreStillAnswered) {
+  auto prepare = Export<bool (*)(const char*)>("CS_Prepare");
+  EXPECT_FALSE(prepare("/nonexistent/tessel/tables/"));
+  EXPECT_EQ(Process(R"({"Group":"NRD","Spell":{"Id":"S","Episodes":[{"Id":"1"}]}})"),
+            R"({"Success":false,"Errors":[{"Field":"PLUGIN","Message":"Unknown grouping method, please use APC/ACC/PCC/NAC/EM/NCC/RENAL","Value":"","Index":"","Section":"episode"}],"Episodes":[{"Id":"1","Success":false}]})");
+}
+
+TEST_F(ExportsTest, OnlyTheExportsAreVisible) {
+  EXPECT_EQ(dlsym(handle_, "_ZN6tessel9Processor8InstanceEv"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "plugin/request_reader.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tessel {
+namespace {
+
+struct Read {
+  bool ok = false;
+  GroupingRequest request;
+  ParsedRequest parsed;
+};
+
+void ReadText(const char* text, Read* read) {
+  read->ok = ReadRequest(text, &read->request, &read->parsed);
+}
+
+TEST(RequestReaderTest, RejectsTextThatIsNotAnObject) {
+  for (const char* text : {"", "nul", "{", "[1]", "\"x\"", "5", "{} {}", "{\"a\":1e400}",
+                           "{\"Group\":\"NRD\",}"}) {
+    Read read;
+    ReadText(text, &read);
+    EXPECT_FALSE(read.ok) << text;
+  }
+}
+
+TEST(RequestReaderTest, ReadsSpellAndEpisodeMembersInTextOrder) {
+  Read read;
+  ReadText(R"({"Group":"APC","Spell":{"Id":"S","Age":"1","Age":"2","Diagnosis":["A",3,"B",null,
+    ["C"],{"D":"E"}],"Diagnosis":["F"],"Flag":true,"Obj":{"x":"y"},"Num":25,
+    "Episodes":[{"Id":"1","Procedure":[]},7,{"Id":"3"}],"EpisodesMore":[{"Id":"4"}],
+    "EpisodesText":"ignored"}})",
+           &read);
+  ASSERT_TRUE(read.ok);
+  EXPECT_TRUE(read.parsed.group_is_text);
+  EXPECT_EQ(read.parsed.group, "APC");
+  const DataRecord& spell = read.request.spell;
+  EXPECT_EQ(spell.ItemText("Age"), "2");
+  EXPECT_EQ(*spell.FindList("Diagnosis"), (StringList{"A", "B", "F"}));
+  EXPECT_FALSE(spell.HasItem("Flag"));
+  EXPECT_FALSE(spell.HasItem("Obj"));
+  EXPECT_FALSE(spell.HasItem("Num"));
+  EXPECT_FALSE(spell.HasItem("EpisodesText"));
+  EXPECT_FALSE(spell.HasList("Episodes"));
+  ASSERT_EQ(read.request.episodes.size(), 4u);
+  EXPECT_EQ(read.request.episodes[0].ItemText("Id"), "1");
+  ASSERT_TRUE(read.request.episodes[0].HasList("Procedure"));
+  EXPECT_TRUE(read.request.episodes[0].FindList("Procedure")->empty());
+  EXPECT_TRUE(read.request.episodes[1].items.empty());  // 7: an empty episode keeps alignment
+  EXPECT_EQ(read.request.episodes[2].ItemText("Id"), "3");
+  EXPECT_EQ(read.request.episodes[3].ItemText("Id"), "4");
+}
+
+TEST(RequestReaderTest, TopLevelMembersCountFromTheirFirstOccurrence) {
+  Read read;
+  ReadText(R"({"Group":7,"Group":"NRD","Spell":"x","Spell":{"Id":"S"},
+    "ExtraSpellItems":["HRG",1,"PDiag"],"ExtraSpellItems":["No"],"ExtraEpisodeItems":"HRG"})",
+           &read);
+  ASSERT_TRUE(read.ok);
+  EXPECT_FALSE(read.parsed.group_is_text);
+  EXPECT_FALSE(read.request.spell.HasItem("Id"));
+  EXPECT_TRUE(read.parsed.has_extra_spell_items);
+  EXPECT_EQ(read.parsed.extra_spell_items, (StringList{"HRG", "PDiag"}));
+  EXPECT_FALSE(read.parsed.has_extra_episode_items);
+}
+
+TEST(RequestReaderTest, KeepsHighBytesAndDecodesEscapes) {
+  Read read;
+  ReadText("{\"Spell\":{\"Id\":\"\xC3\xA9\xFF\\u00e9\\n\"}}", &read);
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.request.spell.ItemText("Id"), "\xC3\xA9\xFF\xC3\xA9\n");
+}
+
+TEST(RequestReaderTest, DeepNestingDoesNotExhaustTheStack) {
+  std::string text = "{\"Spell\":{\"Id\":\"S\",\"Deep\":";
+  text += std::string(200000, '[') + std::string(200000, ']') + "}}";
+  Read read;
+  ReadText(text.c_str(), &read);
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.request.spell.ItemText("Id"), "S");
+}
+
+}  // namespace
+}  // namespace tessel

@@ -1,0 +1,23 @@
+// `tessel group`: streams JSON Lines requests through the plug-in, one answer line per input
+// line, in input order.
+#ifndef TESSEL_TOOLS_GROUP_COMMAND_H_
+#define TESSEL_TOOLS_GROUP_COMMAND_H_
+
+#include <string>
+#include <vector>
+
+namespace tessel::tools {
+
+// args exclude the subcommand word. Returns the exit status.
+int RunGroup(const std::vector<std::string>& args, const std::string& plugin_path);
+
+// Opens the plug-in and prepares it with `data_folder`; prints a one-line reason to stderr and
+// returns false when the plug-in cannot be loaded or the folder lacks table files. A folder
+// whose tables load but where some method did not prepare is reported as a warning only.
+class PluginLibrary;
+bool OpenPreparedPlugin(const std::string& plugin_path, const std::string& data_folder,
+                        PluginLibrary* plugin);
+
+}  // namespace tessel::tools
+
+#endif  // TESSEL_TOOLS_GROUP_COMMAND_H_

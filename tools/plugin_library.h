@@ -1,0 +1,66 @@
+// Loads the grouping plug-in with dlopen and resolves its exports by name, as any host would.
+// The tessel command reaches the plug-in only through this class.
+#ifndef TESSEL_TOOLS_PLUGIN_LIBRARY_H_
+#define TESSEL_TOOLS_PLUGIN_LIBRARY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tessel/tessel.h"
+
+namespace tessel::tools {
+
+class PluginLibrary {
+ public:
+  PluginLibrary() = default;
+  ~PluginLibrary();
+  PluginLibrary(const PluginLibrary&) = delete;
+  PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+  // Loads the library and resolves every export; false with error() set when anything fails.
+  bool Open(const std::string& path);
+  const std::string& error() const { return error_; }
+
+  int32_t (*GetVersion)() = nullptr;
+  PluginInfo* (*Info)(PluginInfo*) = nullptr;
+  const char* (*PluginName)() = nullptr;
+  const char* (*ProtocolFormat)() = nullptr;
+  const char* (*Description)() = nullptr;
+  int32_t (*VersionMajor)() = nullptr;
+  int32_t (*VersionMinor)() = nullptr;
+  IProcessor* (*GetPlugin)() = nullptr;
+  bool (*Prepare)(const char*) = nullptr;
+  int32_t (*GetSchema)(char*, size_t) = nullptr;
+  int32_t (*Process)(int32_t, const char*, char*, size_t) = nullptr;
+
+  // Calls an export that follows the buffer contract, growing `buffer` until the whole text
+  // fits, and returns the text's length (the text is buffer.data(), NUL-terminated).
+  template <typename Call>
+  std::size_t CallGrowing(std::vector<char>& buffer, Call call) const {
+    for (;;) {
+      int32_t count = call(buffer.data(), buffer.size());
+      if (count <= 0) return 0;
+      std::size_t needed = static_cast<std::size_t>(count);
+      // A count below the capacity is the text plus its NUL; a count equal to the capacity may
+      // be a text cut by one byte, so it is asked again with room to spare.
+      if (needed < buffer.size()) return needed - 1;
+      buffer.resize(needed + 2);
+    }
+  }
+
+ private:
+  void* handle_ = nullptr;
+  std::string error_;
+};
+
+// The folder of the running executable, with a trailing separator.
+std::string ExecutableFolder();
+
+// `folder` with a trailing path separator, as the plug-in's preparation needs it.
+std::string WithTrailingSeparator(std::string folder);
+
+}  // namespace tessel::tools
+
+#endif  // TESSEL_TOOLS_PLUGIN_LIBRARY_H_
