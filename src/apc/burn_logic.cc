@@ -1,0 +1,44 @@
+#include "apc/burn_logic.h"
+
+#include "record/error_record.h"
+#include "record/message_table.h"
+#include "refdata/trigger_selector.h"
+
+namespace tessel {
+
+bool BurnLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
+  *this = BurnLogic{};
+  const GroupList* burn_groups = data.FindTriggerGroups("Core7", "Default", "0");
+  if (!burn_groups) return false;
+  const TriggerCodeTable* refine_table = data.FindTriggerTable("Core3", "HRG6");
+  if (!refine_table) return false;
+  burn_groups_ = burn_groups;
+  refine_table_ = refine_table;
+  attributes_ = &attributes;
+  prepared_ = true;
+  return true;
+}
+
+bool BurnLogic::Run(DataRecord& record) const {
+  if (!prepared_) return false;
+  TriggerMatch match = SelectTrigger(*burn_groups_, record, *attributes_, false);
+  if (!match) return true;
+  const TriggerEntry& burn = *match.entry;
+
+  if (burn.hrg.empty() || burn.hrg[0] != 'U') {
+    record.SetItem("BurnHRG", burn.hrg);
+    // Outside chapter U the error code column carries the key of the refining lookup.
+    TriggerMatch refined =
+        SelectTriggerFor(refine_table_, burn.error_code, record, *attributes_, false);
+    if (refined) record.SetItem("BurnHRG", refined.entry->hrg);
+    return true;
+  }
+
+  if (burn.error_code == "UZ15") {
+    record.AddError(ErrorRecord::Make("Diagnosis", "", kMsgUZ15, kSectionEpisode));
+  }
+  record.SetItem("BurnHRG", burn.hrg);
+  return true;
+}
+
+}  // namespace tessel

@@ -1,0 +1,35 @@
+#include "apc/global_exception_logic.h"
+
+#include "record/error_record.h"
+#include "refdata/trigger_selector.h"
+
+namespace tessel {
+
+namespace {
+// Reported word for word, misspelling included: hosts compare the text.
+constexpr char kChapterUText[] = "Global exception grouped to chaper U";
+}  // namespace
+
+bool GlobalExceptionLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
+  *this = GlobalExceptionLogic{};
+  const GroupList* exception_groups = data.FindTriggerGroups("Core5", "Default", "0");
+  if (!exception_groups) return false;
+  exception_groups_ = exception_groups;
+  attributes_ = &attributes;
+  prepared_ = true;
+  return true;
+}
+
+bool GlobalExceptionLogic::Run(DataRecord& record) const {
+  if (!prepared_) return false;
+  TriggerMatch match = SelectTrigger(*exception_groups_, record, *attributes_, false);
+  if (!match) return true;
+  const std::string& hrg = match.entry->hrg;
+  if (!hrg.empty() && hrg[0] == 'U') {
+    record.AddError(ErrorRecord::FreeText("EPISODE", kChapterUText));
+  }
+  record.SetItem("ExceptHRG", hrg);
+  return true;
+}
+
+}  // namespace tessel

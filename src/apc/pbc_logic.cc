@@ -1,0 +1,52 @@
+#include "apc/pbc_logic.h"
+
+#include <string>
+
+#include "refdata/trigger_selector.h"
+
+namespace tessel {
+
+namespace {
+constexpr char kNoPbc[] = "PBC02U1";
+}  // namespace
+
+bool PBCLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
+  *this = PBCLogic{};
+  const TriggerCodeTable* pbc_table = data.FindTriggerTable("PBC1", "ICD");
+  if (!pbc_table) return false;
+  pbc_table_ = pbc_table;
+  attributes_ = &attributes;
+  prepared_ = true;
+  return true;
+}
+
+void PBCLogic::AddPbcFor(std::string_view diagnosis, DataRecord& record) const {
+  const std::string code(diagnosis);
+  TriggerMatch match = SelectTriggerFor(pbc_table_, code, record, *attributes_, false);
+  record.AddItem("PBC", match ? std::string_view(match.entry->hrg) : std::string_view(kNoPbc));
+}
+
+bool PBCLogic::RunEpisode(DataRecord& record) const {
+  if (!prepared_) return false;
+  const StringList& diagnoses = record.List("Diagnosis");
+  // Only an empty list means "no diagnosis"; a blank primary entry is looked up like any code.
+  if (diagnoses.empty()) {
+    record.AddItem("PBC", kNoPbc);
+  } else {
+    AddPbcFor(diagnoses[0], record);
+  }
+  return true;
+}
+
+bool PBCLogic::RunSpell(DataRecord& spell) const {
+  if (!prepared_) return false;
+  const std::string primary = spell.Item("PDiag");
+  if (primary.empty()) {
+    spell.AddItem("PBC", kNoPbc);
+  } else {
+    AddPbcFor(primary, spell);
+  }
+  return true;
+}
+
+}  // namespace tessel

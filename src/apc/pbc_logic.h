@@ -1,0 +1,40 @@
+// Finds the PBC code of a record from its primary diagnosis ("PBC1" by "ICD"), with
+// "PBC02U1" when there is none. The code is added, never replaced: a "PBC" already on the
+// record (from the request, say) stays. One object serves episodes and another the spell.
+// Holds non-owning references into a ReferenceData and the owner's AttributeLists; valid until
+// the store is loaded again. Not thread-safe.
+#ifndef TESSEL_APC_PBC_LOGIC_H_
+#define TESSEL_APC_PBC_LOGIC_H_
+
+#include <string_view>
+
+#include "record/data_record.h"
+#include "refdata/reference_data.h"
+#include "refdata/rule_evaluator.h"
+
+namespace tessel {
+
+class PBCLogic {
+ public:
+  // Binds "PBC1"/"ICD". Starts from an unprepared object, so false leaves it unprepared.
+  bool Prepare(const ReferenceData& data, const AttributeLists& attributes);
+  bool prepared() const { return prepared_; }
+
+  // From the first "Diagnosis" entry (the list is created empty when absent). False when
+  // unprepared (nothing is done), else true.
+  bool RunEpisode(DataRecord& record) const;
+  // From the spell's "PDiag" (created empty when absent). False when unprepared, else true.
+  bool RunSpell(DataRecord& spell) const;
+
+ private:
+  // Adds the PBC that `diagnosis` selects, or the no-PBC code.
+  void AddPbcFor(std::string_view diagnosis, DataRecord& record) const;
+
+  bool prepared_ = false;
+  const TriggerCodeTable* pbc_table_ = nullptr;
+  const AttributeLists* attributes_ = nullptr;
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_APC_PBC_LOGIC_H_

@@ -1,0 +1,41 @@
+#include "apc/spc_logic.h"
+
+#include <string>
+
+#include "apc/unbundled_logic.h"
+#include "refdata/trigger_selector.h"
+
+namespace tessel {
+
+namespace {
+constexpr std::string_view kNoSpcHrg = "UZ99";
+}  // namespace
+
+bool SPCLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes,
+                       const CodeDeleteLogic& code_delete) {
+  *this = SPCLogic{};
+  const TriggerCodeTable* specialty_table = data.FindTriggerTable("USPC1", "TRETSPEF");
+  if (!specialty_table) return false;
+  const TriggerCodeTable* fallback_table = data.FindTriggerTable("USPC3", "SPC");
+  if (!fallback_table) return false;
+  specialty_table_ = specialty_table;
+  fallback_table_ = fallback_table;
+  attributes_ = &attributes;
+  code_delete_ = &code_delete;
+  prepared_ = true;
+  return true;
+}
+
+bool SPCLogic::Run(DataRecord& episode) const {
+  if (!prepared_) return false;
+  const std::string specialty = episode.Item("TRETSPEF");
+  TriggerMatch match = SelectTriggerFor(specialty_table_, specialty, episode, *attributes_, false);
+  // A specialty hit decides alone, "UZ99" included: the fixed key is only the fallback.
+  if (!match) match = SelectTriggerFor(fallback_table_, "SPC3", episode, *attributes_, false);
+  if (match && match.entry->hrg != kNoSpcHrg) {
+    episode.List("UnbundledHRG").push_back(DayCountedHrg(match.entry->hrg, episode, "SPCDAYS"));
+  }
+  return true;
+}
+
+}  // namespace tessel

@@ -1,0 +1,214 @@
+#include "apc/spell_logic.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record/error_record.h"
+#include "record/number_reading.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::size_t kNoEpisode = std::numeric_limits<std::size_t>::max();
+// The rank of an episode chosen for its trauma HRG or its procedure: diagnoses no longer compete.
+constexpr int64_t kTopRank = 9999;
+// Procedure hierarchy values up to this one do not make an episode dominant.
+constexpr int64_t kMinDominantProcedureValue = 2;
+constexpr std::size_t kSpellDiagnosisReserve = 30;
+
+const StringList& ListOrEmpty(const DataRecord& record, std::string_view name) {
+  static const StringList kEmpty;
+  const StringList* list = record.FindList(name);
+  return list ? *list : kEmpty;
+}
+
+// An absent item copies as an empty text.
+void CopyItem(const DataRecord& from, std::string_view from_name, DataRecord& to,
+              std::string_view to_name) {
+  to.SetItem(to_name, from.ItemText(from_name));
+}
+
+// The index of the episode `record` points at, or kNoEpisode.
+std::size_t EpisodeIndex(const GroupingRequest& request, const DataRecord* record) {
+  for (std::size_t e = 0; e < request.episodes.size(); ++e) {
+    if (&request.episodes[e] == record) return e;
+  }
+  return kNoEpisode;
+}
+
+bool IsKey(const CodeList* list, std::string_view code) {
+  return FindListValue(list, code) != nullptr;
+}
+
+}  // namespace
+
+void MergeSpellProcedures(GroupingRequest& request) {
+  StringList& procedures = request.spell.List("Procedure");
+  StringList& procedures_old = request.spell.List("ProcedureOld");
+  std::vector<const DataRecord*>& origins = request.procedure_origins;
+  // Origins run in step with the list; entries the spell already held came from no episode.
+  origins.resize(procedures.size(), nullptr);
+  const std::size_t count = request.episodes.size();
+  for (std::size_t e = 0; e < count; ++e) {
+    const DataRecord& episode = request.episodes[e];
+    bool gap = false;
+    for (const std::string& code : ListOrEmpty(episode, "Procedure")) {
+      if (code.empty()) {
+        gap = true;
+        continue;
+      }
+      // A run of blanks becomes one blank entry, so rules still see that codes stood apart.
+      if (gap) {
+        procedures.emplace_back();
+        origins.push_back(&episode);
+      }
+      procedures.push_back(code);
+      origins.push_back(&episode);
+      gap = false;
+    }
+    if (e + 1 < count) {
+      procedures.emplace_back("|");
+      origins.push_back(&episode);
+    }
+    const StringList& old = ListOrEmpty(episode, "ProcedureOld");
+    procedures_old.insert(procedures_old.end(), old.begin(), old.end());
+  }
+}
+
+bool SpellLogic::Prepare(const ReferenceData& data) {
+  *this = SpellLogic{};
+  const CodeList* procedure_hierarchy = data.FindCodeList("ProcHier");
+  if (!procedure_hierarchy) return false;
+  const CodeList* diagnosis_hierarchy = data.FindCodeList("DiagHier");
+  if (!diagnosis_hierarchy) return false;
+  const CodeList* pnco = data.FindCodeList("PNCO");
+  if (!pnco) return false;
+  procedure_hierarchy_ = procedure_hierarchy;
+  diagnosis_hierarchy_ = diagnosis_hierarchy;
+  pnco_ = pnco;
+  prepared_ = true;
+  return true;
+}
+
+bool SpellLogic::Run(GroupingRequest& request) const {
+  if (!prepared_) return false;
+  DataRecord& spell = request.spell;
+  if (request.episodes.empty()) {
+    spell.AddError(ErrorRecord::FreeText("SPELL", "Zero episode spell"));
+    return false;
+  }
+  const StringList& procedures = spell.List("Procedure");
+  StringList& diagnoses = spell.List("Diagnosis");
+  StringList& unbundled = spell.List("UnbundledHRG");
+  const DataRecord& first = request.episodes.front();
+
+  std::size_t dominant = kNoEpisode;
+  int64_t rank = -1;
+
+  // The episode holding the spell's highest-ranking procedure (earliest on ties).
+  int64_t best = -1;
+  std::size_t best_episode = kNoEpisode;
+  for (std::size_t i = 0; i < procedures.size() && i < request.procedure_origins.size(); ++i) {
+    const int32_t* value = FindListValue(procedure_hierarchy_, procedures[i]);
+    if (!value || *value <= best) continue;
+    const std::size_t origin = EpisodeIndex(request, request.procedure_origins[i]);
+    if (origin == kNoEpisode) continue;
+    best = *value;
+    best_episode = origin;
+  }
+  if (best > kMinDominantProcedureValue) {
+    dominant = best_episode;
+    rank = kTopRank;
+  }
+
+  CopyItem(first, "ADMIMETH", spell, "ADMIMETH");
+  CopyItem(first, "ADMISORC", spell, "ADMISORC");
+  CopyItem(first, "CLASSPAT", spell, "PSSCLASSPAT");
+  CopyItem(first, "Age", spell, "PSSAge");
+
+  // A trauma spell is represented by its first episode, whatever the procedures say.
+  const std::string* trauma = first.FindItem("TraumaHRG");
+  if (trauma && !trauma->empty()) {
+    dominant = 0;
+    rank = kTopRank;
+  }
+
+  diagnoses.reserve(kSpellDiagnosisReserve);
+  bool pnco_flag = false;
+  int64_t duration_sum = 0;
+  int64_t received_duration_sum = 0;
+  int64_t critical_care_sum = 0;
+  for (std::size_t e = 0; e < request.episodes.size(); ++e) {
+    const DataRecord& episode = request.episodes[e];
+    if (const StringList* episode_unbundled = episode.FindList("UnbundledHRG")) {
+      unbundled.insert(unbundled.end(), episode_unbundled->begin(), episode_unbundled->end());
+    }
+    const StringList& episode_diagnoses = ListOrEmpty(episode, "Diagnosis");
+    if (!episode_diagnoses.empty()) {
+      if (rank < kTopRank) {
+        // Strictly greater: the earliest episode keeps the rank on equal values.
+        const int32_t* value = FindListValue(diagnosis_hierarchy_, episode_diagnoses[0]);
+        if (value && *value > rank) {
+          rank = *value;
+          dominant = e;
+        }
+      }
+      // The dominant episode's diagnoses lead the spell's list, so its primary is the spell's.
+      diagnoses.insert(dominant == e ? diagnoses.begin() : diagnoses.end(),
+                       episode_diagnoses.begin(), episode_diagnoses.end());
+    } else if (diagnoses.empty()) {
+      diagnoses.emplace_back();
+    }
+    if (!pnco_flag) {
+      bool any_pnco = false;
+      for (const std::string& code : episode_diagnoses) any_pnco = any_pnco || IsKey(pnco_, code);
+      pnco_flag = !any_pnco;
+    }
+    duration_sum += ReadAtoi(episode.ItemText("EpiDur"));
+    received_duration_sum += ReadAtoi(episode.ItemText("EpiDurValue"));
+    critical_care_sum += ReadAtoi(episode.ItemText("CRITICALCAREDAYS"));
+  }
+  if (rank == -1 || dominant == kNoEpisode) dominant = 0;
+
+  DataRecord& represent = request.episodes[dominant];
+  represent.SetItem("SpellReportFlag", "1");
+  for (const char* name : {"Age", "SEX", "CLASSPAT", "MAINSPEF", "TRETSPEF", "NEOCARE"}) {
+    CopyItem(represent, name, spell, name);
+  }
+  const StringList& represent_diagnoses = ListOrEmpty(represent, "Diagnosis");
+  if (!represent_diagnoses.empty()) {
+    spell.AddItem("PDiag", represent_diagnoses[0]);
+    if (represent_diagnoses.size() > 1) spell.AddItem("SDiag", represent_diagnoses[1]);
+  }
+  const DataRecord& last = request.episodes.back();
+  CopyItem(last, "DISMETH", spell, "DISMETH");
+  CopyItem(last, "DISDEST", spell, "DISDEST");
+
+  // Blank, in place, repeats of the primary diagnosis and (when some episode lacks one) the
+  // PNCO codes; positions stay where they were.
+  for (std::size_t j = 0; j < diagnoses.size(); ++j) {
+    if (j > 0 && diagnoses[j] == diagnoses[0]) {
+      diagnoses[j].clear();
+    } else if (pnco_flag && IsKey(pnco_, diagnoses[j])) {
+      diagnoses[j].clear();
+    }
+  }
+
+  const std::string duration = DecimalText(duration_sum);
+  spell.SetItem("EpiDur", duration);
+  spell.SetItem("SpellEpiDurValue", DecimalText(received_duration_sum));
+  spell.SetItem("CRITICALCAREDAYS", DecimalText(critical_care_sum));
+  spell.SetItem("SpellReportingEpiDur", duration);
+  const std::string* classpat = spell.FindItem("CLASSPAT");
+  if (duration_sum == 0 && classpat && *classpat == "1") {
+    spell.SetItem("SpellReportingEpiDur", "1");
+  }
+  return true;
+}
+
+}  // namespace tessel

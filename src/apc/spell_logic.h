@@ -1,0 +1,43 @@
+// Works out the spell record of a spell of several episodes from its grouped episodes: the
+// merged procedure list with the episode each entry came from, the dominant episode whose
+// figures represent the spell, the merged and cleaned diagnoses, the items copied from the
+// first, dominant and last episodes, the duration sums and the collected unbundled HRGs.
+// SpellLogic holds non-owning references to three code lists of a ReferenceData; valid until
+// the store is loaded again. Keeps no per-request state. Not thread-safe.
+#ifndef TESSEL_APC_SPELL_LOGIC_H_
+#define TESSEL_APC_SPELL_LOGIC_H_
+
+#include "record/grouping_request.h"
+#include "refdata/reference_data.h"
+
+namespace tessel {
+
+// Appends the episodes' procedures to the spell's "Procedure" (each run of blank codes before a
+// code becomes one blank entry, trailing blanks are dropped, "|" separates episodes) and their
+// "ProcedureOld" lists to the spell's "ProcedureOld", and records the source episode of every
+// entry in `procedure_origins`. Entries already on the spell's "Procedure" get no origin.
+void MergeSpellProcedures(GroupingRequest& request);
+
+class SpellLogic {
+ public:
+  // Looks up the code lists "ProcHier", "DiagHier" and "PNCO". Starts from an unprepared object,
+  // so false leaves it unprepared.
+  bool Prepare(const ReferenceData& data);
+  bool prepared() const { return prepared_; }
+
+  // REQUIRES: MergeSpellProcedures has run on `request`.
+  // Marks the dominant episode ("SpellReportFlag" "1") and fills the spell record. A request
+  // without episodes gets the "Zero episode spell" error on the spell and false. False also
+  // when unprepared (nothing is done); true otherwise.
+  bool Run(GroupingRequest& request) const;
+
+ private:
+  bool prepared_ = false;
+  const CodeList* procedure_hierarchy_ = nullptr;
+  const CodeList* diagnosis_hierarchy_ = nullptr;
+  const CodeList* pnco_ = nullptr;
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_APC_SPELL_LOGIC_H_

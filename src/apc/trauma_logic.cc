@@ -1,0 +1,59 @@
+#include "apc/trauma_logic.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "refdata/trigger_selector.h"
+
+namespace tessel {
+
+bool TraumaLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
+  *this = TraumaLogic{};
+  const TriggerCodeTable* diagnosis_table = data.FindTriggerTable("Core4", "ICD");
+  if (!diagnosis_table) return false;
+  const TriggerCodeTable* procedure_table = data.FindTriggerTable("Core4", "OPCS");
+  if (!procedure_table) return false;
+  const CodeList* hierarchy = data.FindCodeList("MTPH");
+  if (!hierarchy) return false;
+  diagnosis_table_ = diagnosis_table;
+  procedure_table_ = procedure_table;
+  hierarchy_ = hierarchy;
+  attributes_ = &attributes;
+  prepared_ = true;
+  return true;
+}
+
+bool TraumaLogic::Run(DataRecord& record) const {
+  if (!prepared_) return false;
+  const StringList& diagnoses = record.List("Diagnosis");
+  if (diagnoses.empty()) return true;
+
+  SetGateTrigger(record, "Diagnosis", 0);
+  const std::string primary = diagnoses[0];
+  TriggerMatch match = SelectTriggerFor(diagnosis_table_, primary, record, *attributes_, false);
+  if (!match) return true;
+  record.SetItem("TraumaHRG", match.entry->hrg);
+
+  // The dominant procedure: strictly greater values replace it, so the earliest of equal
+  // values stays. Codes outside the hierarchy do not take part.
+  const StringList& procedures = record.List("Procedure");
+  int64_t best = -1;
+  std::size_t best_position = 0;
+  for (std::size_t i = 0; i < procedures.size(); ++i) {
+    const int32_t* value = FindListValue(hierarchy_, procedures[i]);
+    if (!value || *value <= best) continue;
+    record.SetItem("DomTraumaProcedure", procedures[i]);
+    best_position = i;
+    best = *value;
+  }
+  if (best < 0) return true;
+
+  SetGateTrigger(record, "Procedure", best_position);
+  const std::string dominant(record.ItemText("DomTraumaProcedure"));
+  match = SelectTriggerFor(procedure_table_, dominant, record, *attributes_, false);
+  if (match) record.SetItem("TraumaHRG", match.entry->hrg);
+  return true;
+}
+
+}  // namespace tessel

@@ -1,0 +1,133 @@
+#include "apc/unbundled_logic.h"
+
+#include "record/error_record.h"
+#include "record/message_table.h"
+#include "record/number_reading.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::string_view kFirstTableNames[] = {"Uassess", "UChem1", "UChem2", "UDrugs",
+                                                 "URad"};
+constexpr std::string_view kSecondTableNames[] = {"URadiot1", "URadiot2", "Urehab", "URenal"};
+// Rehabilitation HRGs are counted in days; every other procedure table gives a plain HRG.
+constexpr std::string_view kRehabTableName = "Urehab";
+constexpr std::string_view kUngroupable = "UZ01Z";
+
+}  // namespace
+
+std::string DayCountedHrg(std::string_view hrg, const DataRecord& record,
+                          std::string_view day_item) {
+  const std::string* days = record.FindItem(day_item);
+  std::string text(hrg);
+  text += '*';
+  if (days && !days->empty() && *days != "0") {
+    text += *days;
+  } else {
+    text += '1';
+  }
+  return text;
+}
+
+bool UnbundledLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes,
+                             const CodeDeleteLogic& code_delete) {
+  *this = UnbundledLogic{};
+  std::array<ProcedureTable, kFirstTableCount> first_tables{};
+  for (std::size_t i = 0; i < kFirstTableCount; ++i) {
+    first_tables[i].name = kFirstTableNames[i];
+    first_tables[i].table = data.FindTriggerTable(kFirstTableNames[i], "OPCS");
+    if (!first_tables[i].table) return false;
+  }
+  const TriggerCodeTable* specialty_table = nullptr;
+  if (data.FindTriggerLogic("UNPCC")) {
+    specialty_table = data.FindTriggerTable("UNPCC", "TRETSPEF");
+    if (!specialty_table) return false;
+  }
+  std::array<ProcedureTable, kSecondTableCount> second_tables{};
+  for (std::size_t i = 0; i < kSecondTableCount; ++i) {
+    second_tables[i].name = kSecondTableNames[i];
+    second_tables[i].table = data.FindTriggerTable(kSecondTableNames[i], "OPCS");
+    if (!second_tables[i].table) return false;
+  }
+  first_tables_ = first_tables;
+  specialty_table_ = specialty_table;
+  second_tables_ = second_tables;
+  attributes_ = &attributes;
+  code_delete_ = &code_delete;
+  prepared_ = true;
+  return true;
+}
+
+void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
+                                               std::size_t table_count, std::size_t position,
+                                               StringList& procedures, DataRecord& episode,
+                                               bool report_errors, bool* ok) const {
+  // A copy: deletion below blanks the element itself.
+  const std::string code = procedures[position];
+  if (code.empty()) return;  // blanked by an earlier match: nothing to find
+  for (std::size_t t = 0; t < table_count; ++t) {
+    TriggerMatch match = SelectTriggerFor(tables[t].table, code, episode, *attributes_, false);
+    if (!match) continue;
+    const TriggerEntry& entry = *match.entry;
+    StringList& unbundled = episode.List("UnbundledHRG");
+    if (entry.hrg == kUngroupable) {
+      *ok = false;
+      if (report_errors) {
+        if (entry.error_code == "UZ05") {
+          episode.AddError(
+              ErrorRecord::MakeAt("Procedure", code, position, kMsgUZ05, kSectionEpisode));
+        } else if (entry.error_code == "UZ06") {
+          episode.AddError(
+              ErrorRecord::MakeAt("Procedure", code, position, kMsgUZ06, kSectionEpisode));
+        }
+      }
+      unbundled.push_back(entry.hrg);
+    } else if (tables[t].name != kRehabTableName) {
+      unbundled.push_back(entry.hrg);
+    } else {
+      unbundled.push_back(DayCountedHrg(entry.hrg, episode, "REHABILITATIONDAYS"));
+    }
+    // A combined code is kept as received, since deletion is about to blank it.
+    if (code.find('+') != std::string::npos) episode.List("ProcedureOld").push_back(code);
+    if (code_delete_->prepared()) {
+      code_delete_->DeleteAfterTriggerMatch(position, match, procedures);
+    }
+    return;
+  }
+}
+
+void UnbundledLogic::AppendSpecialtyHrg(DataRecord& episode, bool* ok) const {
+  if (!specialty_table_) return;
+  const std::string specialty = episode.Item("TRETSPEF");
+  TriggerMatch match = SelectTriggerFor(specialty_table_, specialty, episode, *attributes_, false);
+  if (!match) return;
+  episode.List("UnbundledHRG").push_back(match.entry->hrg);
+  if (match.entry->hrg == kUngroupable) *ok = false;
+}
+
+bool UnbundledLogic::Run(DataRecord& episode) const {
+  if (!prepared_) return false;
+  bool ok = true;
+  StringList& procedures = episode.List("Procedure");
+  episode.SetItem("GateTriggerField", "Procedure");
+  // The specialty HRG follows the first procedure's own unbundled HRG, or stands alone when
+  // the episode has no procedure at all.
+  bool specialty_pending = true;
+  for (std::size_t i = 0; i < procedures.size(); ++i) {
+    if (procedures[i].empty()) continue;
+    episode.SetItem("GateTriggerPos", DecimalText(static_cast<int64_t>(i)));
+    AppendFromProcedureTables(first_tables_.data(), first_tables_.size(), i, procedures, episode,
+                              /*report_errors=*/true, &ok);
+    if (specialty_pending) {
+      specialty_pending = false;
+      AppendSpecialtyHrg(episode, &ok);
+    }
+    AppendFromProcedureTables(second_tables_.data(), second_tables_.size(), i, procedures,
+                              episode, /*report_errors=*/false, &ok);
+  }
+  if (specialty_pending) AppendSpecialtyHrg(episode, &ok);
+  return ok;
+}
+
+}  // namespace tessel
