@@ -1,0 +1,114 @@
+#include "renal/renal_processor.h"
+
+#include <cctype>
+#include <string>
+
+#include "record/error_record.h"
+#include "record/message_table.h"
+#include "refdata/trigger_selector.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr char kLogicName[] = "Renal";
+constexpr char kModalityField[] = "RenalMod";
+constexpr char kNotPrepared[] = "Renal Processor has not been initalised";
+constexpr char kFailedHrg[] = "UZ01Z";
+constexpr char kRenalErrorCode[] = "UZ14";
+
+// The statuses are gathered into "RenalBBV" in this order, which differs from the order in
+// which they are upper-cased.
+const char* const kVirusItems[] = {"HBV", "HCV", "HIV"};
+const char* const kBbvOrder[] = {"HCV", "HBV", "HIV"};
+
+}  // namespace
+
+bool RenalProcessor::Prepare(const ReferenceData* data) {
+  data_ = data;
+  modality_table_ = nullptr;
+  validator_.reset();
+  attributes_ = AttributeLists();
+  if (!data_) return false;
+
+  // The results of the additions are not checked: a list missing from the tables only means
+  // that field goes unchecked.
+  validator_ = std::make_unique<EpisodeValidator>(data_->validation_lists());
+  validator_->AddField("Age", "Age", false);
+  validator_->AddField("RenalMod", "RenalMod", false);
+  validator_->AddField("RenalSite", "RenalSite", false);
+  validator_->AddField("RenalAccess", "RenalAccess", true);
+  validator_->AddField("HCV", "RenalBBV", true);
+  validator_->AddField("HBV", "RenalBBV", true);
+  validator_->AddField("HIV", "RenalBBV", true);
+
+  if (!attributes_.Build(*data_)) return false;
+
+  modality_table_ = data_->FindTriggerTable(kLogicName, kModalityField);
+  if (!modality_table_) return false;
+
+  SetFieldLists({"RenalMod", "RenalSite", "RenalAccess", "HBV", "HCV", "HIV", "Age"}, {},
+                {"HRG"});
+  return true;
+}
+
+bool RenalProcessor::Group(GroupingRequest* request) {
+  if (!request) return false;
+  DataRecord& spell = request->spell;
+  spell.success = false;
+  if (!modality_table_) {
+    spell.AddError(ErrorRecord::FreeText("PLUGIN", kNotPrepared));
+    return false;
+  }
+  if (request->episodes.empty()) return true;
+
+  bool all_good = true;
+  for (DataRecord& episode : request->episodes) {
+    episode.success = PrepareEpisode(episode);
+
+    // An existing list keeps its elements; the three statuses go on its end.
+    StringList& bbv = episode.List("RenalBBV");
+    for (const char* name : kBbvOrder) bbv.emplace_back(episode.ItemText(name));
+
+    SelectHrg(episode);
+    if (!episode.success) {
+      episode.SetItem("HRG", kFailedHrg);
+      all_good = false;
+    }
+  }
+  spell.success = all_good;
+  return true;
+}
+
+bool RenalProcessor::PrepareEpisode(DataRecord& episode) const {
+  if (!validator_) return false;
+  episode.AddItem("RenalAccess", "");
+  for (const char* name : kVirusItems) {
+    // Byte by byte through std::toupper, which follows the process's C locale: "C" unless the
+    // host changed it, so only the 26 ASCII letters change and other bytes (UTF-8 sequences
+    // among them) pass through untouched.
+    std::string& text = episode.Item(name);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return validator_->Validate(episode);
+}
+
+void RenalProcessor::SelectHrg(DataRecord& episode) const {
+  // Read through the creating access: a missing modality is reported by validation as blank
+  // and the response then shows the item as empty text.
+  const std::string modality = episode.Item(kModalityField);
+  const GroupList* groups = FindTriggerGroups(modality_table_, modality);
+  if (!groups) return;
+  TriggerMatch match = SelectTrigger(*groups, episode, attributes_, /*dgvp_mode=*/false);
+  if (!match) return;
+  const std::string& hrg = match.entry->hrg;
+  if (hrg.empty() || hrg[0] != 'U') {
+    if (episode.success) episode.SetItem("HRG", hrg);
+  } else if (match.entry->error_code == kRenalErrorCode) {
+    episode.success = false;
+    episode.AddError(ErrorRecord::Make(kModalityField, modality, kMsgUZ14, kSectionEpisode));
+  }
+  // Other chapter U entries leave the episode as validation left it.
+}
+
+}  // namespace tessel
