@@ -1,0 +1,63 @@
+// Reads an enciphered table file row by row: 4096-byte chunks are deciphered in place in a
+// buffer inside the reader (no whole-file copy) and split into fields by a CsvDialect. It
+// knows nothing about what rows mean; each table loader makes one, reads one file and drops it.
+// Damaged or wrongly keyed files only give meaningless rows; reading never leaves the buffer.
+// Not thread-safe: one reader per load.
+#ifndef TESSEL_REFDATA_ENCRYPTED_CSV_READER_H_
+#define TESSEL_REFDATA_ENCRYPTED_CSV_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "refdata/blowfish.h"
+#include "refdata/csv_dialect.h"
+
+namespace tessel {
+
+class EncryptedCsvReader {
+ public:
+  static constexpr int32_t kChunkSize = 4096;
+
+  EncryptedCsvReader() = default;
+  EncryptedCsvReader(const EncryptedCsvReader&) = delete;
+  EncryptedCsvReader& operator=(const EncryptedCsvReader&) = delete;
+
+  // Keys the cipher with `key` and opens `path` (a full path) for binary reading; with a header
+  // dialect, also skips past the first line feed, however many chunks away it is. True when
+  // the file is open and readable. After false, NextRow returns 0.
+  bool Open(const std::string& path, std::string_view key, const CsvDialect& dialect);
+
+  // Reads the next row and returns its field count: 0 at the end of the file (and on every
+  // call after it), 1 for an empty line. A final empty field at the end of the file is dropped,
+  // so that a last line without its line feed still counts what it holds.
+  int NextRow();
+
+  // The fields of the row NextRow last read, valid until the next call.
+  const std::vector<std::string>& fields() const { return fields_; }
+  // REQUIRES: i < the count NextRow returned.
+  const std::string& field(std::size_t i) const { return fields_[i]; }
+
+ private:
+  bool CanRead() const { return file_.is_open() && !file_.fail(); }
+  // Reads up to kChunkSize bytes from the start of the buffer and deciphers them in place.
+  void ReadChunk();
+  void SkipHeader();
+
+  Blowfish cipher_;
+  std::ifstream file_;
+  int32_t pos_ = 0;   // next unread byte of buffer_
+  int32_t size_ = 0;  // bytes the last read delivered
+  // A final chunk whose size is not a multiple of the block deciphers its last block whole,
+  // with the stale bytes after it; kChunkSize is a multiple of the block, so that stays inside.
+  uint8_t buffer_[kChunkSize] = {};
+  std::vector<std::string> fields_;
+  CsvDialect dialect_;
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_REFDATA_ENCRYPTED_CSV_READER_H_
