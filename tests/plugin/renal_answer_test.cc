@@ -1,0 +1,88 @@
+// The whole road of a request through the processor, with the renal method on small tables.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plugin/processor.h"
+#include "support/table_fixture.h"
+
+namespace tessel {
+namespace {
+
+using testing::TableFolder;
+using testing::TableRows;
+
+TableRows RenalRows() {
+  TableRows rows;
+  rows.validation_lists = {"Age,45", "RenalMod,HD", "RenalSite,HOSP", "RenalBBV,POS",
+                           "RenalBBV,NEG"};
+  rows.lists = {"Approach,Y761,1", "Site,Z942,1"};
+  rows.rules = {testing::kTrueRuleRow};
+  rows.triggers = {"Renal,RenalMod,HD,TRUE,LD01A,,TRUE,"};
+  return rows;
+}
+
+std::string Answer(Processor& processor, const std::string& request) {
+  std::vector<char> buffer(1 << 16);
+  processor.Process(0, request.c_str(), buffer.data(), buffer.size());
+  return buffer.data();
+}
+
+std::string Schema(Processor& processor) {
+  std::vector<char> buffer(1 << 18);
+  processor.GetSchema(buffer.data(), buffer.size());
+  return buffer.data();
+}
+
+const char kRenalRequest[] =
+    R"({"Group":"NRD","ExtraEpisodeItems":["RenalBBV"],"Spell":{"Id":"S1","Episodes":[{"Id":"E1","RenalMod":"HD","RenalSite":"HOSP","Age":"45"}]}})";
+
+TEST(RenalAnswerTest, GroupsTheWorkedRenalRequest) {
+  TableFolder folder(RenalRows());
+  Processor processor;
+  processor.Prepare(folder.path().c_str());  // other methods lack their tables: degraded
+  EXPECT_EQ(Answer(processor, kRenalRequest),
+            R"({"Success":true,"Id":"S1","Episodes":[{"Id":"E1","Success":true,"HRG":"LD01A","RenalBBV":["","",""]}]})");
+}
+
+TEST(RenalAnswerTest, RefusalAfterAFailedLoadLiftsWithAGoodOne) {
+  TableFolder folder(RenalRows());
+  Processor processor;
+  processor.Prepare(folder.path().c_str());
+  EXPECT_FALSE(processor.Prepare("/nonexistent/"));
+  EXPECT_NE(Answer(processor, kRenalRequest).find("Unknown grouping method"), std::string::npos);
+  EXPECT_NE(Schema(processor).find(R"("Modes":[])"), std::string::npos);
+  processor.Prepare(folder.path().c_str());
+  EXPECT_NE(Answer(processor, kRenalRequest).find(R"("HRG":"LD01A")"), std::string::npos);
+}
+
+TEST(RenalAnswerTest, SchemaListsEveryMethodOnceInItsFixedOrder) {
+  TableFolder folder(RenalRows());
+  Processor processor;
+  processor.Prepare(folder.path().c_str());
+  processor.Prepare(folder.path().c_str());
+  std::string schema = Schema(processor);
+  std::vector<std::string> names;
+  const std::regex mode_start(R"re(\{"Name":"([A-Z]+)","Description")re");
+  for (std::sregex_iterator it(schema.begin(), schema.end(), mode_start), end; it != end; ++it) {
+    names.push_back((*it)[1]);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"}));
+  const std::string renal_mode =
+      R"x({"Name":"NRD","Description":"National Renal Dataset (NRD)","MaxEpisodes":1,)x"
+      R"("HideSpellOutput":true,"InputSpellFields":[{"Name":"Id","Type":"string","persistOnCopy":"true"}],)"
+      R"("InputEpisodeFields":[{"Name":"Id","Type":"string","required":"true"},)"
+      R"({"Name":"RenalMod","Type":"string","required":"true"},)"
+      R"({"Name":"RenalSite","Type":"string","required":"true"},{"Name":"RenalAccess","Type":"string"},)"
+      R"({"Name":"HBV","Type":"string","default":"UNK"},{"Name":"HCV","Type":"string","default":"UNK"},)"
+      R"({"Name":"HIV","Type":"string","default":"UNK"},{"Name":"Age","Type":"string","required":"true"}],)"
+      R"("OutputSpellFields":[{"Name":"Id","Type":"string"},{"Name":"Errors","Type":"errorarray"}],)"
+      R"("OutputEpisodeFields":[{"Name":"Id","Type":"string"},{"Name":"Errors","Type":"errorarray"},)"
+      R"({"Name":"HRG","Type":"string"}]})";
+  EXPECT_NE(schema.find(renal_mode + "]}}"), std::string::npos) << schema;
+}
+
+}  // namespace
+}  // namespace tessel
