@@ -47,7 +47,7 @@ ValidationLists SampleLists() {
   return lists;
 }
 
-struct FieldSpec {
+struct FieldArgs {
   const char* name;
   const char* list;
   bool allow_blank;
@@ -58,7 +58,7 @@ struct FieldSpec {
 
 struct Case {
   const char* title;
-  FieldSpec field;
+  FieldArgs field;
   std::vector<std::pair<std::string, std::string>> items;
   std::vector<std::pair<std::string, StringList>> lists;
   bool expect_ok;
