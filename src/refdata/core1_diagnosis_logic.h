@@ -12,6 +12,7 @@ namespace tessel {
 
 class Core1DiagnosisLogic {
  public:
+  // Binds "Core1"/"ICD". False unless the binding exists and `attributes` is already built.
   bool Prepare(const ReferenceData& data, const AttributeLists& attributes);
   bool prepared() const { return table_ && attributes_; }
   // False when unprepared or the record has no diagnosis; true otherwise.

@@ -14,6 +14,8 @@ namespace tessel {
 
 class Core1ProcedureLogic {
  public:
+  // Binds "Core1"/"OPCS" and "ProcHier". False unless both exist and `attributes` is already
+  // built.
   bool Prepare(const ReferenceData& data, const AttributeLists& attributes);
   bool prepared() const { return prepared_; }
   // False when unprepared, when no procedure is in "ProcHier", or when nothing was selected.
