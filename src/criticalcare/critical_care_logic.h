@@ -1,9 +1,8 @@
-// Groups one paediatric or neonatal critical care day: picks the dominant activity code of
-// "CCAC" by a hierarchy code list, then selects the HRG from that code's trigger groups (and,
-// for paediatric days, refines it by a second trigger stage keyed by the HRG's first four
-// characters). The two methods differ only in the settings below. Holds pointers into a
-// ReferenceData and to its owner's AttributeLists; valid until that store is loaded again.
-// Not thread-safe: one request at a time.
+// Groups one paediatric or neonatal critical care day: picks the dominant "CCAC" code by a
+// hierarchy code list, selects the HRG from that code's trigger groups and, for paediatric
+// days, refines it by a second stage keyed by the HRG's first four characters. Holds pointers
+// into a ReferenceData and to its owner's AttributeLists, valid until that store is loaded
+// again. Not thread-safe: one request at a time.
 #ifndef TESSEL_CRITICALCARE_CRITICAL_CARE_LOGIC_H_
 #define TESSEL_CRITICALCARE_CRITICAL_CARE_LOGIC_H_
 
