@@ -1,5 +1,6 @@
 #include "refdata/reference_data.h"
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -466,9 +467,48 @@ TEST(ReferenceDataTest, DamagedFilesNeverFailTheLoader) {
   EXPECT_EQ(data.FindRule("TRUE"), nullptr);
 }
 
-TEST(ReferenceDataTest, SampleTablesLoad) {
+// The sample part files, joined as the build joins them. Every line must be a row its table
+// accepts: a blank line or a short row would quietly end the table there.
+TEST(ReferenceDataTest, SampleTablesLoadWhole) {
+  const char* const kParts[] = {"common", "renal", "apc", "criticalcare", "outpatient"};
+  const struct {
+    const char* table;
+    std::vector<std::string> TableRows::*rows;
+    std::size_t fields;
+    bool or_more;
+  } kTables[] = {
+      {"ValidationLists", &TableRows::validation_lists, 2, false},
+      {"Lists", &TableRows::lists, 3, false},
+      {"RuleDefs", &TableRows::rules, 7, false},
+      {"TriggerAndRulesToHrg", &TableRows::triggers, 8, true},
+      {"Combination", &TableRows::combinations, 3, false},
+      {"Code", &TableRows::codes, 4, false},
+  };
+  TableRows rows;
+  for (const auto& table : kTables) {
+    for (const char* part : kParts) {
+      const std::string file =
+          testing::SourceDir() + "/data/sample/" + part + "/" + table.table + ".csv";
+      std::ifstream in(file, std::ios::binary);
+      int line_number = 0;
+      for (std::string line; std::getline(in, line);) {
+        ++line_number;
+        SCOPED_TRACE(file + ":" + std::to_string(line_number));
+        EXPECT_EQ(line.find('\r'), std::string::npos) << "carriage return";
+        std::size_t fields = 1;
+        bool quoted = false;
+        for (char c : line) {
+          if (c == '"') quoted = !quoted;
+          if (c == ',' && !quoted) ++fields;
+        }
+        EXPECT_TRUE(table.or_more ? fields >= table.fields : fields == table.fields)
+            << fields << " fields in \"" << line << "\"";
+        (rows.*table.rows).push_back(line);
+      }
+    }
+  }
   ReferenceData data;
-  ASSERT_TRUE(data.Load(testing::SampleDataDir())) << data.last_error();
+  LoadTables(rows, &data);
   EXPECT_NE(data.FindCodeList("Approach"), nullptr);
   EXPECT_NE(data.FindCodeList("Site"), nullptr);
   EXPECT_NE(data.FindRule("TRUE"), nullptr);
