@@ -14,12 +14,19 @@ bool EmCombinationLogic::Prepare(const ReferenceData& data, const AttributeLists
   return true;
 }
 
+namespace {
+
+void AssignPairKey(std::string_view investigation, std::string_view treatment,
+                   std::string* key) {
+  key->assign("I ").append(investigation).append("+T ").append(treatment);
+}
+
+}  // namespace
+
 std::string EmCombinationLogic::PairKey(std::string_view investigation,
                                         std::string_view treatment) {
-  std::string key = "I ";
-  key.append(investigation);
-  key.append("+T ");
-  key.append(treatment);
+  std::string key;
+  AssignPairKey(investigation, treatment, &key);
   return key;
 }
 
@@ -28,10 +35,11 @@ void EmCombinationLogic::Run(DataRecord& episode) const {
   std::string& hrg = episode.Item("HRG");
   const StringList& investigations = episode.List("Invest");
   const StringList& treatments = episode.List("Treat");
+  std::string key;  // reused: a long attendance forms every pairing of its two lists
   for (const std::string& investigation : investigations) {
     for (const std::string& treatment : treatments) {
-      TriggerMatch match = SelectTriggerFor(table_, PairKey(investigation, treatment), episode,
-                                            *attributes_, false);
+      AssignPairKey(investigation, treatment, &key);
+      TriggerMatch match = SelectTriggerFor(table_, key, episode, *attributes_, false);
       if (!match) continue;
       // Only a strictly earlier HRG replaces the current one, so of equal HRGs the first pair
       // in loop order is the one recorded; an HRG the request brought counts as current.
