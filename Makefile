@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build build-plugin test demo bench clean
 
 all: build
 
@@ -14,12 +14,15 @@ configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
+
+build-plugin: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tessel tessel_cli sample_data -- --no-print-directory
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
+demo: build-plugin
 	@echo "== tessel info"; $(BUILD)/tessel info
 	@for f in examples/*.jsonl; do \
 	  [ -e "$$f" ] || continue; \
