@@ -145,15 +145,17 @@ void APCProcessor::GroupOneEpisodeSpell(GroupingRequest& request) const {
   episode.AddItem("EpiCount", "1");
   const std::string* critical_care = episode.FindItem("CRITICALCAREDAYS");
   if (!critical_care || critical_care->empty()) episode.SetItem("CRITICALCAREDAYS", "0");
-  if (const StringList* diagnoses = episode.FindList("Diagnosis"); diagnoses && !diagnoses->empty()) {
+  const StringList* diagnoses = episode.FindList("Diagnosis");
+  if (diagnoses && !diagnoses->empty()) {
     episode.AddItem("PDiag", diagnoses->front());
     if (diagnoses->size() > 1) episode.AddItem("SDiag", (*diagnoses)[1]);
   }
+  // An ungroupable spell reports neither special service codes nor best practice codes.
   if (!IsUngroupable(episode)) {
     StringList ssc = episode.List("SSC");
     episode.List("SpellSSC") = std::move(ssc);
+    RunBPOnOriginalProcedures(episode);
   }
-  if (!IsUngroupable(episode)) RunBPOnOriginalProcedures(episode);
   episode.SetItem("PSSCLASSPAT", episode.ItemText("CLASSPAT"));
   episode.SetItem("PSSAge", episode.ItemText("Age"));
   episode.SetItem("SpellReportingEpiDur", episode.ItemText("ReportingEpiDur"));
