@@ -18,9 +18,14 @@ bool ReferenceData::Load(const std::string& folder, std::string_view key) {
     last_error_ += text;
   };
   // Runs the loader of file `index` unless an earlier file faulted. A file that does not
-  // open leaves its table empty but the later files still load.
-  auto run = [&](int index, auto load) {
-    if (faulted) return;
+  // open leaves its table empty but the later files still load. After a fault the later
+  // tables are only emptied: their old entries would point at rules the reload already
+  // replaced.
+  auto run = [&](int index, auto load, auto& table) {
+    if (faulted) {
+      table.clear();
+      return;
+    }
     const std::string path = folder + kFileNames[index];
     const TableLoadResult result = load(path);
     if (!result.opened) {
@@ -34,12 +39,15 @@ bool ReferenceData::Load(const std::string& folder, std::string_view key) {
     }
   };
   // Order matters: rules refer to the list database, triggers and combinations to the rules.
-  run(0, [&](const std::string& p) { return LoadValidationLists(p, key, &validation_lists_); });
-  run(1, [&](const std::string& p) { return LoadListDatabase(p, key, &lists_); });
-  run(2, [&](const std::string& p) { return LoadRules(p, key, lists_, &rules_); });
-  run(3, [&](const std::string& p) { return LoadTriggers(p, key, rules_, &triggers_); });
-  run(4, [&](const std::string& p) { return LoadCombinations(p, key, rules_, &combinations_); });
-  run(5, [&](const std::string& p) { return LoadCodes(p, key, &codes_); });
+  run(0, [&](const std::string& p) { return LoadValidationLists(p, key, &validation_lists_); },
+      validation_lists_);
+  run(1, [&](const std::string& p) { return LoadListDatabase(p, key, &lists_); }, lists_);
+  run(2, [&](const std::string& p) { return LoadRules(p, key, lists_, &rules_); }, rules_);
+  run(3, [&](const std::string& p) { return LoadTriggers(p, key, rules_, &triggers_); },
+      triggers_);
+  run(4, [&](const std::string& p) { return LoadCombinations(p, key, rules_, &combinations_); },
+      combinations_);
+  run(5, [&](const std::string& p) { return LoadCodes(p, key, &codes_); }, codes_);
   return all_opened && !faulted;
 }
 

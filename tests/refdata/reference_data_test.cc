@@ -376,6 +376,42 @@ TEST(ReferenceDataTest, AMissingListOrRuleEndsTheLoad) {
   }
 }
 
+// A fault in a reload must not leave the tables it never reached holding the previous load's
+// rows: their entries point at rules the reload has already thrown away.
+TEST(ReferenceDataTest, AFaultInAReloadEmptiesTheTablesAfterIt) {
+  TableRows first;
+  first.validation_lists = {"V,1"};
+  first.lists = {"L,A,1"};
+  first.rules = {"R,True,,,,,"};
+  first.triggers = {"T,F,A,R,H1,,R,"};
+  first.combinations = {"C,R,D"};
+  first.codes = {"HRG6,,UZ01Z,x"};
+
+  TableRows bad_rule = first;
+  bad_rule.rules = {"R,DataItemInList,I,1,1,0,Missing"};
+  TableRows bad_trigger = first;
+  bad_trigger.triggers = {"T,F,A,Missing,H1,,R,"};
+
+  const struct {
+    const char* name;
+    const TableRows* rows;
+  } cases[] = {{"fault in the rules", &bad_rule}, {"fault in the triggers", &bad_trigger}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReferenceData data;
+    LoadTables(first, &data);
+    TableFolder folder(*c.rows);
+    EXPECT_FALSE(data.Load(folder.path()));
+    // The tables read before the fault are the new ones.
+    EXPECT_NE(data.FindValidationList("V"), nullptr);
+    EXPECT_NE(data.FindCodeList("L"), nullptr);
+    // Nothing of the previous load survives after the fault.
+    EXPECT_EQ(data.FindTriggerLogic("T"), nullptr);
+    EXPECT_EQ(data.FindCombinations("C"), nullptr);
+    EXPECT_EQ(data.FindCodeText("UZ01Z"), nullptr);
+  }
+}
+
 TEST(ReferenceDataTest, FolderWithoutTrailingSeparatorOpensNothing) {
   TableRows rows;
   rows.lists = {"L,A,1"};
