@@ -2,7 +2,8 @@
 //
 //   tessel [--plugin PATH] info
 //   tessel [--plugin PATH] schema [--data DIR] [--pretty]
-//   tessel [--plugin PATH] group [--data DIR] [-o FILE] [FILE...]
+//   tessel [--plugin PATH] group [--data DIR] [-o FILE] [--jobs N] [--quiet]
+//                                [--summary FILE] [FILE...]
 //   tessel encipher [--key KEY] SRC DEST
 //   tessel decipher [--key KEY] FILE
 #include <iostream>
@@ -26,6 +27,8 @@ constexpr const char* kUsage =
     "  info                                   the plug-in's identity\n"
     "  schema [--data DIR] [--pretty]         the grouping methods and their fields\n"
     "  group [--data DIR] [-o FILE] [FILE...] group JSON Lines requests (default: stdin)\n"
+    "        [--jobs N] [--quiet] [--summary F]  in N processes (default: one a core);\n"
+    "                                         see tessel group --help\n"
     "  encipher [--key KEY] SRC DEST          encipher the six plain tables of SRC into DEST\n"
     "  decipher [--key KEY] FILE              print the plain text of an enciphered table\n";
 

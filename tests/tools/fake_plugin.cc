@@ -1,0 +1,87 @@
+// A stand-in plug-in for the tests of the tessel command: it exports the same functions as the
+// real one, echoes each request in its answer, and misbehaves on purpose when a request holds
+// one of the markers below, so that the host's handling of a plug-in that dies can be seen.
+// The tests compile it into a shared library of their own and load it with --plugin.
+//
+//   ABORT_HERE   the process aborts (SIGABRT)
+//   EXIT_HERE    the process exits with status 3
+//   BIG_ANSWER   the answer carries a 300,000-byte text, far beyond a first buffer
+//
+// CS_Prepare fails (a degraded preparation) when the folder's path holds "degraded".
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "tessel/tessel.h"
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+PluginInfo kInfo = {1, 1, "Fake", "Processor", "JSON", "Fake plug-in for tests"};
+
+void AppendEscaped(std::string* out, const char* text) {
+  for (const char* at = text; *at; ++at) {
+    unsigned char c = static_cast<unsigned char>(*at);
+    if (c == '"' || c == '\\') {
+      out->push_back('\\');
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out->append("\\u00");
+      out->push_back(kHex[c >> 4]);
+      out->push_back(kHex[c & 15]);
+    } else {
+      out->push_back(static_cast<char>(c));
+    }
+  }
+}
+
+// The buffer contract of the real plug-in: never past the capacity, always a NUL, the count of
+// bytes the whole text needs.
+int32_t Deliver(const std::string& text, char* buffer, size_t capacity) {
+  if (!buffer || capacity < 256) return 0;
+  if (text.size() < capacity) {
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    return static_cast<int32_t>(text.size() + 1);
+  }
+  std::memcpy(buffer, text.data(), capacity - 1);
+  buffer[capacity - 1] = '\0';
+  return static_cast<int32_t>(text.size());
+}
+
+}  // namespace
+
+FAKE_EXPORT int32_t GetVersion() { return 11; }
+FAKE_EXPORT PluginInfo* Info(PluginInfo* info) {
+  *info = kInfo;
+  return info;
+}
+FAKE_EXPORT const char* CS_PluginName() { return kInfo.name; }
+FAKE_EXPORT const char* CS_ProtocolFormat() { return kInfo.protocol; }
+FAKE_EXPORT const char* CS_Description() { return kInfo.description; }
+FAKE_EXPORT int32_t CS_VersionMjr() { return 1; }
+FAKE_EXPORT int32_t CS_VersionMnr() { return 1; }
+FAKE_EXPORT IProcessor* GetPlugin() { return nullptr; }
+FAKE_EXPORT bool CS_Prepare(const char* folder) {
+  return folder && std::strstr(folder, "degraded") == nullptr;
+}
+FAKE_EXPORT int32_t CS_GetSchema(char* buffer, size_t capacity) {
+  return Deliver("{}", buffer, capacity);
+}
+FAKE_EXPORT int32_t CS_Process(int32_t, const char* request, char* buffer, size_t capacity) {
+  if (!request || request[0] != '{') return Deliver("{}", buffer, capacity);
+  if (std::strstr(request, "ABORT_HERE")) std::abort();
+  if (std::strstr(request, "EXIT_HERE")) _exit(3);
+  std::string answer = "{\"Success\":true,\"HRG\":\"FK01A\",\"Echo\":\"";
+  AppendEscaped(&answer, request);
+  answer += "\"";
+  if (std::strstr(request, "BIG_ANSWER")) {
+    answer += ",\"Big\":\"" + std::string(300000, 'x') + "\"";
+  }
+  answer += "}";
+  return Deliver(answer, buffer, capacity);
+}
