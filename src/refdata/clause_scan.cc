@@ -4,11 +4,8 @@
 
 namespace tessel {
 
-bool ReadGatePosition(std::string_view text, std::size_t* position) {
-  int32_t value = 0;
-  if (!ParseTableInt32(text, &value) || value < 0) return false;
-  *position = static_cast<std::size_t>(value);
-  return true;
+bool ReadGatePosition(std::string_view text, int32_t* position) {
+  return ParseTableInt32(text, position);
 }
 
 }  // namespace tessel

@@ -53,9 +53,9 @@ inline bool InList(const CodeList* list, std::string_view code) {
 }
 
 // Reads a gate trigger position: an optional sign and decimal digits within the 32-bit range,
-// nothing else. A negative value names no element, so it is refused like any other text that
-// is not a position. False when the text is not such a position.
-bool ReadGatePosition(std::string_view text, std::size_t* position);
+// nothing else. False for any other text. A negative position is read as it stands: the
+// callers work out which elements come after it, so no index outside the list arises.
+bool ReadGatePosition(std::string_view text, int32_t* position);
 
 }  // namespace tessel
 

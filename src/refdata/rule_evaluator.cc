@@ -127,23 +127,27 @@ bool EvaluateSum(const RuleClause& clause, DataRecord& record, bool distinct) {
 }
 
 // The list named by a Rel or Next clause when the gate trigger points into it, with the
-// trigger's index; nullptr otherwise.
-const StringList* GateList(const RuleClause& clause, DataRecord& record,
-                           std::size_t* position) {
+// 0-based index just after the trigger (negative when the trigger stands before -1); nullptr
+// otherwise.
+const StringList* GateList(const RuleClause& clause, DataRecord& record, int64_t* after) {
   if (LookupFieldKind(clause.data_item) != FieldKind::kList) return nullptr;
   const StringList* codes = record.FindList(clause.data_item);
   if (!codes) return nullptr;
   if (record.Item(kGateTriggerFieldItem) != clause.data_item) return nullptr;
-  if (!ReadGatePosition(record.Item(kGateTriggerPosItem), position)) return nullptr;
+  int32_t position = 0;
+  if (!ReadGatePosition(record.Item(kGateTriggerPosItem), &position)) return nullptr;
+  *after = int64_t{position} + 1;
   return codes;
 }
 
 bool EvaluateRel(const RuleClause& clause, DataRecord& record,
                  const AttributeLists& attributes) {
-  std::size_t position = 0;
-  const StringList* codes = GateList(clause, record, &position);
+  int64_t after = 0;
+  const StringList* codes = GateList(clause, record, &after);
   if (!codes) return false;
-  for (std::size_t i = position + 1; i < codes->size(); ++i) {
+  // Every element comes after a position before the list.
+  const std::size_t first = after < 0 ? 0 : static_cast<std::size_t>(after);
+  for (std::size_t i = first; i < codes->size(); ++i) {
     const std::string& code = (*codes)[i];
     if (!attributes.IsRelatedCode(code)) return false;
     if (InList(clause.list, code)) return true;
@@ -152,11 +156,11 @@ bool EvaluateRel(const RuleClause& clause, DataRecord& record,
 }
 
 bool EvaluateNext(const RuleClause& clause, DataRecord& record) {
-  std::size_t position = 0;
-  const StringList* codes = GateList(clause, record, &position);
+  int64_t next = 0;
+  const StringList* codes = GateList(clause, record, &next);
   if (!codes) return false;
-  const std::size_t next = position + 1;
-  return next < codes->size() && InList(clause.list, (*codes)[next]);
+  if (next < 0 || static_cast<uint64_t>(next) >= codes->size()) return false;
+  return InList(clause.list, (*codes)[static_cast<std::size_t>(next)]);
 }
 
 // Looks up the list named `name` + "Old" without building a string for the usual short names.

@@ -30,7 +30,7 @@ struct AttributeLists {
 // DGVP mode: rules on "Procedure" pass over one occurrence of the dominant procedure.
 // Clauses of type DGVPInList and NestedDGVPInList have no meaning and never hold. Rel and Next
 // clauses read "GateTriggerPos" as a position: an optional sign and decimal digits, nothing
-// else; a negative position, or any other text, makes them false.
+// else; any other text makes them false. A negative position puts every element after it.
 bool EvaluateRule(const Rule* rule, DataRecord& record, const AttributeLists& attributes,
                   bool dgvp_mode);
 bool EvaluateClause(const RuleClause& clause, DataRecord& record,

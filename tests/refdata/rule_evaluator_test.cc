@@ -249,7 +249,12 @@ TEST_F(RuleEvaluatorTest, RelScansRelatedCodesAfterTheTrigger) {
       {"trigger at the last position", {"Z943", "A01"}, "Procedure", "1", false},
       {"gate on another field", {"A01", "Z943"}, "Diagnosis", "0", false},
       {"position past the end", {"A01", "Z943"}, "Procedure", "7", false},
-      {"negative position", {"Z943", "A01"}, "Procedure", "-1", false},
+      // A trigger "before" the list puts every element after it: the scan starts at the first.
+      {"position -1 scans from the first element", {"Z943", "A01"}, "Procedure", "-1", true},
+      {"position -5 scans from the first element", {"Z942", "Z943"}, "Procedure", "-5", true},
+      {"position -1 stops at an unrelated first element", {"A01", "Z943"}, "Procedure", "-1",
+       false},
+      {"position with a plus sign", {"A01", "Z943"}, "Procedure", "+0", true},
       {"position not a number", {"A01", "Z943"}, "Procedure", "x", false},
       {"position with a blank", {"A01", "Z943"}, "Procedure", " 0", false},
       {"position with trailing text", {"A01", "Z943"}, "Procedure", "0x", false},
@@ -270,7 +275,11 @@ TEST_F(RuleEvaluatorTest, NextLooksOnlyAtTheCodeAfterTheTrigger) {
       {"listed code two places on", {"A01", "Z942", "Z943"}, "Procedure", "0", false},
       {"trigger at the last position", {"Z943", "A01"}, "Procedure", "1", false},
       {"gate on another field", {"A01", "Z943"}, "Diagnosis", "0", false},
-      {"negative position", {"Z943", "A01"}, "Procedure", "-1", false},
+      // The code after position -1 is the first one; nothing comes after a position below -1.
+      {"position -1 looks at the first element", {"Z943", "A01"}, "Procedure", "-1", true},
+      {"position -1 with an unlisted first element", {"A01", "Z943"}, "Procedure", "-1", false},
+      {"position -2 names no element", {"Z943", "Z943"}, "Procedure", "-2", false},
+      {"lowest position", {"Z943", "Z943"}, "Procedure", "-2147483648", false},
       {"position not a number", {"A01", "Z943"}, "Procedure", "first", false},
       {"huge position", {"A01", "Z943"}, "Procedure", "2147483647", false},
   };
