@@ -75,9 +75,12 @@ bool PCCProcessor::Group(GroupingRequest* request) {
     LimitCode13(codes, &counters.days_kept_13);
     if (!HasNonEmptyCode(codes)) codes.emplace_back("99");
 
-    // Discharge method 4 stands only on the day of discharge itself.
+    // Discharge method 4 stands only on the day of discharge itself. All three items are
+    // read the "set" way, so each is there afterwards whatever the method.
     std::string& method = episode.Item("DISMETH");
-    if (method == "4" && episode.Item("DISDATE") != episode.Item("CCDate")) method = "9";
+    const std::string& discharge_date = episode.Item("DISDATE");
+    const std::string& care_date = episode.Item("CCDate");
+    if (method == "4" && discharge_date != care_date) method = "9";
 
     if (ok && care_logic_.IsPrepared()) GroupDay(episode, counters);
 

@@ -179,6 +179,23 @@ TEST_F(PCCProcessorTest, DischargeMethod4StandsOnlyOnTheDischargeDay) {
   }
 }
 
+TEST_F(PCCProcessorTest, DischargeStepCreatesTheItemsItReads) {
+  // Whatever the discharge method, the three items it compares are there afterwards; the day
+  // check reports the missing dates but does not create them itself.
+  for (const char* method : {"1", "4"}) {
+    DataRecord day = MakeEpisode({{"DISMETH", method}, {"PCC_CCUF", "01"}}, {{"CCAC", {"05"}}});
+    GroupSpell({day});
+    EXPECT_EQ(RecordText(DayAt(0), {"CCDate", "DISDATE", "DISMETH", "HRG"}),
+              std::string(R"({"Success":false,"Errors":[)"
+                          R"({"Field":"CCDate","Message":"is blank","Value":"","Index":"",)"
+                          R"("Section":"episode"},)"
+                          R"({"Field":"DISDATE","Message":"is blank","Value":"","Index":"",)"
+                          R"("Section":"episode"}],"CCDate":"","DISDATE":"","DISMETH":")") +
+                  method + R"(","HRG":"UZ01Z"})")
+        << method;
+  }
+}
+
 TEST_F(PCCProcessorTest, FailedDayCheckStillAppliesTheCodeRules) {
   std::vector<DataRecord> days;
   for (int i = 0; i < 7; ++i) days.push_back(Day({"13"}));
