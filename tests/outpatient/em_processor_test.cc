@@ -96,6 +96,36 @@ TEST_F(EMProcessorTest, RecordsThePairThatGaveTheHrg) {
   EXPECT_EQ(episode.ItemText("PTRE"), "12");
 }
 
+TEST_F(EMProcessorTest, PatientGroupIsReadOnlyForAPairHrgWithoutErrors) {
+  // The patient group rule reads "AEPatGroup" through the creating access, so an attendance
+  // that reaches it and left the group out reports it as an empty text; one that never reaches
+  // the rule keeps it absent.
+  struct Case {
+    const char* title;
+    DataRecord episode;
+    const char* group;  // "-" for absent
+  };
+  DataRecord paired = Attendance({"05"}, {"12"});
+  paired.items.erase("AEPatGroup");
+  DataRecord no_pair = Attendance({"02"}, {"01"});
+  no_pair.items.erase("AEPatGroup");
+  DataRecord neither = Attendance({}, {});
+  neither.items.erase("AEPatGroup");
+  DataRecord no_age = Attendance({"05"}, {"12"});
+  no_age.items.erase("AEPatGroup");
+  no_age.items.erase("Age");
+  Case cases[] = {{"pair HRG", std::move(paired), ""},
+                  {"no pair", std::move(no_pair), "-"},
+                  {"neither list given", std::move(neither), "-"},
+                  {"validation failed", std::move(no_age), "-"}};
+  for (Case& c : cases) {
+    DataRecord episode;
+    GroupOne(std::move(c.episode), &episode);
+    const std::string* group = episode.FindItem("AEPatGroup");
+    EXPECT_EQ(group ? *group : std::string("-"), c.group) << c.title;
+  }
+}
+
 TEST_F(EMProcessorTest, SpellSuccess) {
   GroupingRequest empty;
   EXPECT_TRUE(processor_.Group(&empty));

@@ -229,6 +229,57 @@ TEST(NACProcessorPrepareTest, AnythingMissingFailsThePreparation) {
   }
 }
 
+TEST(NACProcessorPrepareTest, StepsNotReachedDoNothing) {
+  // Each row stops the preparation at a later step. The steps before it still run on the
+  // attendance, the ones after it leave it alone: no HRG when the HRG step was not reached, no
+  // alternative HRG and no restored procedures when the last step was not. Only an unprepared
+  // unbundling step makes the attendance ungroupable.
+  struct Case {
+    const char* missing;
+    bool lists;  // a list-database row rather than a trigger row
+    const char* episode;
+    const char* procedures;  // "Procedure" after grouping
+    bool spell_success;
+  } cases[] = {
+      {"Uassess,", false, R"({"Success":true,"HRG":"UZ01Z","GroupingMethodFlag":"U","ALT_HRG":""})",
+       R"(["C864+C865","","X352"])", false},
+      {"USPC2,", false, R"({"Success":true,"UnbundledHRG":["SB12Z"]})", R"(["C864+C865","",""])",
+       true},
+      {"ProcHier,", true, R"({"Success":true,"UnbundledHRG":["SB12Z","SD04A*1"]})",
+       R"(["C864+C865","",""])", true},
+      {"Core1,OPCS,", false, R"({"Success":true,"UnbundledHRG":["SB12Z","SD04A*1"]})",
+       R"(["C864+C865","",""])", true},
+      {"Core5,", false, R"({"Success":true,"DGVP":"C864+C865","UnbundledHRG":["SB12Z","SD04A*1"]})",
+       R"(["C864+C865","",""])", true},
+      {"Core6,", false,
+       R"({"Success":true,"HRG":"BZ85Z","GroupingMethodFlag":"P","DGVP":"C864+C865",)"
+       R"("UnbundledHRG":["SB12Z","SD04A*1"]})",
+       R"(["C864+C865","",""])", true},
+      {nullptr, false,
+       R"({"Success":true,"HRG":"BZ85Z","GroupingMethodFlag":"P","DGVP":"C864+C865",)"
+       R"("ALT_HRG":"WF01A","UnbundledHRG":["SB12Z","SD04A*1"]})",
+       R"(["C864","C865","X352"])", true},
+  };
+  for (const Case& c : cases) {
+    const char* title = c.missing ? c.missing : "complete";
+    testing::TableRows rows = AttendanceRows();
+    if (c.missing) RemoveRows(c.lists ? &rows.lists : &rows.triggers, c.missing);
+    ReferenceData data;
+    testing::LoadTables(rows, &data);
+    NACProcessor processor;
+    EXPECT_EQ(processor.Prepare(&data), c.missing == nullptr) << title;
+
+    GroupingRequest request;
+    DataRecord attendance = Attendance("1", {"C864", "C865", "X352"});
+    attendance.SetItem("TRETSPEF", "315");
+    request.episodes.push_back(std::move(attendance));
+    ASSERT_TRUE(processor.Group(&request)) << title;
+    EXPECT_EQ(EpisodeJson(request.episodes[0], kOutputs), c.episode) << title;
+    EXPECT_EQ(testing::ListJson(request.episodes[0], "Procedure"), c.procedures) << title;
+    EXPECT_EQ(request.spell.success, c.spell_success) << title;
+  }
+}
+
 TEST(NACProcessorPrepareTest, EveryPreparationStartsFromNothing) {
   ReferenceData good;
   testing::LoadTables(AttendanceRows(), &good);
