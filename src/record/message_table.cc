@@ -24,8 +24,8 @@ const char* const kMessages[kMessageCount] = {
     "UZ13 - ACC grouping error",
     "UZ03 - Diagnosis Conflicts with Age",
     "UZ04 - Diagnosis Conflicts with Anatomical Site",
-    "UZ15 - Burns primary diagnosis code of unspecified body region or with no subsequent "
-    "total body surface area(TBSA) code",
+    ("UZ15 - Burns primary diagnosis code of unspecified body region or with no subsequent "
+     "total body surface area(TBSA) code"),
 };
 
 const char* const kSections[2] = {"episode", "spell"};
