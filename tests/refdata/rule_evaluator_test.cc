@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,49 @@ TEST_F(RuleEvaluatorTest, AllDataItemInListOnASingleItemActsAsDataItemInList) {
   DataRecord record = Episode({}, {{"HRG", "A01"}});
   EXPECT_TRUE(Holds(store_.Clause(RuleType::kAllDataItemInList, "HRG", "Main"), record));
   EXPECT_FALSE(Holds(store_.Clause(RuleType::kAllDataItemInList, "HRG", "Weights"), record));
+}
+
+// "DGVP" is reported among an episode's outputs, so an evaluation must not create it (or the
+// gate items) unless the clause really reads it: absent and empty answer differently.
+TEST_F(RuleEvaluatorTest, EvaluationCreatesOnlyTheItemsItReads) {
+  struct Case {
+    const char* name;
+    RuleType type;
+    const char* item;
+    bool dgvp_mode;
+    const char* gate_field;  // nullptr: no gate items in the record beforehand
+    std::set<std::string> items_after;
+  };
+  const Case cases[] = {
+      {"in list", RuleType::kDataItemInList, "Procedure", false, nullptr, {}},
+      {"in list, DGVP mode", RuleType::kDataItemInList, "Procedure", true, nullptr, {"DGVP"}},
+      {"in list, DGVP mode, other item", RuleType::kDataItemInList, "Diagnosis", true, nullptr,
+       {}},
+      {"nest", RuleType::kNestedDataItemInList, "Procedure", false, nullptr, {}},
+      {"nest, DGVP mode", RuleType::kNestedDataItemInList, "Procedure", true, nullptr, {"DGVP"}},
+      {"sum", RuleType::kSumListValues, "Procedure", true, nullptr, {}},
+      {"distinct sum", RuleType::kSumDistinctValues, "Procedure", true, nullptr, {}},
+      {"all", RuleType::kAllDataItemInList, "Procedure", false, nullptr, {}},
+      {"all, DGVP mode", RuleType::kAllDataItemInList, "Procedure", true, nullptr, {"DGVP"}},
+      {"rel without gate items", RuleType::kRelDataItemInList, "Procedure", false, nullptr,
+       {"GateTriggerField"}},
+      {"rel", RuleType::kRelDataItemInList, "Procedure", false, "Procedure",
+       {"GateTriggerField", "GateTriggerPos"}},
+      {"next", RuleType::kNextDataItemInList, "Procedure", true, "Procedure",
+       {"GateTriggerField", "GateTriggerPos"}},
+      // The position is read only when the gate is on the clause's own item.
+      {"rel gated on another item", RuleType::kRelDataItemInList, "Diagnosis", false,
+       "Procedure", {"GateTriggerField"}},
+  };
+  for (const Case& c : cases) {
+    DataRecord record = Episode({{"Procedure", {"A01", "Z942"}}, {"Diagnosis", {"A01"}}});
+    if (c.gate_field) record.items["GateTriggerField"] = c.gate_field;
+    Holds(store_.Clause(c.type, c.item, "Nest", 1, 99, 3), record, c.dgvp_mode);
+    std::set<std::string> names;
+    for (const auto& [name, value] : record.items) names.insert(name);
+    EXPECT_EQ(names, c.items_after) << c.name;
+    EXPECT_EQ(record.lists.size(), 2u) << c.name;
+  }
 }
 
 TEST(AttributeListsTest, BuildNeedsBothListsAndRelatedCodesIncludeBlank) {
