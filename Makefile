@@ -29,5 +29,12 @@ demo: build-plugin
 	  echo "== tessel group $$f"; $(BUILD)/tessel group "$$f" || exit 1; \
 	done
 
+# Builds the benchmarks and the workload generator, makes the workloads once (in
+# $(BUILD)/bench-data) and runs them. Flags for the benchmark program: make bench BENCH_ARGS=...
+bench: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSEL_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target grouping_bench make_workload
+	@./bench/run.sh $(BUILD) $(BENCH_ARGS)
+
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,300 @@
+// How fast Tessel groups, measured three ways in one run, so that the figures can be read as
+// ratios that hold on any machine:
+//
+//   floor/<METHOD>   parsing each request of a workload into a rapidjson document and writing
+//                    it back out: the least any JSON-in, JSON-out service must spend on it;
+//   group/<METHOD>   the same requests through CS_Process of the built plug-in (dlopen'd, as a
+//                    host does), answers into a host buffer;
+//   command/jobs:N   `tessel group --jobs N` over a whole workload file, start-up and table
+//                    preparation included, as a user runs it.
+//
+// At the end it prints the grouping cost as a multiple of the floor for each method and the
+// speed-up of --jobs N over --jobs 1. The workloads are the JSON Lines files of make_workload
+// (bench/run.sh makes them); each method's file is <workloads>/<METHOD>.jsonl.
+//
+//   grouping_bench [--workloads=DIR] [--requests=N] [--command_file=NAME] [benchmark flags]
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sched.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+extern char** environ;
+
+namespace tessel::bench {
+namespace {
+
+using ProcessFn = int32_t (*)(int32_t, const char*, char*, size_t);
+using PrepareFn = bool (*)(const char*);
+
+const char* const kMethods[] = {"APC", "NAC", "EM", "ACC", "PCC", "NCC", "NRD"};
+
+struct Settings {
+  std::string build = TESSEL_BENCH_BUILD_DIR;
+  std::string workloads = std::string(TESSEL_BENCH_BUILD_DIR) + "/bench-data";
+  std::size_t requests = 20000;  // per method, held in memory for the in-process benchmarks
+  std::string command_file = "APC.jsonl";
+};
+
+Settings& TheSettings() {
+  static Settings settings;
+  return settings;
+}
+
+// The first `limit` lines of a file.
+std::vector<std::string> ReadLines(const std::string& path, std::size_t limit) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (lines.size() < limit && std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::size_t CountLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::size_t count = 0;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) count += chunk[i] == '\n';
+  }
+  return count;
+}
+
+class Plugin {
+ public:
+  bool Load(const std::string& build) {
+    handle_ = dlopen((build + "/libtessel.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+      std::fprintf(stderr, "grouping_bench: %s\n", dlerror());
+      return false;
+    }
+    auto prepare = reinterpret_cast<PrepareFn>(dlsym(handle_, "CS_Prepare"));
+    process_ = reinterpret_cast<ProcessFn>(dlsym(handle_, "CS_Process"));
+    if (!prepare || !process_) return false;
+    if (!prepare((build + "/sample/").c_str())) {
+      std::fprintf(stderr, "grouping_bench: warning: not every method prepared\n");
+    }
+    return true;
+  }
+
+  // One request through the plug-in, growing the buffer when the answer did not fit.
+  std::size_t Group(const std::string& request, std::vector<char>* buffer) const {
+    for (;;) {
+      int32_t count = process_(0, request.c_str(), buffer->data(), buffer->size());
+      if (count <= 0) return 0;
+      if (static_cast<std::size_t>(count) < buffer->size()) return count - 1;
+      buffer->resize(count + 2);
+    }
+  }
+
+ private:
+  void* handle_ = nullptr;
+  ProcessFn process_ = nullptr;
+};
+
+Plugin& ThePlugin() {
+  static Plugin plugin;
+  return plugin;
+}
+
+void BM_Floor(benchmark::State& state, const std::vector<std::string>* requests) {
+  rapidjson::StringBuffer out;
+  std::size_t at = 0;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    const std::string& request = (*requests)[at];
+    rapidjson::Document document;
+    document.Parse(request.c_str(), request.size());
+    out.Clear();
+    rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+    document.Accept(writer);
+    benchmark::DoNotOptimize(out.GetString());
+    bytes += static_cast<int64_t>(request.size());
+    if (++at == requests->size()) at = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(bytes);
+}
+
+void BM_Group(benchmark::State& state, const std::vector<std::string>* requests) {
+  const Plugin& plugin = ThePlugin();
+  std::vector<char> buffer(64 * 1024);
+  std::size_t at = 0;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    const std::string& request = (*requests)[at];
+    benchmark::DoNotOptimize(plugin.Group(request, &buffer));
+    bytes += static_cast<int64_t>(request.size());
+    if (++at == requests->size()) at = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(bytes);
+}
+
+// The whole command over a whole file, as a user runs it; real time, since the work happens in
+// child processes.
+void BM_Command(benchmark::State& state, std::string file, std::size_t lines) {
+  const Settings& settings = TheSettings();
+  std::string tool = settings.build + "/tessel";
+  std::string jobs = std::to_string(state.range(0));
+  std::string data = settings.build + "/sample/";
+  std::vector<std::string> words = {tool,   "group", "--data", data, "--quiet", "--jobs",
+                                    jobs,   "-o",    "/dev/null", file};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (auto _ : state) {
+    pid_t pid = -1;
+    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("cannot run tessel");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("tessel group failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines));
+}
+
+int AvailableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return 1;
+}
+
+// Prints the usual table and keeps each benchmark's rate (the median when repeated) for the
+// ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      auto rate = run.counters.find("items_per_second");
+      if (rate == run.counters.end()) continue;
+      // "command/jobs:4" rather than the full name with its iteration and timing suffixes.
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+      if (median || !medians_.count(name)) rates_[name] = rate->second.value;
+      if (median) medians_[name] = true;
+    }
+  }
+
+  void PrintRatios() const {
+    std::printf("\nGrouping cost against the floor (same requests, same run):\n");
+    std::printf("  %-6s %14s %14s %12s\n", "method", "floor spells/s", "group spells/s",
+                "cost x floor");
+    for (const char* method : kMethods) {
+      double floor = Rate(std::string("floor/") + method);
+      double group = Rate(std::string("group/") + method);
+      if (floor <= 0 || group <= 0) continue;
+      std::printf("  %-6s %14.0f %14.0f %12.1f\n", method, floor, group, floor / group);
+    }
+    std::map<int, double> by_jobs;
+    const std::string prefix = "command/jobs:";
+    for (const auto& [name, rate] : rates_) {
+      if (name.rfind(prefix, 0) == 0) by_jobs[std::atoi(name.c_str() + prefix.size())] = rate;
+    }
+    double one = by_jobs.count(1) ? by_jobs[1] : 0;
+    bool header = false;
+    for (const auto& [jobs, rate] : by_jobs) {
+      if (!header) {
+        std::printf("\ntessel group --jobs N over %s (whole command, start-up included):\n",
+                    TheSettings().command_file.c_str());
+        std::printf("  %-6s %14s %18s\n", "jobs", "spells/s", "speed-up on 1 job");
+        header = true;
+      }
+      std::printf("  %-6d %14.0f %18.2f\n", jobs, rate, one > 0 ? rate / one : 0.0);
+    }
+  }
+
+ private:
+  double Rate(const std::string& name) const {
+    auto it = rates_.find(name);
+    return it == rates_.end() ? 0 : it->second;
+  }
+
+  std::map<std::string, double> rates_;
+  std::map<std::string, bool> medians_;
+};
+
+int Main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Settings& settings = TheSettings();
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto take = [&arg](const char* prefix, std::string* value) {
+      std::size_t n = std::strlen(prefix);
+      if (arg.compare(0, n, prefix) != 0) return false;
+      *value = arg.substr(n);
+      return true;
+    };
+    std::string value;
+    if (take("--workloads=", &settings.workloads)) continue;
+    if (take("--command_file=", &settings.command_file)) continue;
+    if (take("--requests=", &value)) {
+      settings.requests = std::strtoull(value.c_str(), nullptr, 10);
+      continue;
+    }
+    std::fprintf(stderr, "grouping_bench: unknown argument %s\n", arg.c_str());
+    return 2;
+  }
+  if (!ThePlugin().Load(settings.build)) return 1;
+
+  // The requests stay alive for the whole run: the benchmarks hold pointers to them.
+  static std::map<std::string, std::vector<std::string>> requests;
+  for (const char* method : kMethods) {
+    std::string path = settings.workloads + "/" + method + ".jsonl";
+    std::vector<std::string> lines = ReadLines(path, settings.requests);
+    if (lines.empty()) {
+      std::fprintf(stderr, "grouping_bench: no workload %s (bench/run.sh makes it)\n",
+                   path.c_str());
+      continue;
+    }
+    requests[method] = std::move(lines);
+    const std::vector<std::string>* held = &requests[method];
+    // Floor and grouping of one method run back to back, so that they see the same machine.
+    benchmark::RegisterBenchmark((std::string("floor/") + method).c_str(), BM_Floor, held);
+    benchmark::RegisterBenchmark((std::string("group/") + method).c_str(), BM_Group, held);
+  }
+  std::string command_path = settings.workloads + "/" + settings.command_file;
+  std::size_t command_lines = CountLines(command_path);
+  if (command_lines > 0) {
+    auto* command = benchmark::RegisterBenchmark("command", BM_Command, command_path,
+                                                 command_lines);
+    command->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    int cores = AvailableCores();
+    for (int jobs = 1; jobs < cores; jobs *= 2) command->Arg(jobs);
+    command->Arg(cores);
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace
+}  // namespace tessel::bench
+
+int main(int argc, char** argv) { return tessel::bench::Main(argc, argv); }
