@@ -156,10 +156,12 @@ void APCProcessor::GroupOneEpisodeSpell(GroupingRequest& request) const {
     episode.List("SpellSSC") = std::move(ssc);
     RunBPOnOriginalProcedures(episode);
   }
-  episode.SetItem("PSSCLASSPAT", episode.ItemText("CLASSPAT"));
-  episode.SetItem("PSSAge", episode.ItemText("Age"));
-  episode.SetItem("SpellReportingEpiDur", episode.ItemText("ReportingEpiDur"));
-  episode.SetItem("SpellEpiDurValue", episode.ItemText("EpiDurValue"));
+  // Copies read their source the way every set does: an absent source is created empty.
+  // The items map is node based, so each source stays valid while its copy is inserted.
+  episode.SetItem("PSSCLASSPAT", episode.Item("CLASSPAT"));
+  episode.SetItem("PSSAge", episode.Item("Age"));
+  episode.SetItem("SpellReportingEpiDur", episode.Item("ReportingEpiDur"));
+  episode.SetItem("SpellEpiDurValue", episode.Item("EpiDurValue"));
   DeriveAdmissionItems(episode);
 
   // The spell's own record is not reported for its HRG (the episode's is), but a spell that

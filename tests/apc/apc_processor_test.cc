@@ -176,6 +176,22 @@ TEST(APCProcessorTest, AnUnpreparedProcessorStillGroupsEveryEpisodeAsUngroupable
   }
 }
 
+TEST(APCProcessorTest, AnUnpreparedOneEpisodeSpellCopiesAbsentItemsAsEmpty) {
+  APCProcessor never;
+  GroupingRequest request;
+  request.spell.SetItem("Id", "S1");
+  request.episodes.emplace_back();
+  request.episodes[0].SetItem("Id", "1");
+  EXPECT_TRUE(never.Group(&request));
+  const DataRecord& episode = request.episodes[0];
+  // Without validators nothing creates the required items; the spell copies do.
+  EXPECT_EQ(ItemsText(episode, {"CLASSPAT", "Age", "EpiDur", "EpiDurValue", "ReportingEpiDur",
+                                "PSSCLASSPAT", "PSSAge", "SpellReportingEpiDur",
+                                "SpellEpiDurValue", "AgeType", "AdmiType", "AdmiTypeNE"}),
+            R"({"CLASSPAT":"","Age":"","EpiDur":"0","EpiDurValue":"","ReportingEpiDur":"0",)"
+            R"("PSSCLASSPAT":"","PSSAge":"","SpellReportingEpiDur":"0","SpellEpiDurValue":""})");
+}
+
 TEST(APCProcessorTest, GroupsAnEpisodeThroughEveryStep) {
   Prepared apc;
   ASSERT_TRUE(apc.prepared());
@@ -445,6 +461,88 @@ TEST(APCProcessorTest, ASpellWithoutEpisodes) {
   EXPECT_EQ(ItemsText(spell, {"HRG", "GroupingMethodFlag", "EpiCount"}),
             R"({"HRG":"UZ01Z","GroupingMethodFlag":"U","EpiCount":"0"})");
   EXPECT_FALSE(spell.success);
+}
+
+TEST(APCProcessorTest, TheBestPracticeStepSeesWhatEachSpellPathDerivedBeforeIt) {
+  // One episode: "EpiCount" comes before the step and the copies and admission items after
+  // it. Several episodes: the admission items come before it, and the spell step writes the
+  // copies earlier still.
+  struct Case {
+    const char* item;
+    const char* code;
+    const char* one_episode_bp;
+    const char* two_episode_bp;
+  };
+  const Case cases[] = {
+      {"AdmiTypeNE", "EMR", "absent", R"(["BP20"])"},
+      {"AdmiType", "NON", "absent", R"(["BP20"])"},
+      {"PSSAge", "67", "absent", R"(["BP20"])"},
+      {"EpiCount", "1", R"(["BP20"])", "absent"},
+      {"EpiCount", "2", "absent", R"(["BP20"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + "=" + c.code);
+    TableRows rows = CompleteAPCRows();
+    rows.lists.push_back(std::string("Seen,") + c.code + ",1");
+    rows.rules.push_back(std::string("SEEN,DataItemInList,") + c.item + ",1,1,0,Seen");
+    rows.triggers.push_back("ABP1,HRG7,EB10C,SEEN,BP20,,TRUE,");
+    Prepared apc(rows);
+    ASSERT_TRUE(apc.prepared());
+
+    GroupingRequest one;
+    apc.Group(&one, 1);
+    ASSERT_EQ(HrgText(one.episodes[0]), R"({"HRG":"EB10C","GroupingMethodFlag":"D"})");
+    EXPECT_EQ(ListText(one.episodes[0], "BP"), c.one_episode_bp);
+
+    GroupingRequest two;
+    apc.Group(&two, 2);
+    ASSERT_EQ(HrgText(two.spell), R"({"HRG":"EB10C","GroupingMethodFlag":"D"})");
+    EXPECT_EQ(ListText(two.spell, "BP"), c.two_episode_bp);
+  }
+}
+
+TEST(APCProcessorTest, TheAgeRiseIsJudgedOnTheAdjustedDuration) {
+  struct Case {
+    const char* critical_care;  // of the first episode, whose "EpiDur" is "400"
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"0", "[]"},  // 400 days allow two years
+      {"100",       // 300 days allow one
+       R"([{"Field":"Age","Message":"rises by more than expected in the spell","Value":"","Index":"","Section":"episode"}])"},
+  };
+  Prepared apc;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.critical_care);
+    GroupingRequest request;
+    apc.Group(&request, 2, [&](std::size_t i, DataRecord& e) {
+      e.SetItem("Age", i == 0 ? "40" : "42");
+      if (i == 0) e.SetItem("EpiDur", "400");
+      if (i == 0) e.SetItem("CRITICALCAREDAYS", c.critical_care);
+    });
+    EXPECT_EQ(ErrorsText(request.spell), c.errors);
+    EXPECT_EQ(request.spell.success, std::string(c.errors) == "[]");
+  }
+}
+
+TEST(APCProcessorTest, OneUngroupableEpisodeMakesTheSpellUngroupable) {
+  Prepared apc;
+  GroupingRequest request;
+  request.spell.List("SSC") = {"NCBPS01Z"};
+  apc.Group(&request, 2, [](std::size_t i, DataRecord& e) {
+    if (i == 1) e.SetItem("TRETSPEF", "999");
+  });
+  EXPECT_TRUE(request.episodes[0].success);
+  EXPECT_FALSE(request.episodes[1].success);
+  const DataRecord& spell = request.spell;
+  // The spell itself passed its checks and found its HRG; the episode's failure overrides it.
+  EXPECT_EQ(ErrorsText(spell), "[]");
+  EXPECT_EQ(ItemsText(spell, {"HRG", "GroupingMethodFlag", "DiagHRG", "AdmiType", "AdmiTypeNE"}),
+            R"({"HRG":"UZ01Z","GroupingMethodFlag":"U","DiagHRG":"EB10C","AdmiType":"NON",)"
+            R"("AdmiTypeNE":"EMR"})");
+  EXPECT_FALSE(spell.success);
+  EXPECT_EQ(ListText(spell, "SpellSSC"), "absent");
+  EXPECT_EQ(ListText(spell, "BP"), "absent");
 }
 
 }  // namespace
