@@ -545,5 +545,58 @@ TEST(APCProcessorTest, OneUngroupableEpisodeMakesTheSpellUngroupable) {
   EXPECT_EQ(ListText(spell, "BP"), "absent");
 }
 
+TEST(APCProcessorTest, TheSpellDropsOnlyTheCodeErrorsItsEpisodesReport) {
+  TableRows rows = CompleteAPCRows();
+  for (const char* code : {"UZ01", "UZ02", "UZ03", "UZ04", "UZ15", "UZ07"}) {
+    const std::string diagnosis = std::string("R") + (code + 2);  // "R01", ...
+    rows.validation_lists.push_back("ICD," + diagnosis);
+    rows.triggers.push_back("Core1,ICD," + diagnosis + ",TRUE,UZ01Z,,TRUE," + code);
+  }
+  rows.validation_lists.push_back("OPCS,Y982");
+  rows.lists.push_back("ProcHier,Y982,1");
+  rows.triggers.push_back("Core1,OPCS,Y982,TRUE,UZ01Z,,TRUE,UZ06");
+  Prepared apc(rows);
+  ASSERT_TRUE(apc.prepared());
+
+  struct Case {
+    const char* diagnosis;  // of both episodes
+    const char* procedure;  // of the first episode
+    const char* episode_error;  // the first episode's only error, "" for none
+    const char* spell_errors;
+  };
+  const Case cases[] = {
+      {"R01", "", "UZ01 - Invalid Primary Diagnosis", "[]"},
+      {"R02", "", "UZ02 - Poorly Coded Primary Diagnosis", "[]"},
+      {"R03", "", "UZ03 - Diagnosis Conflicts with Age", "[]"},
+      {"R04", "", "UZ04 - Diagnosis Conflicts with Anatomical Site", "[]"},
+      {"I219", "Y981", "UZ05 - Invalid procedure for Casemix grouping purposes", "[]"},
+      {"I219", "Y982", "UZ06 - Poorly coded procedure for Casemix grouping purposes", "[]"},
+      // The burns message is raised again by the spell and is not among those dropped.
+      {"R15",
+       "",
+       "UZ15 - Burns primary diagnosis code of unspecified body region or with no subsequent "
+       "total body surface area(TBSA) code",
+       R"([{"Field":"Diagnosis","Message":"UZ15 - Burns primary diagnosis code of unspecified body region or with no subsequent total body surface area(TBSA) code","Value":"R15","Index":"0","Section":"episode"}])"},
+      {"R07", "", "", "[]"},  // an error code without a message raises nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.diagnosis + std::string("/") + c.procedure);
+    GroupingRequest request;
+    apc.Group(&request, 2, [&](std::size_t i, DataRecord& e) {
+      e.List("Diagnosis") = {c.diagnosis};
+      if (i == 0 && *c.procedure) e.List("Procedure") = {c.procedure};
+    });
+    const DataRecord& first = request.episodes[0];
+    if (*c.episode_error) {
+      ASSERT_EQ(first.errors.size(), 1u);
+      EXPECT_EQ(MessageText(first.errors[0].message), std::string(c.episode_error));
+    } else {
+      EXPECT_EQ(ErrorsText(first), "[]");
+    }
+    EXPECT_EQ(ErrorsText(request.spell), c.spell_errors);
+    EXPECT_EQ(HrgText(request.spell), kHrgAndFlag);
+  }
+}
+
 }  // namespace
 }  // namespace tessel
