@@ -18,14 +18,23 @@ class BurnLogicTest : public ::testing::Test {
         .ListValue("BurnRefined", "T310", 1)
         .ListValue("BurnPlain", "T320", 1)
         .ListValue("BurnOtherU", "T330", 1)
+        .ListValue("BurnCodedUZ15", "T340", 1)
+        .ListValue("BurnNoHrg", "T350", 1)
+        .ListValue("BurnNoHrgRefined", "T360", 1)
         .InListRule("IsUnspecified", "Diagnosis", "BurnUnspecified")
         .InListRule("IsRefined", "Diagnosis", "BurnRefined")
         .InListRule("IsPlain", "Diagnosis", "BurnPlain")
         .InListRule("IsOtherU", "Diagnosis", "BurnOtherU")
+        .InListRule("IsCodedUZ15", "Diagnosis", "BurnCodedUZ15")
+        .InListRule("IsNoHrg", "Diagnosis", "BurnNoHrg")
+        .InListRule("IsNoHrgRefined", "Diagnosis", "BurnNoHrgRefined")
         .Trigger("Core7", "Default", "0", "UZ01Z", "UZ15", "IsUnspecified")
         .Trigger("Core7", "Default", "0", "JB01A", "K1", "IsRefined")
         .Trigger("Core7", "Default", "0", "JB03C", "K2", "IsPlain")
         .Trigger("Core7", "Default", "0", "UZ02Z", "UZ02", "IsOtherU")
+        .Trigger("Core7", "Default", "0", "JB04C", "UZ15", "IsCodedUZ15")
+        .Trigger("Core7", "Default", "0", "", "K9", "IsNoHrg")
+        .Trigger("Core7", "Default", "0", "", "K1", "IsNoHrgRefined")
         .Trigger("Core3", "HRG6", "K1", "JB02B")
         .Trigger("Core3", "HRG6", "UZ02", "JB09Z");
     store_.Bind();
@@ -45,6 +54,10 @@ TEST_F(BurnLogicTest, BurnHrgFromTheEntryOrItsRefinement) {
       {"T310", "JB02B"},  // refined through the error code column
       {"T320", "JB03C"},  // the refining lookup finds nothing
       {"T330", "UZ02Z"},  // chapter U stands, even with a refining row for its code
+      // Outside chapter U "UZ15" is only a refining key: no error, and nothing refines it.
+      {"T340", "JB04C"},
+      {"T350", ""},       // an entry without HRG is not chapter U: written empty
+      {"T360", "JB02B"},  // and refined like any other
       {"A011", nullptr},  // no entry selected
   };
   for (const Case& c : cases) {

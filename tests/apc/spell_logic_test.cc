@@ -133,6 +133,29 @@ TEST_F(SpellLogicTest, ProcedureAboveTwoBeatsTheDiagnoses) {
   EXPECT_EQ(request_.spell.ItemText("SDiag"), "A2");
 }
 
+TEST_F(SpellLogicTest, ProcedureWithoutAnOriginDoesNotDecide) {
+  // A procedure the request put on the spell itself came from no episode, so it cannot make
+  // one dominant, however high it ranks; the diagnoses decide.
+  request_.spell.List("Procedure") = {"P3"};
+  AddEpisode({"A1"});
+  AddEpisode({"D5"}, {"P2"});
+  Group();
+  EXPECT_EQ(Flagged(), (std::vector<int>{2}));
+  EXPECT_EQ(SpellDiagnoses(), (StringList{"D5", "A1"}));
+}
+
+TEST_F(SpellLogicTest, DominantByProcedureWithoutDiagnoses) {
+  // The dominant episode has no diagnoses of its own: the spell's list keeps episode order
+  // and no "PDiag" or "SDiag" is added.
+  AddEpisode({"A1", "A2"});
+  AddEpisode({}, {"P3"});
+  Group();
+  EXPECT_EQ(Flagged(), (std::vector<int>{2}));
+  EXPECT_EQ(SpellDiagnoses(), (StringList{"A1", "A2"}));
+  EXPECT_FALSE(request_.spell.HasItem("PDiag"));
+  EXPECT_FALSE(request_.spell.HasItem("SDiag"));
+}
+
 TEST_F(SpellLogicTest, TraumaOnTheFirstEpisodeBeatsEverything) {
   AddEpisode({"A1"});
   request_.episodes[0].SetItem("TraumaHRG", "VA01");

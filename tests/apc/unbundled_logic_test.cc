@@ -41,6 +41,7 @@ class UnbundledLogicTest : public ::testing::Test {
         .Trigger("URenal", "OPCS", "K22", "LE01A")
         .Trigger("URenal", "OPCS", "K23", "UZ01Z", "UZ05")
         .Trigger("Urehab", "OPCS", "U501", "VC40Z")
+        .Trigger("Urehab", "OPCS", "U502", "UZ01Z", "UZ05")
         .Trigger("UNPCC", "TRETSPEF", "315", "UNP1")
         .Trigger("UNPCC", "TRETSPEF", "999", "UZ01Z");
     store_.Bind();
@@ -121,6 +122,14 @@ TEST_F(UnbundledLogicTest, RehabilitationHrgIsCountedInDays) {
     EXPECT_TRUE(logic_.Run(record));
     EXPECT_EQ(*record.FindList("UnbundledHRG"), (StringList{c.expected}));
   }
+}
+
+TEST_F(UnbundledLogicTest, UngroupableRehabilitationHrgHasNoDayCount) {
+  DataRecord record = Episode({"U502"});
+  record.SetItem("REHABILITATIONDAYS", "12");
+  EXPECT_FALSE(logic_.Run(record));
+  EXPECT_TRUE(record.errors.empty());
+  EXPECT_EQ(*record.FindList("UnbundledHRG"), (StringList{"UZ01Z"}));
 }
 
 TEST_F(UnbundledLogicTest, OrderOfTheUnbundledHrgs) {
