@@ -162,6 +162,17 @@ struct WorkerPool::Batch {
   std::vector<Origin> origins;
   std::string answers;  // the answer lines, each ended by a line feed
   bool answered = false;
+
+  // Ready for reuse, keeping the room of its texts: fresh large buffers for every batch would
+  // cost a page fault for every page of them.
+  void Clear() {
+    count = 0;
+    end_bytes = 0;
+    text.clear();
+    origins.clear();
+    answers.clear();
+    answered = false;
+  }
 };
 
 struct WorkerPool::Worker {
@@ -262,6 +273,10 @@ bool WorkerPool::Start(const std::vector<int>& close_in_workers, std::string* er
     }
     close(requests[0]);
     close(answers[1]);
+    // Room for a whole batch in each pipe means fewer wake-ups on both sides; where the
+    // system refuses, the default size only costs some speed.
+    fcntl(requests[1], F_SETPIPE_SZ, static_cast<int>(kBatchBytes));
+    fcntl(answers[0], F_SETPIPE_SZ, static_cast<int>(kBatchBytes));
     auto worker = std::make_unique<Worker>();
     worker->pid = pid;
     worker->to_fd = requests[1];
@@ -341,7 +356,6 @@ bool WorkerPool::SendQueued(Worker* worker, std::string* error) {
       if (static_cast<std::size_t>(n) < left) continue;
     }
     if (worker->sent >= header_size + batch->text.size()) {
-      std::string().swap(batch->text);  // sent: the worker has its own copy now
       ++worker->unsent_index;
       worker->sent = 0;
     }
@@ -448,6 +462,7 @@ std::string WorkerPool::DescribeLoss(const Worker& worker, int status,
 bool WorkerPool::Run(LineSource* source, AnswerWriter* out, ProgressMeter* progress,
                      RunSummary* summary, std::string* error) {
   std::deque<std::unique_ptr<Batch>> in_flight;  // in input order
+  std::vector<std::unique_ptr<Batch>> spare;      // written batches, for reuse
   const std::size_t max_in_flight = 2 * workers_.size();
   bool input_done = false;
   uint64_t records_written = 0;
@@ -459,7 +474,13 @@ bool WorkerPool::Run(LineSource* source, AnswerWriter* out, ProgressMeter* progr
     while (!input_done && in_flight.size() < max_in_flight) {
       Worker* worker = LeastBusyWorker();
       if (!worker) break;
-      auto batch = std::make_unique<Batch>();
+      std::unique_ptr<Batch> batch;
+      if (spare.empty()) {
+        batch = std::make_unique<Batch>();
+      } else {
+        batch = std::move(spare.back());
+        spare.pop_back();
+      }
       if (!ReadBatch(source, batch.get(), error)) return false;
       if (batch->count == 0) {
         input_done = true;
@@ -478,6 +499,8 @@ bool WorkerPool::Run(LineSource* source, AnswerWriter* out, ProgressMeter* progr
       }
       records_written += batch.count;
       progress->Tick(records_written, batch.end_bytes);
+      spare.push_back(std::move(in_flight.front()));
+      spare.back()->Clear();
       in_flight.pop_front();
     }
     if (input_done && in_flight.empty()) break;
