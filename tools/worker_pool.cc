@@ -470,6 +470,20 @@ bool WorkerPool::Run(LineSource* source, AnswerWriter* out, ProgressMeter* progr
   std::vector<Worker*> polled;
 
   for (;;) {
+    // Write whatever is answered at the head of the input order first: that frees room under
+    // the bound for the batches dealt out next, before the loop waits on the workers.
+    while (!in_flight.empty() && in_flight.front()->answered) {
+      const Batch& batch = *in_flight.front();
+      if (!out->Write(batch.answers)) {
+        *error = out->error();
+        return false;
+      }
+      records_written += batch.count;
+      progress->Tick(records_written, batch.end_bytes);
+      spare.push_back(std::move(in_flight.front()));
+      spare.back()->Clear();
+      in_flight.pop_front();
+    }
     // Read and deal out as much as the bound allows.
     while (!input_done && in_flight.size() < max_in_flight) {
       Worker* worker = LeastBusyWorker();
@@ -489,19 +503,6 @@ bool WorkerPool::Run(LineSource* source, AnswerWriter* out, ProgressMeter* progr
       worker->pending.push_back(batch.get());
       in_flight.push_back(std::move(batch));
       if (!SendQueued(worker, error)) return false;
-    }
-    // Write whatever is answered at the head of the input order.
-    while (!in_flight.empty() && in_flight.front()->answered) {
-      const Batch& batch = *in_flight.front();
-      if (!out->Write(batch.answers)) {
-        *error = out->error();
-        return false;
-      }
-      records_written += batch.count;
-      progress->Tick(records_written, batch.end_bytes);
-      spare.push_back(std::move(in_flight.front()));
-      spare.back()->Clear();
-      in_flight.pop_front();
     }
     if (input_done && in_flight.empty()) break;
 
