@@ -38,3 +38,25 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD)
+
+# The sanitizer build and the fuzzers, each in its own build folder.
+#   make sanitize                  every test, built with AddressSanitizer and UBSan, under ctest
+#   make fuzz [FUZZ_SECONDS=60]    builds the fuzz targets with clang and runs each that long
+SANITIZE_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: sanitize fuzz
+
+sanitize: deps
+	@CXX=g++ cmake -S . -B $(SANITIZE_BUILD) -DTESSEL_SANITIZE=address,undefined >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) -- --no-print-directory
+	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DTESSEL_BUILD_FUZZ=ON -DTESSEL_BUILD_TESTS=OFF \
+	  -DTESSEL_SANITIZE=address,undefined >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers -- --no-print-directory
+	@$(SANITIZER_ENV) ./fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets built in BUILD for SECONDS each and fails when any of them finds a
+# crash, a sanitizer report, a leak, a wrong answer or a hang.
+#   fuzz/run_fuzzers.sh BUILD SECONDS [TARGET...]
+# The seed corpora are made afresh from examples/*.jsonl (one request per seed) and the sample
+# tables; what a run learns is kept in BUILD/fuzz-corpus/<target>, so a later run starts from
+# there. A failing input lands in BUILD/fuzz-artifacts/ and is replayed with
+#   BUILD/fuzz/<target> BUILD/fuzz-artifacts/<file>
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+seconds=$2
+shift 2
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(process_fuzzer tables_fuzzer group_lines_fuzzer)
+
+seeds=$build/fuzz-seeds
+corpus=$build/fuzz-corpus
+artifacts=$build/fuzz-artifacts
+logs=$build/fuzz-logs
+rm -rf "$seeds"
+mkdir -p "$seeds"/{process_fuzzer,tables_fuzzer,group_lines_fuzzer} "$artifacts" "$logs"
+
+byte() { printf "\\x$(printf %02x "$1")"; }
+
+# CS_Process: two capacity bytes, then one example request: a large buffer, the smallest
+# accepted one, and one just below it.
+n=0
+for file in "$root"/examples/*.jsonl; do
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -n "$line" ] || continue
+    n=$((n + 1))
+    { byte 255; byte 255; printf '%s' "$line"; } >"$seeds/process_fuzzer/request-$n"
+    { byte 0; byte 1; printf '%s' "$line"; } >"$seeds/process_fuzzer/request-$n-256"
+    { byte 255; byte 0; printf '%s' "$line"; } >"$seeds/process_fuzzer/request-$n-255"
+  done <"$file"
+done
+
+# Tables: each sample table alone, as plain text (enciphered by the target) and as file bytes,
+# and all six at once.
+tables=(ValidationLists Lists RuleDefs TriggerAndRulesToHrg Combination Code)
+all="$seeds/tables_fuzzer/all-plain"
+byte $((0x80 | 6)) >"$all"
+for i in "${!tables[@]}"; do
+  t=${tables[$i]}
+  { byte $((0x80 | i)); cat "$build/sample-plain/$t.csv"; } >"$seeds/tables_fuzzer/$t-plain"
+  { byte "$i"; cat "$build/sample/$t.csv.enc"; } >"$seeds/tables_fuzzer/$t-enciphered"
+  [ "$i" -eq 0 ] || printf '\n--8<--\n' >>"$all"
+  cat "$build/sample-plain/$t.csv" >>"$all"
+done
+
+# Line reading: each example file, read from a file and from standard input; all of them as
+# separate files; and a few long-line shapes around the reader's block size.
+joined="$seeds/group_lines_fuzzer/all-files"
+byte 0 >"$joined"
+first=1
+for file in "$root"/examples/*.jsonl; do
+  name=$(basename "$file" .jsonl)
+  { byte 0; cat "$file"; } >"$seeds/group_lines_fuzzer/$name"
+  { byte 2; cat "$file"; } >"$seeds/group_lines_fuzzer/$name-stdin"
+  [ $first -eq 1 ] || printf '\xff\xfe' >>"$joined"
+  first=0
+  cat "$file" >>"$joined"
+done
+{ byte 1; byte 1; byte 0; byte 1; byte 255; byte 0xC1; byte 1; byte 0x82; byte 0; } \
+  >"$seeds/group_lines_fuzzer/long-lines"
+
+declare -A dictionary=([process_fuzzer]=request.dict [tables_fuzzer]=tables.dict
+                       [group_lines_fuzzer]=group_lines.dict)
+declare -A max_len=([process_fuzzer]=32768 [tables_fuzzer]=65536 [group_lines_fuzzer]=16384)
+
+failed=()
+for target in "${targets[@]}"; do
+  mkdir -p "$corpus/$target"
+  log=$logs/$target.log
+  echo "== $target: ${seconds}s"
+  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 \
+       -max_len="${max_len[$target]}" -dict="$root/fuzz/${dictionary[$target]}" \
+       -artifact_prefix="$artifacts/$target-" -print_final_stats=1 \
+       "$corpus/$target" "$seeds/$target" >"$log" 2>&1; then
+    grep -E '^stat::(number_of_executed_units|new_units_added)' "$log" | sed 's/^/   /'
+  else
+    failed+=("$target")
+    echo "   FAILED; the end of $log:"
+    tail -n 60 "$log" | sed 's/^/   | /'
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing failed: ${failed[*]} (failing inputs in $artifacts)" >&2
+  exit 1
+fi
+echo "fuzzing passed: ${targets[*]}"
