@@ -14,6 +14,9 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h> /* CS_Prepare answers a bool */
+#endif
 
 #if defined(TESSEL_BUILDING_PLUGIN)
 #define TESSEL_EXPORT __attribute__((visibility("default")))
