@@ -226,6 +226,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       std::printf("  %-6d %14.0f %18.2f\n", jobs, rate, one > 0 ? rate / one : 0.0);
     }
+    // The host's own cost: the whole command in one process against the plug-in alone.
+    std::string file = TheSettings().command_file;
+    std::string method = file.substr(0, file.find('.'));
+    double alone = Rate("group/" + method);
+    if (one > 0 && alone > 0) {
+      std::printf("\ntessel group --jobs 1 runs at %.2f of the speed of CS_Process alone on %s\n"
+                  "(start-up, preparation, reading and writing included)\n",
+                  one / alone, method.c_str());
+    }
   }
 
  private:

@@ -543,7 +543,9 @@ bool WorkerPool::Run(LineSource* source, AnswerWriter* out, ProgressMeter* progr
         // Its answers ended before its work did: it has died.
         waitpid(worker->pid, &worker->status, 0);
         worker->reaped = true;
-        *error = DescribeLoss(*worker, worker->status, *source);
+        // Said so that a rerun can start where the output stops.
+        *error = DescribeLoss(*worker, worker->status, *source) + "; the output holds the " +
+                 "answers to the first " + std::to_string(records_written) + " lines";
         return false;
       }
     }

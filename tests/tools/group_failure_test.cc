@@ -144,7 +144,10 @@ TEST_F(WorkerDeathTest, NamedWithTheFileAndLineItWasOn) {
     ToolResult run = Group({"-j", jobs, dir_ + "a.jsonl", dir_ + "b.jsonl"});
     EXPECT_EQ(run.exit_code, 1) << jobs;
     EXPECT_NE(run.err.find("was killed by signal 6"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(" while grouping " + dir_ + "b.jsonl line 1777\n"), std::string::npos)
+    std::size_t written = SplitLines(run.out).size();
+    EXPECT_NE(run.err.find(" while grouping " + dir_ + "b.jsonl line 1777; the output holds the "
+                           "answers to the first " + std::to_string(written) + " lines\n"),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.rfind("tessel group: a grouping worker (process ", 0), 0u) << run.err;
     // What was written is the answers of the lines before, in order, and nothing else.
@@ -157,7 +160,7 @@ TEST_F(WorkerDeathTest, NamedWithTheFileAndLineItWasOn) {
 TEST_F(WorkerDeathTest, AnExitOnStandardInput) {
   ToolResult run = Group({"-j", "3"}, Requests(900, 613, "EXIT_HERE"));
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("exited with status 3 while grouping standard input line 613\n"),
+  EXPECT_NE(run.err.find("exited with status 3 while grouping standard input line 613; "),
             std::string::npos)
       << run.err;
 }

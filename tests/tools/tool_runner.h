@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,14 +48,31 @@ inline void WriteFileText(const std::string& path, const std::string& text) {
   ASSERT_TRUE(out.good()) << path;
 }
 
-// A fresh folder under the test temporary directory, with a trailing separator.
+// Removes the scratch folders when the test program ends.
+struct ScratchDirs {
+  std::vector<std::string> paths;
+  ~ScratchDirs() {
+    std::error_code ignored;
+    for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+inline ScratchDirs& TheScratchDirs() {
+  static ScratchDirs dirs;
+  return dirs;
+}
+
+// A fresh folder under the test temporary directory, with a trailing separator; removed at
+// the end of the test program.
 inline std::string MakeScratchDir(const std::string& name) {
   std::string pattern = ::testing::TempDir() + "tessel-" + name + "-XXXXXX";
   std::vector<char> text(pattern.begin(), pattern.end());
   text.push_back('\0');
   char* made = mkdtemp(text.data());
   EXPECT_NE(made, nullptr) << pattern;
-  return std::string(made ? made : "/tmp") + "/";
+  if (!made) return ::testing::TempDir();
+  TheScratchDirs().paths.push_back(made);
+  return std::string(made) + "/";
 }
 
 // The environment of this test with `changes` applied: a value replaces or adds a variable,
