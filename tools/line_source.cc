@@ -59,13 +59,27 @@ bool LineSource::CheckInputs() {
       }
       continue;
     }
+    if (stat(input.c_str(), &info) != 0) {
+      error_ = "cannot read " + input + ": " + Reason(errno);
+      return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      error_ = "cannot read " + input + ": " + Reason(EISDIR);
+      return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      // A named pipe or a device is not opened twice: closing a pipe's only reader would
+      // lose what its writer has sent. Its length shows only at its end.
+      if (access(input.c_str(), R_OK) != 0) {
+        error_ = "cannot read " + input + ": " + Reason(errno);
+        return false;
+      }
+      sizes_known = false;
+      continue;
+    }
     int fd = OpenForReading(input, &info, &error_);
     if (fd < 0) return false;
-    if (S_ISREG(info.st_mode)) {
-      total += info.st_size;
-    } else {
-      sizes_known = false;  // a pipe or a device: its length shows only at its end
-    }
+    total += info.st_size;
     close(fd);
   }
   total_bytes_ = sizes_known ? total : -1;
