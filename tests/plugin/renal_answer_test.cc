@@ -84,5 +84,47 @@ TEST(RenalAnswerTest, SchemaListsEveryMethodOnceInItsFixedOrder) {
   EXPECT_NE(schema.find(renal_mode + "]}}"), std::string::npos) << schema;
 }
 
+TEST(RenalAnswerTest, AMethodThatCannotGroupWithholdsEveryOutput) {
+  TableFolder folder(TableRows{});  // loads, but the renal method finds no trigger table
+  Processor processor;
+  EXPECT_FALSE(processor.Prepare(folder.path().c_str()));
+  EXPECT_EQ(Answer(processor, kRenalRequest),
+            R"({"Success":false,"Errors":[)"
+            R"({"Field":"PLUGIN","Message":"Renal Processor has not been initalised","Value":"","Index":"","Section":"episode"},)"
+            R"({"Field":"PLUGIN","Message":"Internal grouping processor error","Value":"","Index":"","Section":"episode"}],)"
+            R"("Episodes":[{"Id":"E1","Success":false}]})");
+}
+
+TEST(RenalAnswerTest, SchemaHeadsOfEveryMethod) {
+  TableFolder folder(RenalRows());
+  Processor processor;
+  processor.Prepare(folder.path().c_str());
+  const std::string schema = Schema(processor);
+  std::vector<std::string> heads;
+  const std::regex head(R"re(\{"Name":"[A-Z]+","Description".*?\],"InputEpisodeFields")re");
+  for (std::sregex_iterator it(schema.begin(), schema.end(), head), end; it != end; ++it) {
+    heads.push_back(it->str());
+  }
+  auto expected = [](const char* name, const char* description, const char* max,
+                     const char* hide, const char* id_hints) {
+    return std::string(R"({"Name":")") + name + R"(","Description":")" + description +
+           R"(","MaxEpisodes":)" + max + R"(,"HideSpellOutput":)" + hide +
+           R"(,"InputSpellFields":[{"Name":"Id","Type":"string",)" + id_hints +
+           R"(}],"InputEpisodeFields")";
+  };
+  const char* copy = R"("persistOnCopy":"true")";
+  EXPECT_EQ(heads,
+            (std::vector<std::string>{
+                expected("APC", "Admitted Patient Care (APC)", "87", "false",
+                         R"("required":"true","persistOnCopy":"true")"),
+                expected("NAC", "Non-Admitted Consultations (NAC)", "1", "true", copy),
+                expected("EM", "Emergency Medicine (EM)", "1", "true", copy),
+                expected("ACC", "Adult Critical Care (ACC)", "1", "true", copy),
+                expected("NCC", "Neonatal Critical Care (NCC)", "250", "true", copy),
+                expected("PCC", "Paediatric Critical Care (PCC)", "87", "true", copy),
+                expected("NRD", "National Renal Dataset (NRD)", "1", "true", copy),
+            }));
+}
+
 }  // namespace
 }  // namespace tessel
