@@ -103,9 +103,9 @@ TEST(ProcessorTest, AnswersOfCapacityMinusOneAndCapacityBytes) {
 TEST(ProcessorTest, EscapesControlBytesAndCopiesHighBytes) {
   Processor processor;
   std::string request = "{\"Group\":\"none\",\"Spell\":{\"Episodes\":[{\"Id\":"
-                        "\"q\\\"b\\\\\\u0001\\u001f\\b\\t\\n\\f\\r/\xC3\xA9\x7F\"}]}}";
+                        "\"q\\\"b\\\\\\u0000\\u0001\\u001f\\b\\t\\n\\f\\r/\xC3\xA9\x80\xFF\x7F\"}]}}";
   std::string answer = Answer(processor, request.c_str());
-  EXPECT_NE(answer.find("\"Id\":\"q\\\"b\\\\\\u0001\\u001F\\b\\t\\n\\f\\r/\xC3\xA9\x7F\""),
+  EXPECT_NE(answer.find("\"Id\":\"q\\\"b\\\\\\u0000\\u0001\\u001F\\b\\t\\n\\f\\r/\xC3\xA9\x80\xFF\x7F\""),
             std::string::npos)
       << answer;
 }
