@@ -20,6 +20,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -70,7 +71,7 @@ std::size_t CountLines(const std::string& path) {
   std::size_t count = 0;
   char chunk[1 << 16];
   while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
-    for (std::streamsize i = 0; i < in.gcount(); ++i) count += chunk[i] == '\n';
+    count += static_cast<std::size_t>(std::count(chunk, chunk + in.gcount(), '\n'));
   }
   return count;
 }
