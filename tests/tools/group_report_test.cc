@@ -156,6 +156,12 @@ std::string RunOnTerminal(const std::vector<std::string>& args, const std::strin
   std::vector<std::string> environment = EnvironmentWith(env);
   int terminal = -1;
   pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid < 0) {
+    close(input[0]);
+    close(input[1]);
+    *exit_code = -2;  // no pseudo-terminal to be had here
+    return "";
+  }
   if (pid == 0) {
     dup2(input[0], STDIN_FILENO);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -205,6 +211,7 @@ TEST_F(GroupReportTest, ProgressOnlyOnATerminalOutsideCi) {
     int exit_code = -1;
     std::string screen = RunOnTerminal({"group", "--data", SampleDataDir(), "-j", jobs}, first,
                                        second, {{"CI", ""}}, &exit_code);
+    if (exit_code == -2) GTEST_SKIP() << "no pseudo-terminal available";
     EXPECT_EQ(exit_code, 0);
     EXPECT_NE(screen.find("\x1b[K"), std::string::npos) << screen;
     EXPECT_NE(screen.find(" records  "), std::string::npos) << screen;
