@@ -20,37 +20,58 @@ enum class Frame {
   kOther,
 };
 
+// The member names that matter, recognised once in Key so that values need no text compare.
+enum class Member { kOther, kSuccess, kHrg, kErrors, kEpisodes, kField, kMessage };
+
 class AnswerHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, AnswerHandler> {
  public:
   explicit AnswerHandler(AnswerFacts* facts) : facts_(facts) {}
 
   bool Default() {
-    key_.clear();
+    member_ = Member::kOther;
     return true;
   }
   bool Bool(bool value) {
-    if (Top() == Frame::kRoot && key_ == "Success") {
+    if (member_ == Member::kSuccess) {
       facts_->has_success = true;
       facts_->success = value;
     }
     return Default();
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    Frame top = Top();
-    if (top == Frame::kRoot && key_ == "HRG") {
+    if (member_ == Member::kHrg && Top() == Frame::kRoot) {
       facts_->has_spell_hrg = true;
       facts_->spell_hrg.assign(text, length);
-    } else if (top == Frame::kEpisode && key_ == "HRG") {
+    } else if (member_ == Member::kHrg) {
       facts_->episode_hrgs.emplace_back(text, length);
-    } else if (top == Frame::kError && key_ == "Field") {
+    } else if (member_ == Member::kField) {
       field_.assign(text, length);
-    } else if (top == Frame::kError && key_ == "Message") {
+    } else if (member_ == Member::kMessage) {
       message_.assign(text, length);
     }
     return Default();
   }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
-    key_.assign(text, length);
+    std::string_view name(text, length);
+    member_ = Member::kOther;
+    switch (Top()) {
+      case Frame::kRoot:
+        if (name == "Success") member_ = Member::kSuccess;
+        if (name == "HRG") member_ = Member::kHrg;
+        if (name == "Errors") member_ = Member::kErrors;
+        if (name == "Episodes") member_ = Member::kEpisodes;
+        break;
+      case Frame::kEpisode:
+        if (name == "HRG") member_ = Member::kHrg;
+        if (name == "Errors") member_ = Member::kErrors;
+        break;
+      case Frame::kError:
+        if (name == "Field") member_ = Member::kField;
+        if (name == "Message") member_ = Member::kMessage;
+        break;
+      default:
+        break;
+    }
     return true;
   }
   bool StartObject() {
@@ -74,11 +95,11 @@ class AnswerHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Ans
   bool StartArray() {
     Frame top = Top();
     Frame next = Frame::kOther;
-    if (top == Frame::kRoot && key_ == "Errors") {
+    if (top == Frame::kRoot && member_ == Member::kErrors) {
       next = Frame::kSpellErrors;
-    } else if (top == Frame::kRoot && key_ == "Episodes") {
+    } else if (top == Frame::kRoot && member_ == Member::kEpisodes) {
       next = Frame::kEpisodes;
-    } else if (top == Frame::kEpisode && key_ == "Errors") {
+    } else if (top == Frame::kEpisode && member_ == Member::kErrors) {
       next = Frame::kEpisodeErrors;
     }
     return Push(next);
@@ -97,19 +118,19 @@ class AnswerHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Ans
   bool Push(Frame frame) {
     if (depth_ < kKeptDepth) frames_[depth_] = frame;
     ++depth_;
-    key_.clear();
+    member_ = Member::kOther;
     return true;
   }
   bool Pop() {
     --depth_;
-    key_.clear();
+    member_ = Member::kOther;
     return true;
   }
 
   AnswerFacts* facts_;
   Frame frames_[kKeptDepth] = {};
   int depth_ = 0;
-  std::string key_;
+  Member member_ = Member::kOther;
   std::string field_;
   std::string message_;
 };
