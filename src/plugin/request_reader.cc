@@ -10,6 +10,8 @@ namespace tessel {
 namespace {
 
 constexpr std::string_view kEpisodesPrefix = "Episodes";
+constexpr std::size_t kExpectedItems = 48;
+constexpr std::size_t kExpectedLists = 12;
 
 // Where the reader stands. Values nested deeper than anything a request uses are skipped by
 // counting depth, so the reader needs no stack of its own.
@@ -203,7 +205,12 @@ class RequestHandler {
     return true;
   }
 
-  void AddEpisode() { request_->episodes.emplace_back(); }
+  // Room for the items grouping adds, so the maps are not rebuilt as they grow.
+  void AddEpisode() {
+    DataRecord& episode = request_->episodes.emplace_back();
+    episode.items.reserve(kExpectedItems);
+    episode.lists.reserve(kExpectedLists);
+  }
 
   DataRecord& CurrentRecord() {
     return in_spell_ ? request_->spell : request_->episodes.back();
