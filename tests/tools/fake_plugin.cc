@@ -1,7 +1,7 @@
 // A stand-in plug-in for the tests of the tessel command: it exports the same functions as the
 // real one, echoes each request in its answer, and misbehaves on purpose when a request holds
 // one of the markers below, so that the host's handling of a plug-in that dies can be seen.
-// The tests compile it into a shared library of their own and load it with --plugin.
+// The build makes it into a loadable module of its own; the tests load it with --plugin.
 //
 //   ABORT_HERE   the process aborts (SIGABRT)
 //   EXIT_HERE    the process exits with status 3

@@ -152,38 +152,8 @@ inline std::string JoinLines(const std::vector<std::string>& lines, std::size_t 
   return text;
 }
 
-// The compiler this tree was configured with, from the build's cache.
-inline std::string ConfiguredCompiler() {
-  std::istringstream cache(ReadFileText(BuildDir() + "/CMakeCache.txt"));
-  std::string line;
-  while (std::getline(cache, line)) {
-    if (line.rfind("CMAKE_CXX_COMPILER:", 0) == 0) return line.substr(line.find('=') + 1);
-  }
-  return "c++";
-}
-
-// Builds tests/tools/fake_plugin.cc into a shared library once per test program and returns
-// its path, or "" (with a failure recorded) when it cannot be built.
-inline std::string FakePluginPath() {
-  static std::string path = [] {
-    std::string dir = MakeScratchDir("fake-plugin");
-    std::string library = dir + "libfake_plugin.so";
-    std::string command = "'" + ConfiguredCompiler() + "' -std=c++17 -O1 -shared -fPIC -I'" +
-                          SourceDir() + "/include' -o '" + library + "' '" + SourceDir() +
-                          "/tests/tools/fake_plugin.cc' 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char chunk[512];
-    while (pipe && std::fgets(chunk, sizeof(chunk), pipe)) output += chunk;
-    int status = pipe ? pclose(pipe) : -1;
-    if (status != 0) {
-      ADD_FAILURE() << "cannot build the fake plug-in: " << command << "\n" << output;
-      return std::string();
-    }
-    return library;
-  }();
-  return path;
-}
+// The stand-in plug-in the build makes from tests/tools/fake_plugin.cc.
+inline std::string FakePluginPath() { return TESSEL_FAKE_PLUGIN_PATH; }
 
 // A data folder that holds the six table files, empty: enough for the fake plug-in, which
 // reads none of them. `name` ends up in the path (the fake fails to prepare on "degraded").
