@@ -76,6 +76,23 @@ TEST_F(ExportsTest, MissingTablesFailPreparationButRequestsAreStillAnswered) {
             R"({"Success":false,"Errors":[{"Field":"PLUGIN","Message":"Unknown grouping method, please use APC/ACC/PCC/NAC/EM/NCC/RENAL","Value":"","Index":"","Section":"episode"}],"Episodes":[{"Id":"1","Success":false}]})");
 }
 
+TEST_F(ExportsTest, TheSampleTablesPrepareEveryMethod) {
+  auto prepare = Export<bool (*)(const char*)>("CS_Prepare");
+  EXPECT_TRUE(prepare(tessel::testing::SampleDataDir().c_str()));
+  auto schema = Export<int32_t (*)(char*, size_t)>("CS_GetSchema");
+  std::vector<char> buffer(1 << 18);
+  ASSERT_LT(schema(buffer.data(), buffer.size()), static_cast<int32_t>(buffer.size()));
+  std::string text = buffer.data();
+  for (const char* name : {"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"}) {
+    EXPECT_NE(text.find(std::string(R"({"Name":")") + name + R"(","Description")"),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_NE(Process(R"({"Group":"NRD","Spell":{"Id":"S","Episodes":[{"Id":"1","RenalMod":"HD","RenalSite":"HOSP","Age":"45"}]}})")
+                .find(R"("Success":true)"),
+            std::string::npos);
+}
+
 TEST_F(ExportsTest, OnlyTheExportsAreVisible) {
   EXPECT_EQ(dlsym(handle_, "_ZN6tessel9Processor8InstanceEv"), nullptr);
 }
