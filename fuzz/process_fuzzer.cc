@@ -4,7 +4,8 @@
 // enough for the whole answer, and into one of exactly the fuzzed capacity followed by a
 // guard region. The second answer must be the first cut to the capacity as the buffer
 // contract says, with nothing written past the capacity; every whole answer must be one JSON
-// object.
+// object. Then one example request is answered again and must get its answer from before:
+// nothing of a request may stay behind for the next one.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,11 +50,22 @@ void CheckIsOneObject(const std::string& answer) {
   if (document.HasParseError() || !document.IsObject()) Fail("the answer is not a JSON object", answer);
 }
 
+struct Example {
+  std::string request;
+  std::string answer;
+};
+std::vector<Example>* examples = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!CS_Prepare(tessel::fuzz::SampleFolder().c_str())) {
     Fail("the sample tables do not prepare every method", tessel::fuzz::SampleFolder());
+  }
+  examples = new std::vector<Example>;
+  for (std::string& request : tessel::fuzz::ExampleRequests()) {
+    std::string answer = tessel::fuzz::FullAnswer(request.c_str());
+    examples->push_back({std::move(request), std::move(answer)});
   }
   return 0;
 }
@@ -69,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("the count does not match the answer", full);
   }
   CheckIsOneObject(full);
+  // Only text that is not a JSON object is answered "{}"; every object is answered in full.
+  rapidjson::Document parsed;
+  parsed.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(
+      request.c_str());
+  const bool is_object = !parsed.HasParseError() && parsed.IsObject();
+  if (is_object != (full != "{}")) Fail("an object was not answered, or a non-object was", full);
 
   // The caller's buffer: `capacity` bytes, then a guard that nothing may touch.
   std::vector<unsigned char> buffer(capacity + kGuardBytes, kFill);
@@ -76,6 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TESSEL_FUZZ_POISON(out + capacity, kGuardBytes);
   const int32_t count = CS_Process(0, request.c_str(), out, capacity);
   TESSEL_FUZZ_UNPOISON(out + capacity, kGuardBytes);
+
+  const Example& example = (*examples)[size % examples->size()];
+  if (tessel::fuzz::FullAnswer(example.request.c_str()) != example.answer) {
+    Fail("an example request is answered differently after this one", example.request);
+  }
 
   if (capacity < kMinimumCapacity) {
     if (count != 0 || !Untouched(buffer, 0)) Fail("a short buffer was written to or counted");
