@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const std::size_t capacity = data[0] | (std::size_t{data[1]} << 8);
-  const std::string request(reinterpret_cast<const char*>(data + 2), size - 2);
+  // The text in a heap block of exactly its length and NUL, so that reading past the NUL
+  // runs into the sanitizer's red zone.
+  const std::size_t length = size - 2;
+  std::unique_ptr<char[]> text(new char[length + 1]);
+  std::memcpy(text.get(), data + 2, length);
+  text[length] = '\0';
+  const char* request = text.get();
 
   int32_t full_count = 0;
-  const std::string full = tessel::fuzz::FullAnswer(request.c_str(), &full_count);
+  const std::string full = tessel::fuzz::FullAnswer(request, &full_count);
   if (full_count != static_cast<int32_t>(full.size() + 1) || full.find('\0') != std::string::npos) {
     Fail("the count does not match the answer", full);
   }
@@ -84,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Only text that is not a JSON object is answered "{}"; every object is answered in full.
   rapidjson::Document parsed;
   parsed.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(
-      request.c_str());
+      request);
   const bool is_object = !parsed.HasParseError() && parsed.IsObject();
   if (is_object != (full != "{}")) Fail("an object was not answered, or a non-object was", full);
 
@@ -92,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> buffer(capacity + kGuardBytes, kFill);
   char* out = reinterpret_cast<char*>(buffer.data());
   TESSEL_FUZZ_POISON(out + capacity, kGuardBytes);
-  const int32_t count = CS_Process(0, request.c_str(), out, capacity);
+  const int32_t count = CS_Process(0, request, out, capacity);
   TESSEL_FUZZ_UNPOISON(out + capacity, kGuardBytes);
 
   const Example& example = (*examples)[size % examples->size()];
