@@ -50,6 +50,14 @@ for i in "${!tables[@]}"; do
   cat "$build/sample-plain/$t.csv" >>"$all"
 done
 
+# The sample rules with every clause given one rule type, for each type: the sample rules use
+# only a few types, and the others are far from them in bytes.
+for type in DataItemInList NestedDataItemInList DGVPInList NestedDGVPInList True SumListValues \
+            SumDistinctValues RelDataItemInList AllDataItemInList NextDataItemInList; do
+  { byte $((0x80 | 2)); awk -F, -v OFS=, -v type="$type" 'NF == 7 { $2 = type } { print }' \
+      "$build/sample-plain/RuleDefs.csv"; } >"$seeds/tables_fuzzer/RuleDefs-all-$type"
+done
+
 # Line reading: each example file, read from a file and from standard input; all of them as
 # separate files; and a few long-line shapes around the reader's block size.
 joined="$seeds/group_lines_fuzzer/all-files"
