@@ -39,6 +39,10 @@ class PluginLibrary {
   // fits, and returns the text's length (the text is buffer.data(), NUL-terminated).
   template <typename Call>
   std::size_t CallGrowing(std::vector<char>& buffer, Call call) const {
+    // The plug-in answers nothing into a buffer below its minimum, which would look like an
+    // empty answer rather than one that did not fit.
+    constexpr std::size_t kMinimumCapacity = 256;
+    if (buffer.size() < kMinimumCapacity) buffer.resize(kMinimumCapacity);
     for (;;) {
       int32_t count = call(buffer.data(), buffer.size());
       if (count <= 0) return 0;

@@ -65,9 +65,14 @@ TEST(RenalAnswerTest, SchemaListsEveryMethodOnceInItsFixedOrder) {
   processor.Prepare(folder.path().c_str());
   std::string schema = Schema(processor);
   std::vector<std::string> names;
-  const std::regex mode_start(R"re(\{"Name":"([A-Z]+)","Description")re");
-  for (std::sregex_iterator it(schema.begin(), schema.end(), mode_start), end; it != end; ++it) {
-    names.push_back((*it)[1]);
+  const std::string mode_start = R"({"Name":")";
+  for (std::size_t at = schema.find(mode_start); at != std::string::npos;
+       at = schema.find(mode_start, at + 1)) {
+    const std::size_t start = at + mode_start.size();
+    const std::size_t end = schema.find('"', start);
+    if (schema.compare(end, 15, R"(","Description")") == 0) {
+      names.push_back(schema.substr(start, end - start));
+    }
   }
   EXPECT_EQ(names, (std::vector<std::string>{"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"}));
   const std::string renal_mode =
