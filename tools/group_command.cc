@@ -17,6 +17,7 @@
 #include "command_line.h"
 #include "line_source.h"
 #include "plugin_library.h"
+#include "prepare_outcome.h"
 #include "progress_meter.h"
 #include "run_summary.h"
 #include "worker_pool.h"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr const char* kGroupUsage =
     "usage: tessel group [--data DIR] [-o FILE] [--jobs N] [--quiet] [--summary FILE] "
-    "[FILE...]\n"
+    "[--allow-damaged-tables] [FILE...]\n"
     "  Groups JSON Lines requests from the files in order, or from standard input, and\n"
     "  writes one answer line per input line, in input order.\n"
     "  --data DIR       the reference tables (default: the sample tables beside tessel)\n"
@@ -35,7 +36,8 @@ constexpr const char* kGroupUsage =
     "  -j, --jobs N     group in N worker processes (default: the number of cores);\n"
     "                   1 groups in this process; the answers are the same bytes either way\n"
     "  -q, --quiet      no progress line and no summary on stderr\n"
-    "  --summary F      write the run's summary to F as JSON\n";
+    "  --summary F      write the run's summary to F as JSON\n"
+    "  --allow-damaged-tables  group even when the tables are damaged (warns instead)\n";
 
 // The most workers a run starts; more would only compete for the same cores.
 constexpr int kMaxJobs = 1024;
@@ -114,7 +116,7 @@ bool GroupInProcess(const PluginLibrary& plugin, LineSource* source, AnswerWrite
 }  // namespace
 
 bool OpenPreparedPlugin(const std::string& plugin_path, const std::string& data_folder,
-                        PluginLibrary* plugin) {
+                        bool allow_damaged, PluginLibrary* plugin) {
   if (!plugin->Open(plugin_path)) {
     std::cerr << "tessel: " << plugin->error() << "\n";
     return false;
@@ -124,11 +126,18 @@ bool OpenPreparedPlugin(const std::string& plugin_path, const std::string& data_
     std::cerr << "tessel: the data folder " << data_folder << " lacks " << missing << "\n";
     return false;
   }
-  if (!plugin->Prepare(data_folder.c_str())) {
-    std::cerr << "tessel: warning: not every grouping method prepared with the tables in "
-              << data_folder << "\n";
+  const bool prepared = plugin->Prepare(data_folder.c_str());
+  PrepareOutcome outcome;
+  bool reported = false;
+  if (plugin->PrepareReport) {
+    std::vector<char> buffer(4096);
+    std::size_t length = plugin->CallGrowing(buffer, [&](char* data, std::size_t capacity) {
+      return plugin->PrepareReport(data, capacity);
+    });
+    reported = ReadPrepareOutcome(std::string_view(buffer.data(), length), &outcome);
   }
-  return true;
+  return AcceptPreparation(prepared, reported ? &outcome : nullptr, data_folder, allow_damaged,
+                           std::cerr);
 }
 
 int RunGroup(const std::vector<std::string>& given, const std::string& plugin_path) {
@@ -143,7 +152,8 @@ int RunGroup(const std::vector<std::string>& given, const std::string& plugin_pa
     }
   }
   CommandLine line =
-      ParseCommandLine(args, {"data", "output", "jobs", "summary"}, {"quiet", "help"},
+      ParseCommandLine(args, {"data", "output", "jobs", "summary"},
+                       {"quiet", "help", kAllowDamagedFlag},
                        {{'o', "output"}, {'j', "jobs"}, {'q', "quiet"}, {'h', "help"}});
   if (line.Has("help")) {
     std::cout << kGroupUsage;
@@ -170,7 +180,7 @@ int RunGroup(const std::vector<std::string>& given, const std::string& plugin_pa
   }
   std::string data = WithTrailingSeparator(line.Value("data", ExecutableFolder() + "sample"));
   PluginLibrary plugin;
-  if (!OpenPreparedPlugin(plugin_path, data, &plugin)) return 1;
+  if (!OpenPreparedPlugin(plugin_path, data, line.Has(kAllowDamagedFlag), &plugin)) return 1;
   AnswerWriter out;
   if (!out.Open(line.Value("output", "-"))) {
     std::cerr << "tessel group: " << out.error() << "\n";

@@ -15,12 +15,13 @@ namespace tessel::tools {
 // 1 when the run failed (with a one-line reason on stderr), 2 for unusable arguments.
 int RunGroup(const std::vector<std::string>& args, const std::string& plugin_path);
 
-// Opens the plug-in and prepares it with `data_folder`; prints a one-line reason to stderr and
-// returns false when the plug-in cannot be loaded or the folder lacks table files. A folder
-// whose tables load but where some method did not prepare is reported as a warning only.
+// Opens the plug-in and prepares it with `data_folder`; prints the reason to stderr and returns
+// false when the plug-in cannot be loaded, the folder lacks table files, the tables did not
+// load, or they are damaged and `allow_damaged` is false. A folder whose tables load but where
+// some method did not prepare is reported as a warning naming each such method.
 class PluginLibrary;
 bool OpenPreparedPlugin(const std::string& plugin_path, const std::string& data_folder,
-                        PluginLibrary* plugin);
+                        bool allow_damaged, PluginLibrary* plugin);
 
 }  // namespace tessel::tools
 

@@ -32,6 +32,7 @@ bool PluginLibrary::Open(const std::string& path) {
     error_ = "cannot load the plug-in " + path + (why ? std::string(": ") + why : std::string());
     return false;
   }
+  PrepareReport = reinterpret_cast<int32_t (*)(char*, size_t)>(dlsym(handle_, "CS_PrepareReport"));
   return Resolve(handle_, "GetVersion", &GetVersion, &error_) &&
          Resolve(handle_, "Info", &Info, &error_) &&
          Resolve(handle_, "CS_PluginName", &PluginName, &error_) &&

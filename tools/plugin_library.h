@@ -20,6 +20,7 @@ class PluginLibrary {
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
   // Loads the library and resolves every export; false with error() set when anything fails.
+  // An export that older builds lack stays null when absent.
   bool Open(const std::string& path);
   const std::string& error() const { return error_; }
 
@@ -34,6 +35,7 @@ class PluginLibrary {
   bool (*Prepare)(const char*) = nullptr;
   int32_t (*GetSchema)(char*, size_t) = nullptr;
   int32_t (*Process)(int32_t, const char*, char*, size_t) = nullptr;
+  int32_t (*PrepareReport)(char*, size_t) = nullptr;  // null: an older plug-in
 
   // Calls an export that follows the buffer contract, growing `buffer` until the whole text
   // fits, and returns the text's length (the text is buffer.data(), NUL-terminated).

@@ -1,9 +1,9 @@
 // The tessel command: a host of the grouping plug-in for people and scripts.
 //
 //   tessel [--plugin PATH] info
-//   tessel [--plugin PATH] schema [--data DIR] [--pretty]
+//   tessel [--plugin PATH] schema [--data DIR] [--pretty] [--allow-damaged-tables]
 //   tessel [--plugin PATH] group [--data DIR] [-o FILE] [--jobs N] [--quiet]
-//                                [--summary FILE] [FILE...]
+//                                [--summary FILE] [--allow-damaged-tables] [FILE...]
 //   tessel encipher [--key KEY] SRC DEST
 //   tessel decipher [--key KEY] FILE
 #include <iostream>
@@ -17,6 +17,7 @@
 #include "command_line.h"
 #include "group_command.h"
 #include "plugin_library.h"
+#include "prepare_outcome.h"
 #include "table_commands.h"
 
 namespace tessel::tools {
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
     "usage: tessel [--plugin PATH] <command> [options]\n"
     "  info                                   the plug-in's identity\n"
     "  schema [--data DIR] [--pretty]         the grouping methods and their fields\n"
+    "         [--allow-damaged-tables]        even when the tables are damaged\n"
     "  group [--data DIR] [-o FILE] [FILE...] group JSON Lines requests (default: stdin)\n"
     "        [--jobs N] [--quiet] [--summary F]  in N processes (default: one a core);\n"
     "                                         see tessel group --help\n"
@@ -50,7 +52,7 @@ int RunInfo(const std::string& plugin_path) {
 }
 
 int RunSchema(const std::vector<std::string>& args, const std::string& plugin_path) {
-  CommandLine line = ParseCommandLine(args, {"data"}, {"pretty"});
+  CommandLine line = ParseCommandLine(args, {"data"}, {"pretty", kAllowDamagedFlag});
   if (!line.error.empty() || !line.positional.empty()) {
     std::cerr << "tessel schema: " << (line.error.empty() ? "unexpected argument" : line.error)
               << "\n";
@@ -58,7 +60,7 @@ int RunSchema(const std::vector<std::string>& args, const std::string& plugin_pa
   }
   std::string data = WithTrailingSeparator(line.Value("data", ExecutableFolder() + "sample"));
   PluginLibrary plugin;
-  if (!OpenPreparedPlugin(plugin_path, data, &plugin)) return 1;
+  if (!OpenPreparedPlugin(plugin_path, data, line.Has(kAllowDamagedFlag), &plugin)) return 1;
   std::vector<char> buffer(64 * 1024);
   std::size_t length = plugin.CallGrowing(buffer, [&](char* out, std::size_t capacity) {
     return plugin.GetSchema(out, capacity);

@@ -8,6 +8,17 @@
  * never writes past `capacity`, always ends what it wrote with a NUL, and returns the count of
  * bytes the complete text needed. A result >= capacity means the text may have been cut: ask
  * again with a buffer of at least result + 1 bytes. CS_Process needs a capacity of 256 or more.
+ *
+ * CS_PrepareReport describes the most recent CS_Prepare as one JSON object, with the output
+ * convention of CS_GetSchema (any capacity):
+ *   {"Loaded":true,"Error":"","Methods":[{"Group":"APC","Prepared":true,"Reason":""},...],
+ *    "Damage":[]}
+ * "Loaded": the tables were read and grouping is allowed; otherwise "Error" says why, for a
+ * person ("Lists.csv.enc, row 812: ..."), and "Methods" is empty. "Methods": every method, in
+ * the schema's order; "Reason" says what a method that did not prepare could not bind.
+ * "Damage": one text per problem seen in table files that did load; it changes no answer, and
+ * what to do about it is the host's choice. Before any CS_Prepare, Loaded is false.
+ * Older builds of the plug-in lack this export; a host should look it up and do without.
  */
 #ifndef TESSEL_TESSEL_H_
 #define TESSEL_TESSEL_H_
@@ -63,6 +74,7 @@ TESSEL_EXPORT bool CS_Prepare(const char* folder);
 TESSEL_EXPORT int32_t CS_GetSchema(char* buffer, size_t capacity);
 TESSEL_EXPORT int32_t CS_Process(int32_t unused, const char* request, char* buffer,
                                  size_t capacity);
+TESSEL_EXPORT int32_t CS_PrepareReport(char* buffer, size_t capacity);
 
 #ifdef __cplusplus
 }

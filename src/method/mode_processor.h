@@ -24,6 +24,9 @@ class IModeProcessor {
   // preparation first; true when the method is ready. References into `data` stay valid
   // until it is loaded again, when Prepare must run again.
   virtual bool Prepare(const ReferenceData* data) = 0;
+  // After a Prepare that returned false: what the method could not bind, for a person (for
+  // example the logic name and trigger field it looked for). "" when it has nothing to say.
+  virtual std::string PrepareFailure() const { return ""; }
   // Validates and groups one spell in place. False only when the method cannot group at all.
   virtual bool Group(GroupingRequest* request) = 0;
   // The four field lists; the pointers stay valid for the object's lifetime.

@@ -69,4 +69,12 @@ int32_t CS_Process(int32_t unused, const char* request, char* buffer, size_t cap
   }
 }
 
+int32_t CS_PrepareReport(char* buffer, size_t capacity) {
+  try {
+    return tessel::Processor::Instance().GetPrepareReport(buffer, capacity);
+  } catch (...) {
+    return 0;
+  }
+}
+
 }  // extern "C"

@@ -1,6 +1,8 @@
 #include "plugin/processor.h"
 
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "plugin/json_writer.h"
 #include "plugin/output_buffer.h"
@@ -86,21 +88,58 @@ int32_t Processor::GetSchema(char* buffer, size_t capacity) {
 }
 
 bool Processor::Prepare(const char* folder) {
-  if (!folder) return false;
+  load_ok_ = false;
+  report_ = PrepareReport();
+  if (!folder) {
+    report_.error = "no table folder was given";
+    return false;
+  }
   try {
     if (!store_.Load(std::string(folder))) {
-      load_ok_ = false;
+      report_.error = store_.last_error();
       return false;
     }
     // emplace never replaces, so a repeated preparation leaves the registry as it was.
     for (IModeProcessor* mode : mode_set_.InRegistrationOrder()) modes_.emplace(mode->Name(), mode);
-    bool all_prepared = true;
-    for (auto& entry : modes_) all_prepared = entry.second->Prepare(&store_) && all_prepared;
+    const bool all_prepared = PrepareModes();
     load_ok_ = true;
+    report_.loaded = true;
     return all_prepared;
   } catch (...) {
-    load_ok_ = false;
+    // Only memory exhaustion can get here.
+    report_ = PrepareReport();
+    report_.error = "the tables in " + std::string(folder) + " could not be held in memory";
     return false;
+  }
+}
+
+bool Processor::PrepareModes() {
+  // Every method is prepared, in the registry's order, even after one has failed.
+  std::map<std::string_view, bool> prepared;
+  bool all_prepared = true;
+  for (auto& [name, mode] : modes_) {
+    const bool ok = mode->Prepare(&store_);
+    prepared[name] = ok;
+    all_prepared = all_prepared && ok;
+  }
+  for (const char* name : kSchemaModeOrder) {
+    auto it = prepared.find(name);
+    if (it == prepared.end()) continue;
+    MethodOutcome outcome{name, it->second, std::string()};
+    if (!outcome.prepared) outcome.reason = modes_.find(name)->second->PrepareFailure();
+    report_.methods.push_back(std::move(outcome));
+  }
+  return all_prepared;
+}
+
+int32_t Processor::GetPrepareReport(char* buffer, size_t capacity) const {
+  try {
+    OutputBuffer out(buffer, capacity);
+    JsonWriter writer(out);
+    WritePrepareReport(writer, report_);
+    return out.Finish();
+  } catch (...) {
+    return 0;
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "method/mode_processor.h"
 #include "plugin/mode_set.h"
+#include "plugin/prepare_report.h"
 #include "refdata/reference_data.h"
 #include "tessel/tessel.h"
 
@@ -35,6 +36,8 @@ class Processor : public IProcessor {
   // Loads the tables from `folder` and prepares every method; true only when all succeeded.
   // While the most recent load has failed, grouping is refused.
   bool Prepare(const char* folder) override;
+  // Describes the most recent Prepare as JSON, with GetSchema's output convention.
+  int32_t GetPrepareReport(char* buffer, size_t capacity) const;
 
   static constexpr std::size_t kMinimumCapacity = 256;
 
@@ -42,11 +45,14 @@ class Processor : public IProcessor {
   // The registered method of that name, or nullptr (always while grouping is refused).
   IModeProcessor* FindMode(std::string_view name) const;
   int32_t Answer(const char* request, char* buffer, size_t capacity);
+  // Prepares every registered method and notes how each fared; true when all prepared.
+  bool PrepareModes();
 
   ReferenceData store_;
   std::map<std::string, IModeProcessor*, std::less<>> modes_;
   ModeSet mode_set_;
   bool load_ok_ = false;
+  PrepareReport report_ = PrepareReport::NothingPrepared();
 };
 
 }  // namespace tessel

@@ -7,9 +7,6 @@ namespace tessel {
 
 namespace {
 
-// The schema lists the methods in this order, whatever the registry's order.
-const char* const kSchemaModeOrder[] = {"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"};
-
 const char* TypeName(std::string_view name) {
   switch (LookupFieldKind(name)) {
     case FieldKind::kSingle:

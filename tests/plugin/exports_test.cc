@@ -1,11 +1,14 @@
 // Loads the built plug-in the way a host does, with dlopen, and calls its exports by name.
 #include <dlfcn.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/table_fixture.h"
 #include "support/test_paths.h"
 #include "tessel/tessel.h"
 
@@ -91,6 +94,33 @@ TEST_F(ExportsTest, TheSampleTablesPrepareEveryMethod) {
   EXPECT_NE(Process(R"({"Group":"NRD","Spell":{"Id":"S","Episodes":[{"Id":"1","RenalMod":"HD","RenalSite":"HOSP","Age":"45"}]}})")
                 .find(R"("Success":true)"),
             std::string::npos);
+}
+
+// A truncated table reaches the host through the report, in the loader's words.
+TEST_F(ExportsTest, TheReportTellsWhyTheLastPreparationFailed) {
+  auto prepare = Export<bool (*)(const char*)>("CS_Prepare");
+  auto report = Export<int32_t (*)(char*, size_t)>("CS_PrepareReport");
+  ASSERT_NE(report, nullptr);
+  auto text = [&report] {
+    std::vector<char> buffer(static_cast<std::size_t>(report(nullptr, 0)) + 1);
+    report(buffer.data(), buffer.size());
+    return std::string(buffer.data());
+  };
+  tessel::testing::TableFolder folder(tessel::testing::SampleRows());
+  std::ifstream lists(folder.path() + "Lists.csv.enc", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(lists)), std::istreambuf_iterator<char>());
+  folder.WriteRaw("Lists.csv.enc", bytes.substr(0, bytes.size() / 2 + 3));
+  EXPECT_FALSE(prepare(folder.path().c_str()));
+  const std::string failed = text();
+  EXPECT_EQ(failed.rfind(R"({"Loaded":false,"Error":"RuleDefs.csv.enc, row )", 0), 0u) << failed;
+  EXPECT_NE(failed.find(R"(: InputRules - Rule list missing from list database",)"),
+            std::string::npos)
+      << failed;
+
+  EXPECT_TRUE(prepare(tessel::testing::SampleDataDir().c_str()));
+  EXPECT_EQ(text().rfind(R"({"Loaded":true,"Error":"","Methods":[{"Group":"APC","Prepared":true,)",
+                         0),
+            0u);
 }
 
 TEST_F(ExportsTest, OnlyTheExportsAreVisible) {

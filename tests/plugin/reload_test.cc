@@ -21,6 +21,9 @@
 namespace tessel {
 namespace {
 
+using testing::DropRowsStartingWith;
+using testing::ReadLines;
+using testing::SampleRows;
 using testing::TableFolder;
 using testing::TableRows;
 
@@ -31,45 +34,6 @@ constexpr char kEmptySchema[] =
 // The beginning of every answer while grouping is refused.
 constexpr char kRefused[] =
     R"({"Success":false,"Errors":[{"Field":"PLUGIN","Message":"Unknown grouping method)";
-
-std::vector<std::string> ReadLines(const std::filesystem::path& file) {
-  std::vector<std::string> lines;
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
-// The complete sample tables, joined by part in the order the build joins them.
-TableRows SampleRows() {
-  const std::filesystem::path root = testing::SourceDir() + "/data/sample";
-  TableRows rows;
-  for (const char* part : {"common", "renal", "apc", "criticalcare", "outpatient"}) {
-    auto append = [&](const char* table, std::vector<std::string>* into) {
-      std::vector<std::string> lines = ReadLines(root / part / (std::string(table) + ".csv"));
-      into->insert(into->end(), lines.begin(), lines.end());
-    };
-    append("ValidationLists", &rows.validation_lists);
-    append("Lists", &rows.lists);
-    append("RuleDefs", &rows.rules);
-    append("TriggerAndRulesToHrg", &rows.triggers);
-    append("Combination", &rows.combinations);
-    append("Code", &rows.codes);
-  }
-  return rows;
-}
-
-bool StartsWithField(const std::string& row, const std::string& first) {
-  return row.compare(0, first.size() + 1, first + ",") == 0;
-}
-
-void DropRowsStartingWith(std::vector<std::string>* rows, const std::string& first) {
-  rows->erase(std::remove_if(rows->begin(), rows->end(),
-                             [&](const std::string& row) { return StartsWithField(row, first); }),
-              rows->end());
-}
 
 struct ExampleRequest {
   std::string method;  // the request's "Group"

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "refdata/table_encoder.h"
+#include "support/test_paths.h"
 
 namespace tessel::testing {
 
@@ -72,6 +74,43 @@ void TableFolder::Remove(std::string_view file_name) const {
   if (path_.empty()) return;
   std::error_code ignored;
   std::filesystem::remove(path_ + std::string(file_name), ignored);
+}
+
+std::vector<std::string> ReadLines(const std::string& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+TableRows SampleRows() {
+  const std::string root = SourceDir() + "/data/sample/";
+  TableRows rows;
+  for (const char* part : {"common", "renal", "apc", "criticalcare", "outpatient"}) {
+    auto append = [&](const char* table, std::vector<std::string>* into) {
+      std::vector<std::string> lines = ReadLines(root + part + "/" + table + ".csv");
+      into->insert(into->end(), lines.begin(), lines.end());
+    };
+    append("ValidationLists", &rows.validation_lists);
+    append("Lists", &rows.lists);
+    append("RuleDefs", &rows.rules);
+    append("TriggerAndRulesToHrg", &rows.triggers);
+    append("Combination", &rows.combinations);
+    append("Code", &rows.codes);
+  }
+  return rows;
+}
+
+void DropRowsStartingWith(std::vector<std::string>* rows, const std::string& first) {
+  const std::string prefix = first + ",";
+  rows->erase(std::remove_if(rows->begin(), rows->end(),
+                             [&](const std::string& row) {
+                               return row.compare(0, prefix.size(), prefix) == 0;
+                             }),
+              rows->end());
 }
 
 void LoadTables(const TableRows& rows, ReferenceData* data) {

@@ -47,6 +47,15 @@ class TableFolder {
 // with a line feed.
 std::string JoinRows(const std::vector<std::string>& rows, std::string_view header = {});
 
+// The non-empty lines of a plain text file.
+std::vector<std::string> ReadLines(const std::string& file);
+
+// The complete sample tables of data/sample, joined by part in the order the build joins them.
+TableRows SampleRows();
+
+// Removes the rows whose first field is `first`.
+void DropRowsStartingWith(std::vector<std::string>* rows, const std::string& first);
+
 // Enciphers `rows` into a temporary folder and loads them into `data`; ADD_FAILURE on a
 // failed load, with the store's reason.
 void LoadTables(const TableRows& rows, ReferenceData* data);

@@ -7,7 +7,11 @@
 //   EXIT_HERE    the process exits with status 3
 //   BIG_ANSWER   the answer carries a 300,000-byte text, far beyond a first buffer
 //
-// CS_Prepare fails (a degraded preparation) when the folder's path holds "degraded".
+// CS_Prepare fails (a degraded preparation) when the folder's path holds "degraded"; the
+// preparation report then still says the tables loaded, and it lists no methods, since the
+// stand-in has none. Built with FAKE_PLUGIN_BEFORE_REPORT it lacks CS_PrepareReport, as a
+// plug-in built before that export did. When the folder's path holds "damaged", the report
+// lists two damage lines.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,9 +70,19 @@ FAKE_EXPORT const char* CS_Description() { return kInfo.description; }
 FAKE_EXPORT int32_t CS_VersionMjr() { return 1; }
 FAKE_EXPORT int32_t CS_VersionMnr() { return 1; }
 FAKE_EXPORT IProcessor* GetPlugin() { return nullptr; }
+bool damaged_tables = false;
 FAKE_EXPORT bool CS_Prepare(const char* folder) {
+  damaged_tables = folder && std::strstr(folder, "damaged") != nullptr;
   return folder && std::strstr(folder, "degraded") == nullptr;
 }
+#ifndef FAKE_PLUGIN_BEFORE_REPORT
+FAKE_EXPORT int32_t CS_PrepareReport(char* buffer, size_t capacity) {
+  const char* damage = damaged_tables ? R"("Lists.csv.enc, row 3: first","Code.csv.enc, row 1: second")"
+                                      : "";
+  return Deliver(std::string(R"({"Loaded":true,"Error":"","Methods":[],"Damage":[)") + damage + "]}",
+                 buffer, capacity);
+}
+#endif
 FAKE_EXPORT int32_t CS_GetSchema(char* buffer, size_t capacity) {
   return Deliver("{}", buffer, capacity);
 }

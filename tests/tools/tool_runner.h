@@ -154,6 +154,8 @@ inline std::string JoinLines(const std::vector<std::string>& lines, std::size_t 
 
 // The stand-in plug-in the build makes from tests/tools/fake_plugin.cc.
 inline std::string FakePluginPath() { return TESSEL_FAKE_PLUGIN_PATH; }
+// The same, built as a plug-in from before the preparation report export.
+inline std::string FakePluginBeforeReportPath() { return TESSEL_FAKE_PLUGIN_BEFORE_REPORT_PATH; }
 
 // A data folder that holds the six table files, empty: enough for the fake plug-in, which
 // reads none of them. `name` ends up in the path (the fake fails to prepare on "degraded").

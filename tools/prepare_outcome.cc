@@ -1,0 +1,89 @@
+#include "prepare_outcome.h"
+
+#include <rapidjson/document.h>
+
+namespace tessel::tools {
+
+namespace {
+
+std::string StringMember(const rapidjson::Value& object, const char* name) {
+  auto it = object.FindMember(name);
+  if (it == object.MemberEnd() || !it->value.IsString()) return std::string();
+  return std::string(it->value.GetString(), it->value.GetStringLength());
+}
+
+bool ReadMethods(const rapidjson::Value& methods, PrepareOutcome* outcome) {
+  if (!methods.IsArray()) return false;
+  for (const rapidjson::Value& method : methods.GetArray()) {
+    if (!method.IsObject()) return false;
+    auto prepared = method.FindMember("Prepared");
+    if (prepared == method.MemberEnd() || !prepared->value.IsBool()) return false;
+    if (prepared->value.GetBool()) continue;
+    outcome->unprepared.push_back({StringMember(method, "Group"), StringMember(method, "Reason")});
+  }
+  return true;
+}
+
+bool ReadDamage(const rapidjson::Value& damage, PrepareOutcome* outcome) {
+  if (!damage.IsArray()) return false;
+  for (const rapidjson::Value& text : damage.GetArray()) {
+    if (!text.IsString()) return false;
+    outcome->damage.emplace_back(text.GetString(), text.GetStringLength());
+  }
+  return true;
+}
+
+void WarnUnprepared(const PrepareOutcome* outcome, const std::string& folder, std::ostream& err) {
+  err << "tessel: warning: not every grouping method prepared with the tables in " << folder
+      << "\n";
+  if (!outcome) return;
+  for (const UnpreparedMethod& method : outcome->unprepared) {
+    err << "  " << method.group << " did not prepare";
+    if (!method.reason.empty()) err << ": " << method.reason;
+    err << "\n";
+  }
+}
+
+}  // namespace
+
+bool ReadPrepareOutcome(std::string_view json, PrepareOutcome* outcome) {
+  rapidjson::Document document;
+  document.Parse(json.data(), json.size());
+  if (document.HasParseError() || !document.IsObject()) return false;
+  auto loaded = document.FindMember("Loaded");
+  auto methods = document.FindMember("Methods");
+  auto damage = document.FindMember("Damage");
+  if (loaded == document.MemberEnd() || !loaded->value.IsBool() ||
+      methods == document.MemberEnd() || damage == document.MemberEnd()) {
+    return false;
+  }
+  PrepareOutcome read;
+  read.loaded = loaded->value.GetBool();
+  read.error = StringMember(document, "Error");
+  if (!ReadMethods(methods->value, &read) || !ReadDamage(damage->value, &read)) return false;
+  *outcome = std::move(read);
+  return true;
+}
+
+bool AcceptPreparation(bool prepared, const PrepareOutcome* outcome, const std::string& folder,
+                       bool allow_damaged, std::ostream& err) {
+  if (outcome && !outcome->loaded) {
+    err << "tessel: the tables in " << folder << " did not load: "
+        << (outcome->error.empty() ? "the plug-in gave no reason" : outcome->error) << "\n";
+    return false;
+  }
+  if (outcome && !outcome->damage.empty()) {
+    if (!allow_damaged) {
+      err << "tessel: the tables in " << folder << " are damaged:\n";
+      for (const std::string& line : outcome->damage) err << "  " << line << "\n";
+      err << "tessel: to use these tables all the same, pass --" << kAllowDamagedFlag << "\n";
+      return false;
+    }
+    err << "tessel: warning: grouping with damaged tables in " << folder << ":\n";
+    for (const std::string& line : outcome->damage) err << "  " << line << "\n";
+  }
+  if (!prepared) WarnUnprepared(outcome, folder, err);
+  return true;
+}
+
+}  // namespace tessel::tools
