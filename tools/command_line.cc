@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -27,22 +28,12 @@ std::string LongName(const CLI::Option& option) {
   return "-" + option.get_snames().front();
 }
 
-// CLI11 refuses an option's missing value only for "--name=" or for the last word (it takes
-// any next word as the value), so such a word names the option.
-const CLI::Option* OptionWithoutValue(const CLI::App& app, const std::vector<std::string>& args) {
-  for (const std::string& word : args) {
-    if (word == "--") break;
-    if (word.size() > 3 && word.rfind("--", 0) == 0 && word.back() == '=') {
-      if (const CLI::Option* option = OptionNamedBy(app, word)) return option;
-    }
-  }
-  return args.empty() ? nullptr : OptionNamedBy(app, args.back());
-}
-
+// CLI11 refuses an option whose value is missing only when the option is the last word (it
+// takes any next word as the value), so that word names the option.
 WordProblem ProblemOfRefusal(const CLI::App& app, const std::vector<std::string>& args,
                              const CLI::ParseError& refusal) {
   WordProblem problem;
-  const CLI::Option* option = OptionWithoutValue(app, args);
+  const CLI::Option* option = args.empty() ? nullptr : OptionNamedBy(app, args.back());
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&refusal) && option) {
     problem.kind = WordProblem::Kind::kMissingValue;
     problem.word = LongName(*option);
@@ -66,6 +57,35 @@ WordProblem ProblemOfLeftovers(const CLI::App& app) {
   return problem;
 }
 
+// The words after the first "--" that follows the command word: files, whatever they look
+// like. They are taken off `args` and given to the command's positional option after parsing,
+// because CLI11 hands them back to tessel itself once the command has had a positional word.
+std::vector<std::string> TakeWordsAfterOptions(const std::vector<CLI::App*>& apps,
+                                               std::vector<std::string>* args) {
+  auto names_command = [&apps](const std::string& word) {
+    for (const CLI::App* app : apps) {
+      if (app->get_name() == word) return true;
+    }
+    return false;
+  };
+  auto command_word = std::find_if(args->begin(), args->end(), names_command);
+  if (command_word == args->end()) return {};
+  auto end_of_options = std::find(command_word + 1, args->end(), "--");
+  if (end_of_options == args->end()) return {};
+  std::vector<std::string> words(end_of_options + 1, args->end());
+  args->erase(end_of_options, args->end());
+  return words;
+}
+
+void AddPositionalWords(CLI::App* app, const std::vector<std::string>& words) {
+  if (words.empty()) return;
+  std::vector<CLI::Option*> positional =
+      app->get_options([](const CLI::Option* option) { return option->get_positional(); });
+  if (positional.empty()) return;
+  for (const std::string& word : words) positional.front()->add_result(word);
+  positional.front()->run_callback();
+}
+
 }  // namespace
 
 CLI::App* AddCommand(CLI::App* tessel, const std::string& name) {
@@ -76,8 +96,7 @@ CLI::App* AddCommand(CLI::App* tessel, const std::string& name) {
 }
 
 CLI::Option* AddValueOption(CLI::App* command, const std::string& names, std::string* value) {
-  return command->add_option(names, *value)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  return command->add_option(names, *value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
 TesselWords ReadTesselWords(const std::vector<std::string>& args,
@@ -90,10 +109,16 @@ TesselWords ReadTesselWords(const std::vector<std::string>& args,
   tessel.require_subcommand(0, 1);
   AddValueOption(&tessel, "--plugin", &host.plugin_path);
   std::vector<std::pair<CLI::App*, Command*>> declared;
-  for (Command* command : commands) declared.push_back({command->Declare(&tessel), command});
+  std::vector<CLI::App*> apps;
+  for (Command* command : commands) {
+    apps.push_back(command->Declare(&tessel));
+    declared.push_back({apps.back(), command});
+  }
 
+  std::vector<std::string> options = args;
+  std::vector<std::string> files = TakeWordsAfterOptions(apps, &options);
   // CLI11 reads the words back to front from a vector.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  std::vector<std::string> reversed(options.rbegin(), options.rend());
   CLI::App* chosen = nullptr;
   try {
     tessel.parse(reversed);
@@ -104,7 +129,7 @@ TesselWords ReadTesselWords(const std::vector<std::string>& args,
         words.command = command;
       }
     }
-    words.problem = ProblemOfRefusal(chosen ? *chosen : tessel, args, refusal);
+    words.problem = ProblemOfRefusal(chosen ? *chosen : tessel, options, refusal);
     words.host = host;
     return words;
   }
@@ -123,6 +148,7 @@ TesselWords ReadTesselWords(const std::vector<std::string>& args,
     if (!app->parsed()) continue;
     words.command = command;
     words.problem = ProblemOfLeftovers(*app);
+    AddPositionalWords(app, files);
   }
   return words;
 }

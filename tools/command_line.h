@@ -58,9 +58,9 @@ CLI::Option* AddValueOption(CLI::App* command, const std::string& names, std::st
 
 // The words of a whole command line, once read.
 struct TesselWords {
-  Command* command = nullptr;  // null when no command was chosen
-  WordProblem problem;         // of the command's words, or of tessel's own when no command
-  bool help = false;           // "--help", "-h" or "help" where the command belongs
+  Command* command = nullptr;   // null when no command was chosen
+  WordProblem problem;          // of the command's words, or of tessel's own when no command
+  bool help = false;            // "--help", "-h" or "help" where the command belongs
   std::string unknown_command;  // the word that stood where the command belongs
   HostOptions host;
 };

@@ -152,8 +152,7 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     error = close_error;
     ok = false;
   }
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!ok) {
     std::cerr << "tessel group: " << error << "\n";
     if (summary_file) std::fclose(summary_file);

@@ -86,9 +86,9 @@ void SendMessage(int fd, uint32_t kind, const std::string& payload) {
 }
 
 // In the new worker: keep only its own pipe ends, then serve.
-[[noreturn]] void BecomeWorker(const PluginLibrary& plugin, pid_t parent, int requests,
-                               int answers, const std::vector<int>& close_in_worker,
-                               uint64_t* current_request, bool count_summary) {
+[[noreturn]] void BecomeWorker(const PluginLibrary& plugin, pid_t parent, int requests, int answers,
+                               const std::vector<int>& close_in_worker, uint64_t* current_request,
+                               bool count_summary) {
   // Were it to keep another worker's request pipe open, that worker would never see the end
   // of its input; and a parent that dies must take its workers with it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -137,8 +137,7 @@ bool StartWorker(const PluginLibrary& plugin, uint64_t* current_request, bool co
     std::vector<int> others = close_in_worker;
     others.push_back(requests[1]);
     others.push_back(answers[0]);
-    BecomeWorker(plugin, parent, requests[0], answers[1], others, current_request,
-                 count_summary);
+    BecomeWorker(plugin, parent, requests[0], answers[1], others, current_request, count_summary);
   }
   close(requests[0]);
   close(answers[1]);

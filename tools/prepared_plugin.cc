@@ -11,7 +11,7 @@ namespace tessel::tools {
 namespace {
 
 const char* const kTableFiles[] = {
-    "ValidationLists.csv.enc", "Lists.csv.enc",    "RuleDefs.csv.enc",
+    "ValidationLists.csv.enc",      "Lists.csv.enc",       "RuleDefs.csv.enc",
     "TriggerAndRulesToHrg.csv.enc", "Combination.csv.enc", "Code.csv.enc",
 };
 

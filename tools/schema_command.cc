@@ -51,9 +51,8 @@ int SchemaCommand::Run(const WordProblem& problem, const HostOptions& host) {
     return 1;
   }
   std::vector<char> buffer(64 * 1024);
-  std::size_t length = plugin.CallGrowing(buffer, [&](char* out, std::size_t capacity) {
-    return plugin.GetSchema(out, capacity);
-  });
+  std::size_t length = plugin.CallGrowing(
+      buffer, [&](char* out, std::size_t capacity) { return plugin.GetSchema(out, capacity); });
   std::string text(buffer.data(), length);
   if (pretty_) {
     rapidjson::Document document;

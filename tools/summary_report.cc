@@ -42,14 +42,12 @@ std::string SummaryText(const RunSummary& summary, double seconds, int jobs) {
   std::string text = "tessel group: " + WithThousands(total.records) + " records in " + figure +
                      Rate(total.records, seconds) + ", " + std::to_string(jobs) +
                      (jobs == 1 ? " job\n" : " jobs\n");
-  text += "  grouped " + WithThousands(total.grouped) + ", failed " +
-          WithThousands(total.failed) + ", not a request " +
-          WithThousands(summary.not_requests()) + "\n";
+  text += "  grouped " + WithThousands(total.grouped) + ", failed " + WithThousands(total.failed) +
+          ", not a request " + WithThousands(summary.not_requests()) + "\n";
   for (const auto& [group, counts] : summary.methods()) {
     std::snprintf(figure, sizeof(figure), "  %-8s", group.c_str());
-    text += figure + WithThousands(counts.records) + " records: " +
-            WithThousands(counts.grouped) + " grouped, " + WithThousands(counts.failed) +
-            " failed\n";
+    text += figure + WithThousands(counts.records) + " records: " + WithThousands(counts.grouped) +
+            " grouped, " + WithThousands(counts.failed) + " failed\n";
   }
   auto hrgs = Top(summary.hrgs());
   if (!hrgs.empty()) {

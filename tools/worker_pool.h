@@ -45,8 +45,8 @@ class WorkerPool {
   // order, merging the workers' counts into `summary` (when counting; may be null). False
   // with *error set on a read or write failure or when a worker dies; the answers handed over
   // before stay handed over. Runs once.
-  bool Run(RequestSource* source, AnswerSink* sink, ProgressMeter* progress,
-           RunSummary* summary, std::string* error);
+  bool Run(RequestSource* source, AnswerSink* sink, ProgressMeter* progress, RunSummary* summary,
+           std::string* error);
 
  private:
   struct Batch;
