@@ -177,18 +177,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<ExpectedLine> expected = SplitLines(files);
   {
     LineSource source(inputs);
-    if (!source.CheckInputs()) Fail("the inputs were refused", source.error());
+    std::string error;
+    if (!source.CheckInputs(&error)) Fail("the inputs were refused", error);
     if (source.total_bytes() != total) Fail("the total size is wrong");
     std::string_view line;
     for (const ExpectedLine& want : expected) {
-      if (source.Next(&line) != LineSource::Status::kLine) Fail("a line was lost", want.text);
+      if (source.Next(&line, &error) != LineSource::Status::kRequest) {
+        Fail("a line was lost", want.text);
+      }
       if (line != want.text) Fail("a line was split wrongly", line);
       if (source.input_index() != want.input || source.line_number() != want.number) {
         Fail("a line was credited to the wrong place", line);
       }
     }
-    if (source.Next(&line) != LineSource::Status::kEnd) Fail("a line appeared from nowhere", line);
-    if (source.Next(&line) != LineSource::Status::kEnd) Fail("the end did not last");
+    if (source.Next(&line, &error) != LineSource::Status::kEnd) {
+      Fail("a line appeared from nowhere", line);
+    }
+    if (source.Next(&line, &error) != LineSource::Status::kEnd) Fail("the end did not last");
     if (source.bytes_consumed() != static_cast<uint64_t>(total)) Fail("bytes went uncounted");
   }
   if (first_is_stdin) {

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ clang cmake make rapidjson-dev libboost1.81-dev googletest libgtest-dev
-          libbenchmark-dev libclang-rt-14-dev llvm)
+          libbenchmark-dev libclang-rt-14-dev llvm libcli11-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,9 +8,12 @@
 
 namespace tessel::tools {
 
-AnswerWriter::~AnswerWriter() { Close(); }
+AnswerWriter::~AnswerWriter() {
+  std::string ignored;
+  Close(&ignored);
+}
 
-bool AnswerWriter::Open(const std::string& path) {
+bool AnswerWriter::Open(const std::string& path, std::string* error) {
   path_ = path;
   if (path == "-") {
     path_ = "standard output";
@@ -18,7 +21,7 @@ bool AnswerWriter::Open(const std::string& path) {
   } else {
     fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-      error_ = "cannot write " + path + ": " + std::strerror(errno);
+      *error = "cannot write " + path + ": " + std::strerror(errno);
       return false;
     }
     owns_fd_ = true;
@@ -27,47 +30,58 @@ bool AnswerWriter::Open(const std::string& path) {
   return true;
 }
 
-bool AnswerWriter::WriteOut(const char* data, std::size_t size) {
+bool AnswerWriter::Fail(int error_number, std::string* error) {
+  failure_ = "cannot write the answers to " + path_ + ": " + std::strerror(error_number);
+  *error = failure_;
+  return false;
+}
+
+bool AnswerWriter::WriteOut(const char* data, std::size_t size, std::string* error) {
   while (size > 0) {
     ssize_t n = write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = "cannot write the answers to " + path_ + ": " +
-               std::strerror(n < 0 ? errno : EIO);
-      return false;
-    }
+    if (n <= 0) return Fail(n < 0 ? errno : EIO, error);
     data += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;
 }
 
-bool AnswerWriter::Write(std::string_view bytes) {
-  if (!error_.empty() || fd_ < 0) return false;
+bool AnswerWriter::Write(std::string_view bytes, std::string* error) {
+  if (!failure_.empty()) {
+    *error = failure_;
+    return false;
+  }
+  if (fd_ < 0) return Fail(EBADF, error);
   if (used_ + bytes.size() > buffer_.size()) {
-    if (!Flush()) return false;
+    if (!Flush(error)) return false;
     // A piece as large as the buffer goes out directly, without a copy.
-    if (bytes.size() >= buffer_.size()) return WriteOut(bytes.data(), bytes.size());
+    if (bytes.size() >= buffer_.size()) return WriteOut(bytes.data(), bytes.size(), error);
   }
   std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
   return true;
 }
 
-bool AnswerWriter::Flush() {
-  if (!error_.empty() || fd_ < 0) return false;
+bool AnswerWriter::Flush(std::string* error) {
+  if (!failure_.empty()) {
+    *error = failure_;
+    return false;
+  }
+  if (fd_ < 0) return Fail(EBADF, error);
   std::size_t size = used_;
   used_ = 0;
-  return WriteOut(buffer_.data(), size);
+  return WriteOut(buffer_.data(), size, error);
 }
 
-bool AnswerWriter::Close() {
-  if (fd_ < 0) return error_.empty();
-  bool ok = Flush();
-  if (owns_fd_ && close(fd_) != 0 && ok) {
-    error_ = "cannot write the answers to " + path_ + ": " + std::strerror(errno);
-    ok = false;
+bool AnswerWriter::Close(std::string* error) {
+  if (fd_ < 0) {
+    if (failure_.empty()) return true;
+    *error = failure_;
+    return false;
   }
+  bool ok = Flush(error);
+  if (owns_fd_ && close(fd_) != 0 && ok) ok = Fail(errno, error);
   fd_ = -1;
   owns_fd_ = false;
   return ok;

@@ -1,6 +1,7 @@
 // Where `tessel group` writes its answers: standard output or a file, through one large buffer
 // and write(2), so that a failed write (a full disk, a closed pipe) is seen and named instead of
-// lost in a stream's state. Not thread-safe.
+// lost in a stream's state. Once a write has failed, every later one fails too, so that nothing
+// is written after a gap. Not thread-safe.
 #ifndef TESSEL_TOOLS_ANSWER_WRITER_H_
 #define TESSEL_TOOLS_ANSWER_WRITER_H_
 
@@ -9,29 +10,37 @@
 #include <string_view>
 #include <vector>
 
+#include "answer_sink.h"
+
 namespace tessel::tools {
 
-class AnswerWriter {
+class AnswerWriter : public AnswerSink {
  public:
   AnswerWriter() = default;
-  ~AnswerWriter();
+  // Writes out what is buffered and closes a file; a failure there is lost, so callers that
+  // care call Close first.
+  ~AnswerWriter() override;
   AnswerWriter(const AnswerWriter&) = delete;
   AnswerWriter& operator=(const AnswerWriter&) = delete;
 
-  // "-" is standard output; any other path is created or truncated. False with error() set.
-  bool Open(const std::string& path);
+  // "-" is standard output; any other path is created or truncated. False with `*error` set.
+  bool Open(const std::string& path, std::string* error);
   int fd() const { return fd_; }
 
-  // False once a write has failed; error() then says why. Later calls do nothing.
-  bool Write(std::string_view bytes);
-  bool WriteLine(std::string_view line) { return Write(line) && Write("\n"); }
+  // False with `*error` set when the bytes cannot be written ("cannot write the answers to
+  // FILE: reason"), now or by an earlier call.
+  bool Write(std::string_view bytes, std::string* error);
+  bool WriteLine(std::string_view line, std::string* error) {
+    return Write(line, error) && Write("\n", error);
+  }
+  bool Accept(std::string_view lines, std::string* error) override { return Write(lines, error); }
   // Writes out the buffer; Close also closes a file (standard output is left open).
-  bool Flush();
-  bool Close();
-  const std::string& error() const { return error_; }
+  bool Flush(std::string* error);
+  bool Close(std::string* error);
 
  private:
-  bool WriteOut(const char* data, std::size_t size);
+  bool WriteOut(const char* data, std::size_t size, std::string* error);
+  bool Fail(int error_number, std::string* error);
 
   static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
@@ -40,7 +49,7 @@ class AnswerWriter {
   bool owns_fd_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
-  std::string error_;
+  std::string failure_;  // the error of the write that failed, repeated to later callers
 };
 
 }  // namespace tessel::tools

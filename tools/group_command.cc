@@ -2,7 +2,6 @@
 
 #include <sched.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,17 +9,18 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <string>
-#include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "answer_writer.h"
-#include "command_line.h"
 #include "line_source.h"
 #include "plugin_library.h"
 #include "prepare_outcome.h"
+#include "prepared_plugin.h"
 #include "progress_meter.h"
+#include "request_grouping.h"
 #include "run_summary.h"
-#include "worker_pool.h"
+#include "summary_report.h"
 
 namespace tessel::tools {
 
@@ -41,26 +41,6 @@ constexpr const char* kGroupUsage =
 
 // The most workers a run starts; more would only compete for the same cores.
 constexpr int kMaxJobs = 1024;
-
-const char* const kTableFiles[] = {
-    "ValidationLists.csv.enc", "Lists.csv.enc",    "RuleDefs.csv.enc",
-    "TriggerAndRulesToHrg.csv.enc", "Combination.csv.enc", "Code.csv.enc",
-};
-
-bool IsReadableFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string MissingTableFiles(const std::string& folder) {
-  std::string missing;
-  for (const char* name : kTableFiles) {
-    if (IsReadableFile(folder + name)) continue;
-    if (!missing.empty()) missing += ", ";
-    missing += name;
-  }
-  return missing;
-}
 
 // The cores this process may run on (a taskset or a container may allow fewer than exist).
 int AvailableCores() {
@@ -85,112 +65,72 @@ bool ReadJobs(const std::string& text, int* jobs) {
   return true;
 }
 
-// Groups every line in this process. False with *error set on a read or write failure.
-bool GroupInProcess(const PluginLibrary& plugin, LineSource* source, AnswerWriter* out,
-                    ProgressMeter* progress, RunSummary* summary, std::string* error) {
-  std::vector<char> buffer(64 * 1024);
-  std::string request;  // the line with the NUL the plug-in needs
-  std::string_view line;
-  uint64_t records = 0;
-  for (;;) {
-    LineSource::Status status = source->Next(&line);
-    if (status == LineSource::Status::kEnd) return true;
-    if (status == LineSource::Status::kError) {
-      *error = source->error();
-      return false;
-    }
-    request.assign(line);
-    std::size_t length = plugin.CallGrowing(buffer, [&](char* data, std::size_t capacity) {
-      return plugin.Process(0, request.c_str(), data, capacity);
-    });
-    std::string_view answer(buffer.data(), length);
-    if (!out->WriteLine(answer)) {
-      *error = out->error();
-      return false;
-    }
-    if (summary) summary->Add(request, answer);
-    progress->Update(++records, source->bytes_consumed());
-  }
-}
-
 }  // namespace
 
-bool OpenPreparedPlugin(const std::string& plugin_path, const std::string& data_folder,
-                        bool allow_damaged, PluginLibrary* plugin) {
-  if (!plugin->Open(plugin_path)) {
-    std::cerr << "tessel: " << plugin->error() << "\n";
-    return false;
-  }
-  std::string missing = MissingTableFiles(data_folder);
-  if (!missing.empty()) {
-    std::cerr << "tessel: the data folder " << data_folder << " lacks " << missing << "\n";
-    return false;
-  }
-  const bool prepared = plugin->Prepare(data_folder.c_str());
-  PrepareOutcome outcome;
-  bool reported = false;
-  if (plugin->PrepareReport) {
-    std::vector<char> buffer(4096);
-    std::size_t length = plugin->CallGrowing(buffer, [&](char* data, std::size_t capacity) {
-      return plugin->PrepareReport(data, capacity);
-    });
-    reported = ReadPrepareOutcome(std::string_view(buffer.data(), length), &outcome);
-  }
-  return AcceptPreparation(prepared, reported ? &outcome : nullptr, data_folder, allow_damaged,
-                           std::cerr);
+CLI::App* GroupCommand::Declare(CLI::App* tessel) {
+  CLI::App* command = AddCommand(tessel, "group");
+  AddValueOption(command, "--data", &data_);
+  AddValueOption(command, "-o,--output", &output_);
+  AddValueOption(command, "-j,--jobs", &jobs_);
+  AddValueOption(command, "--summary", &summary_path_);
+  command->add_flag("-q,--quiet", quiet_);
+  command->add_flag(std::string("--") + kAllowDamagedFlag, allow_damaged_);
+  command->add_flag("-h,--help", help_);
+  command->add_option("files", inputs_);
+  return command;
 }
 
-int RunGroup(const std::vector<std::string>& given, const std::string& plugin_path) {
-  // "-j8" is how people write it for make and parallel; the option reader wants "-j 8".
-  std::vector<std::string> args;
-  for (const std::string& arg : given) {
-    if (arg.size() > 2 && arg.rfind("-j", 0) == 0 && arg[2] >= '0' && arg[2] <= '9') {
-      args.push_back("-j");
-      args.push_back(arg.substr(2));
-    } else {
-      args.push_back(arg);
-    }
-  }
-  CommandLine line =
-      ParseCommandLine(args, {"data", "output", "jobs", "summary"},
-                       {"quiet", "help", kAllowDamagedFlag},
-                       {{'o', "output"}, {'j', "jobs"}, {'q', "quiet"}, {'h', "help"}});
-  if (line.Has("help")) {
+int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
+  if (help_) {
     std::cout << kGroupUsage;
     return 0;
   }
-  if (!line.error.empty()) {
-    std::cerr << "tessel group: " << line.error << "\n" << kGroupUsage;
+  if (problem.kind == WordProblem::Kind::kMissingValue) {
+    std::cerr << "tessel group: option " << problem.word << " needs a value\n" << kGroupUsage;
+    return 2;
+  }
+  if (problem.kind == WordProblem::Kind::kUnknownOption) {
+    std::cerr << "tessel group: unknown option " << problem.word << "\n" << kGroupUsage;
+    return 2;
+  }
+  if (!problem.ok()) {
+    std::cerr << "tessel group: " << problem.word << "\n" << kGroupUsage;
     return 2;
   }
   int jobs = AvailableCores();
-  if (line.values.count("jobs") && !ReadJobs(line.values["jobs"], &jobs)) {
+  if (!jobs_.empty() && !ReadJobs(jobs_, &jobs)) {
     std::cerr << "tessel group: --jobs needs a whole number from 1 to " << kMaxJobs << "\n";
     return 2;
   }
-  const bool quiet = line.Has("quiet");
-  const std::string summary_path = line.Value("summary", "");
-  const bool count_summary = !quiet || !summary_path.empty();
+  const bool count_summary = !quiet_ || !summary_path_.empty();
 
   // Everything that can be refused is checked before the first line is grouped.
-  LineSource source(line.positional);
-  if (!source.CheckInputs()) {
-    std::cerr << "tessel group: " << source.error() << "\n";
+  std::string error;
+  LineSource source(inputs_);
+  if (!source.CheckInputs(&error)) {
+    std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
-  std::string data = WithTrailingSeparator(line.Value("data", ExecutableFolder() + "sample"));
+  std::string data = WithTrailingSeparator(data_.empty() ? ExecutableFolder() + "sample" : data_);
   PluginLibrary plugin;
-  if (!OpenPreparedPlugin(plugin_path, data, line.Has(kAllowDamagedFlag), &plugin)) return 1;
+  std::vector<std::string> warnings;
+  bool opened =
+      OpenPreparedPlugin(host.plugin_path, data, allow_damaged_, &plugin, &warnings, &error);
+  for (const std::string& warning : warnings) std::cerr << "tessel: " << warning << "\n";
+  if (!opened) {
+    std::cerr << "tessel: " << error << "\n";
+    return 1;
+  }
   AnswerWriter out;
-  if (!out.Open(line.Value("output", "-"))) {
-    std::cerr << "tessel group: " << out.error() << "\n";
+  if (!out.Open(output_, &error)) {
+    std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
   std::FILE* summary_file = nullptr;
-  if (!summary_path.empty()) {
-    summary_file = std::fopen(summary_path.c_str(), "w");
+  if (!summary_path_.empty()) {
+    summary_file = std::fopen(summary_path_.c_str(), "w");
     if (!summary_file) {
-      std::cerr << "tessel group: cannot write " << summary_path << ": " << std::strerror(errno)
+      std::cerr << "tessel group: cannot write " << summary_path_ << ": " << std::strerror(errno)
                 << "\n";
       return 1;
     }
@@ -201,37 +141,29 @@ int RunGroup(const std::vector<std::string>& given, const std::string& plugin_pa
 
   auto start = std::chrono::steady_clock::now();
   RunSummary summary;
-  ProgressMeter progress(!quiet && ProgressMeter::WantedOn(stderr), source.total_bytes());
-  std::string error;
-  bool ok;
-  if (jobs == 1) {
-    ok = GroupInProcess(plugin, &source, &out, &progress,
-                        count_summary ? &summary : nullptr, &error);
-  } else {
-    WorkerPool pool(plugin, jobs, count_summary);
-    std::vector<int> close_in_workers = {out.fd()};
-    if (summary_file) close_in_workers.push_back(fileno(summary_file));
-    ok = pool.Start(close_in_workers, &error) &&
-         pool.Run(&source, &out, &progress, count_summary ? &summary : nullptr, &error);
-  }
+  ProgressMeter progress(!quiet_ && ProgressMeter::WantedOn(stderr), source.total_bytes());
+  GroupingJobs grouping{jobs, {out.fd()}};
+  if (summary_file) grouping.close_in_workers.push_back(fileno(summary_file));
+  bool ok = GroupRequests(plugin, grouping, &source, &out, &progress,
+                          count_summary ? &summary : nullptr, &error);
   progress.Finish();
-  if (!out.Close() && ok) {
-    error = out.error();
+  std::string close_error;
+  if (!out.Close(&close_error) && ok) {
+    error = close_error;
     ok = false;
   }
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!ok) {
     std::cerr << "tessel group: " << error << "\n";
     if (summary_file) std::fclose(summary_file);
     return 1;
   }
-  if (!quiet) std::cerr << summary.Text(seconds, jobs);
+  if (!quiet_) std::cerr << SummaryText(summary, seconds, jobs);
   if (summary_file) {
-    std::string json = summary.Json(seconds, jobs);
+    std::string json = SummaryJson(summary, seconds, jobs);
     bool written = std::fwrite(json.data(), 1, json.size(), summary_file) == json.size();
     if (std::fclose(summary_file) != 0 || !written) {
-      std::cerr << "tessel group: cannot write " << summary_path << "\n";
+      std::cerr << "tessel group: cannot write " << summary_path_ << "\n";
       return 1;
     }
   }

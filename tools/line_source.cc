@@ -13,8 +13,6 @@ namespace tessel::tools {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
 std::string Reason(int error_number) { return std::strerror(error_number); }
 
 // Opens `path` for reading and refuses directories, which open but cannot be read.
@@ -34,7 +32,8 @@ int OpenForReading(const std::string& path, struct stat* info, std::string* erro
 
 }  // namespace
 
-LineSource::LineSource(std::vector<std::string> inputs) : inputs_(std::move(inputs)) {
+LineSource::LineSource(std::vector<std::string> inputs, std::size_t block_bytes)
+    : inputs_(std::move(inputs)), block_bytes_(std::max<std::size_t>(1, block_bytes)) {
   if (inputs_.empty()) inputs_.push_back("-");
 }
 
@@ -45,7 +44,11 @@ std::string LineSource::InputName(int index) const {
   return inputs_[index] == "-" ? "standard input" : inputs_[index];
 }
 
-bool LineSource::CheckInputs() {
+std::string LineSource::Describe(SourcePosition position) const {
+  return InputName(position.input) + " line " + std::to_string(position.number);
+}
+
+bool LineSource::CheckInputs(std::string* error) {
   int64_t total = 0;
   bool sizes_known = true;
   for (const std::string& input : inputs_) {
@@ -60,24 +63,24 @@ bool LineSource::CheckInputs() {
       continue;
     }
     if (stat(input.c_str(), &info) != 0) {
-      error_ = "cannot read " + input + ": " + Reason(errno);
+      *error = "cannot read " + input + ": " + Reason(errno);
       return false;
     }
     if (S_ISDIR(info.st_mode)) {
-      error_ = "cannot read " + input + ": " + Reason(EISDIR);
+      *error = "cannot read " + input + ": " + Reason(EISDIR);
       return false;
     }
     if (!S_ISREG(info.st_mode)) {
       // A named pipe or a device is not opened twice: closing a pipe's only reader would
       // lose what its writer has sent. Its length shows only at its end.
       if (access(input.c_str(), R_OK) != 0) {
-        error_ = "cannot read " + input + ": " + Reason(errno);
+        *error = "cannot read " + input + ": " + Reason(errno);
         return false;
       }
       sizes_known = false;
       continue;
     }
-    int fd = OpenForReading(input, &info, &error_);
+    int fd = OpenForReading(input, &info, error);
     if (fd < 0) return false;
     total += info.st_size;
     close(fd);
@@ -91,7 +94,7 @@ void LineSource::CloseCurrent() {
   fd_ = -1;
 }
 
-bool LineSource::OpenNext() {
+bool LineSource::OpenNext(std::string* error) {
   CloseCurrent();
   if (current_ + 1 >= static_cast<int>(inputs_.size())) return false;
   ++current_;
@@ -103,21 +106,21 @@ bool LineSource::OpenNext() {
     return true;
   }
   struct stat info;
-  fd_ = OpenForReading(inputs_[current_], &info, &error_);
+  fd_ = OpenForReading(inputs_[current_], &info, error);
   return fd_ >= 0;
 }
 
-bool LineSource::Fill() {
+bool LineSource::Fill(std::string* error) {
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.empty()) buffer_.resize(kBlockBytes);
+  if (buffer_.empty()) buffer_.resize(block_bytes_);
   if (end_ == buffer_.size()) {
     // The unread part is one line that fills the whole buffer.
     if (buffer_.size() > kMaxLineBytes) {
-      error_ = InputName(current_) + " line " + std::to_string(line_number_ + 1) +
+      *error = InputName(current_) + " line " + std::to_string(line_number_ + 1) +
                " is longer than 1 GiB";
       return false;
     }
@@ -134,15 +137,20 @@ bool LineSource::Fill() {
       return false;
     }
     if (errno == EINTR) continue;
-    error_ = "cannot read " + InputName(current_) + ": " + Reason(errno);
+    *error = "cannot read " + InputName(current_) + ": " + Reason(errno);
     return false;
   }
 }
 
-LineSource::Status LineSource::Next(std::string_view* line) {
+LineSource::Status LineSource::Next(std::string_view* line, std::string* error) {
+  if (failed_) return Status::kError;
   for (;;) {
     if (fd_ < 0) {
-      if (!OpenNext()) return error_.empty() ? Status::kEnd : Status::kError;
+      if (current_ + 1 >= static_cast<int>(inputs_.size())) return Status::kEnd;
+      if (!OpenNext(error)) {
+        failed_ = true;
+        return Status::kError;
+      }
     }
     const char* base = buffer_.data();
     const void* newline =
@@ -153,7 +161,7 @@ LineSource::Status LineSource::Next(std::string_view* line) {
       bytes_consumed_ += at - begin_ + 1;
       begin_ = at + 1;
       ++line_number_;
-      return Status::kLine;
+      return Status::kRequest;
     }
     if (at_eof_) {
       if (begin_ < end_) {
@@ -162,12 +170,15 @@ LineSource::Status LineSource::Next(std::string_view* line) {
         bytes_consumed_ += end_ - begin_;
         begin_ = end_;
         ++line_number_;
-        return Status::kLine;
+        return Status::kRequest;
       }
       CloseCurrent();
       continue;
     }
-    if (!Fill() && !error_.empty()) return Status::kError;
+    if (!Fill(error) && !at_eof_) {
+      failed_ = true;
+      return Status::kError;
+    }
   }
 }
 

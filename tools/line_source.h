@@ -1,8 +1,8 @@
 // Reads JSON Lines input for `tessel group`: the named files in order ("-" is standard input),
-// one line at a time, remembering the file and line number each line came from. Reads in large
-// blocks with read(2), so memory stays at one block plus the longest line whatever the input
-// size. A final line without a line feed is still a line; the line feed is never part of it.
-// Not thread-safe.
+// one line at a time, each line one request, remembering the file and line number each line
+// came from. Reads in large blocks with read(2), so memory stays at one block plus the longest
+// line whatever the input size. A final line without a line feed is still a line; the line feed
+// is never part of it. Not thread-safe.
 #ifndef TESSEL_TOOLS_LINE_SOURCE_H_
 #define TESSEL_TOOLS_LINE_SOURCE_H_
 
@@ -12,50 +12,58 @@
 #include <string_view>
 #include <vector>
 
+#include "request_source.h"
+
 namespace tessel::tools {
 
-class LineSource {
+class LineSource : public RequestSource {
  public:
   // A line longer than this is refused as an error: such input is not JSON Lines (a binary
   // file given by mistake, say), and holding it would not keep memory flat.
   static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 30;
 
-  enum class Status { kLine, kEnd, kError };
+  // How much is read at a time; a longer line grows the buffer.
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
   // `inputs` are paths, "-" for standard input; an empty list means standard input.
-  explicit LineSource(std::vector<std::string> inputs);
-  ~LineSource();
+  explicit LineSource(std::vector<std::string> inputs, std::size_t block_bytes = kBlockBytes);
+  ~LineSource() override;
   LineSource(const LineSource&) = delete;
   LineSource& operator=(const LineSource&) = delete;
 
   // Opens and closes every named file once, so that an unreadable one is reported before
   // anything is grouped. Also learns the total size when every input is a regular file.
-  bool CheckInputs();
+  // False with `*error` set ("cannot read FILE: reason") for the first that cannot be read.
+  bool CheckInputs(std::string* error);
 
-  // The next line (without its line feed) in `*line`, valid until the next call.
-  // After kError, error() says what went wrong and with which file.
-  Status Next(std::string_view* line);
+  // The next line (without its line feed) in `*request`, valid until the next call.
+  // After kError, `*error` says what went wrong and with which file.
+  Status Next(std::string_view* request, std::string* error) override;
 
-  // Where the line last returned by Next came from.
+  // Where the line last returned by Next came from: the input's index and the line number.
+  SourcePosition position() const override { return {current_, line_number_}; }
+  // "FILE line N".
+  std::string Describe(SourcePosition position) const override;
   int input_index() const { return current_; }
   int64_t line_number() const { return line_number_; }
   // The name of input `index` as a person should read it ("standard input" for "-").
   std::string InputName(int index) const;
 
   // Bytes consumed so far, line feeds included.
-  uint64_t bytes_consumed() const { return bytes_consumed_; }
+  uint64_t bytes_consumed() const override { return bytes_consumed_; }
   // The sum of the inputs' sizes when all are regular files, otherwise -1.
   int64_t total_bytes() const { return total_bytes_; }
-  const std::string& error() const { return error_; }
 
  private:
-  bool OpenNext();
+  // Opens the input after the current one; false with `*error` set when it cannot be opened.
+  bool OpenNext(std::string* error);
   void CloseCurrent();
-  // Reads more bytes after the unread part of the buffer; false at the end of the file or on
-  // an error (error_ set).
-  bool Fill();
+  // Reads more bytes after the unread part of the buffer; false at the end of the file
+  // (at_eof_ set) or on an error (`*error` set).
+  bool Fill(std::string* error);
 
   std::vector<std::string> inputs_;
+  std::size_t block_bytes_;
   int current_ = -1;  // index into inputs_ of the open file
   int fd_ = -1;
   bool at_eof_ = false;
@@ -65,7 +73,7 @@ class LineSource {
   std::size_t end_ = 0;    // one past the last byte read
   uint64_t bytes_consumed_ = 0;
   int64_t total_bytes_ = -1;
-  std::string error_;
+  bool failed_ = false;  // an error was reported: the source stays failed
 };
 
 }  // namespace tessel::tools

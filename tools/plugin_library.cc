@@ -25,25 +25,25 @@ PluginLibrary::~PluginLibrary() {
   if (handle_) dlclose(handle_);
 }
 
-bool PluginLibrary::Open(const std::string& path) {
+bool PluginLibrary::Open(const std::string& path, std::string* error) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char* why = dlerror();
-    error_ = "cannot load the plug-in " + path + (why ? std::string(": ") + why : std::string());
+    *error = "cannot load the plug-in " + path + (why ? std::string(": ") + why : std::string());
     return false;
   }
   PrepareReport = reinterpret_cast<int32_t (*)(char*, size_t)>(dlsym(handle_, "CS_PrepareReport"));
-  return Resolve(handle_, "GetVersion", &GetVersion, &error_) &&
-         Resolve(handle_, "Info", &Info, &error_) &&
-         Resolve(handle_, "CS_PluginName", &PluginName, &error_) &&
-         Resolve(handle_, "CS_ProtocolFormat", &ProtocolFormat, &error_) &&
-         Resolve(handle_, "CS_Description", &Description, &error_) &&
-         Resolve(handle_, "CS_VersionMjr", &VersionMajor, &error_) &&
-         Resolve(handle_, "CS_VersionMnr", &VersionMinor, &error_) &&
-         Resolve(handle_, "GetPlugin", &GetPlugin, &error_) &&
-         Resolve(handle_, "CS_Prepare", &Prepare, &error_) &&
-         Resolve(handle_, "CS_GetSchema", &GetSchema, &error_) &&
-         Resolve(handle_, "CS_Process", &Process, &error_);
+  return Resolve(handle_, "GetVersion", &GetVersion, error) &&
+         Resolve(handle_, "Info", &Info, error) &&
+         Resolve(handle_, "CS_PluginName", &PluginName, error) &&
+         Resolve(handle_, "CS_ProtocolFormat", &ProtocolFormat, error) &&
+         Resolve(handle_, "CS_Description", &Description, error) &&
+         Resolve(handle_, "CS_VersionMjr", &VersionMajor, error) &&
+         Resolve(handle_, "CS_VersionMnr", &VersionMinor, error) &&
+         Resolve(handle_, "GetPlugin", &GetPlugin, error) &&
+         Resolve(handle_, "CS_Prepare", &Prepare, error) &&
+         Resolve(handle_, "CS_GetSchema", &GetSchema, error) &&
+         Resolve(handle_, "CS_Process", &Process, error);
 }
 
 std::string ExecutableFolder() {

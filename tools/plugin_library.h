@@ -19,10 +19,10 @@ class PluginLibrary {
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
-  // Loads the library and resolves every export; false with error() set when anything fails.
-  // An export that older builds lack stays null when absent.
-  bool Open(const std::string& path);
-  const std::string& error() const { return error_; }
+  // Loads the library and resolves every export; false with `*error` set when anything fails
+  // ("cannot load the plug-in PATH: reason", or the export it lacks). An export that older
+  // builds lack stays null when absent.
+  bool Open(const std::string& path, std::string* error);
 
   int32_t (*GetVersion)() = nullptr;
   PluginInfo* (*Info)(PluginInfo*) = nullptr;
@@ -58,7 +58,6 @@ class PluginLibrary {
 
  private:
   void* handle_ = nullptr;
-  std::string error_;
 };
 
 // The folder of the running executable, with a trailing separator.

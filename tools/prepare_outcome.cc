@@ -33,15 +33,20 @@ bool ReadDamage(const rapidjson::Value& damage, PrepareOutcome* outcome) {
   return true;
 }
 
-void WarnUnprepared(const PrepareOutcome* outcome, const std::string& folder, std::ostream& err) {
-  err << "tessel: warning: not every grouping method prepared with the tables in " << folder
-      << "\n";
-  if (!outcome) return;
+std::string UnpreparedWarning(const PrepareOutcome* outcome, const std::string& folder) {
+  std::string text = "warning: not every grouping method prepared with the tables in " + folder;
+  if (!outcome) return text;
   for (const UnpreparedMethod& method : outcome->unprepared) {
-    err << "  " << method.group << " did not prepare";
-    if (!method.reason.empty()) err << ": " << method.reason;
-    err << "\n";
+    text += "\n  " + method.group + " did not prepare";
+    if (!method.reason.empty()) text += ": " + method.reason;
   }
+  return text;
+}
+
+std::string DamageLines(const PrepareOutcome& outcome) {
+  std::string text;
+  for (const std::string& line : outcome.damage) text += "\n  " + line;
+  return text;
 }
 
 }  // namespace
@@ -66,23 +71,23 @@ bool ReadPrepareOutcome(std::string_view json, PrepareOutcome* outcome) {
 }
 
 bool AcceptPreparation(bool prepared, const PrepareOutcome* outcome, const std::string& folder,
-                       bool allow_damaged, std::ostream& err) {
+                       bool allow_damaged, std::vector<std::string>* warnings,
+                       std::string* error) {
   if (outcome && !outcome->loaded) {
-    err << "tessel: the tables in " << folder << " did not load: "
-        << (outcome->error.empty() ? "the plug-in gave no reason" : outcome->error) << "\n";
+    *error = "the tables in " + folder + " did not load: " +
+             (outcome->error.empty() ? "the plug-in gave no reason" : outcome->error);
     return false;
   }
   if (outcome && !outcome->damage.empty()) {
     if (!allow_damaged) {
-      err << "tessel: the tables in " << folder << " are damaged:\n";
-      for (const std::string& line : outcome->damage) err << "  " << line << "\n";
-      err << "tessel: to use these tables all the same, pass --" << kAllowDamagedFlag << "\n";
+      *error = "the tables in " + folder + " are damaged:" + DamageLines(*outcome) +
+               "\ntessel: to use these tables all the same, pass --" + kAllowDamagedFlag;
       return false;
     }
-    err << "tessel: warning: grouping with damaged tables in " << folder << ":\n";
-    for (const std::string& line : outcome->damage) err << "  " << line << "\n";
+    warnings->push_back("warning: grouping with damaged tables in " + folder + ":" +
+                        DamageLines(*outcome));
   }
-  if (!prepared) WarnUnprepared(outcome, folder, err);
+  if (!prepared) warnings->push_back(UnpreparedWarning(outcome, folder));
   return true;
 }
 

@@ -5,7 +5,6 @@
 #ifndef TESSEL_TOOLS_PREPARE_OUTCOME_H_
 #define TESSEL_TOOLS_PREPARE_OUTCOME_H_
 
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +30,13 @@ inline constexpr char kAllowDamagedFlag[] = "allow-damaged-tables";
 // only the bool that CS_Prepare answered).
 bool ReadPrepareOutcome(std::string_view json, PrepareOutcome* outcome);
 
-// Writes what the person needs to know to `err` and says whether grouping may go on.
-// `prepared` is CS_Prepare's answer; `outcome` is null for a plug-in without the report.
+// Says whether grouping may go on: false with `*error` set when it may not, and what else the
+// person needs to know in `*warnings`. The texts are for "tessel: " to go before them and may
+// go on over several lines. `prepared` is CS_Prepare's answer; `outcome` is null for a plug-in
+// without the report.
 bool AcceptPreparation(bool prepared, const PrepareOutcome* outcome, const std::string& folder,
-                       bool allow_damaged, std::ostream& err);
+                       bool allow_damaged, std::vector<std::string>* warnings,
+                       std::string* error);
 
 }  // namespace tessel::tools
 

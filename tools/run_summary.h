@@ -1,7 +1,8 @@
 // What one run of `tessel group` counted: records read, grouped with success, failed, and not
 // understood (answered "{}"); the same by grouping method (the request's "Group"); and how often
 // each HRG and each error was reported. Each worker counts its own share and sends it encoded at
-// the end; the parent merges the shares, so the totals do not depend on how the work was split.
+// the end (summary_codec.h); the parent merges the shares, so the totals do not depend on how
+// the work was split. The reports for people and programs are in summary_report.h.
 // Not thread-safe.
 #ifndef TESSEL_TOOLS_RUN_SUMMARY_H_
 #define TESSEL_TOOLS_RUN_SUMMARY_H_
@@ -35,6 +36,8 @@ class RunSummary {
     uint64_t grouped = 0;  // "Success": true
     uint64_t failed = 0;   // "Success": false
   };
+  // Counts by key; HRGs by code, errors by ErrorKey(field, message).
+  using Tally = std::unordered_map<std::string, uint64_t>;
 
   // Counts one answered line. An answer without a "Success" (the "{}" of a line that is not a
   // request) counts as not understood and under no method. HRGs: the spell's "HRG" when the
@@ -43,28 +46,28 @@ class RunSummary {
 
   void Merge(const RunSummary& other);
 
-  // A compact binary form for sending a worker's share to the parent, and its reader; Decode
-  // returns false (and leaves this summary as it was) on data that is not such a form.
-  std::string Encode() const;
-  bool Decode(std::string_view data);
+  // Counts already made elsewhere (another summary, a decoded share), under the same bounds
+  // as Add.
+  void AddTotals(const Counts& counts, uint64_t not_requests);
+  void AddMethod(const std::string& group, const Counts& counts);
+  void AddHrg(const std::string& hrg, uint64_t count) { Count(&hrgs_, hrg, count); }
+  void AddError(const std::string& key, uint64_t count) { Count(&errors_, key, count); }
 
   uint64_t records() const { return total_.records; }
   const Counts& total() const { return total_; }
   uint64_t not_requests() const { return not_requests_; }
+  // By the request's "Group", in name order.
+  const std::map<std::string, Counts>& methods() const { return methods_; }
+  const Tally& hrgs() const { return hrgs_; }
+  const Tally& errors() const { return errors_; }
 
-  // For people: a few lines, for stderr.
-  std::string Text(double seconds, int jobs) const;
-  // For programs: one JSON object, keys in a fixed order.
-  std::string Json(double seconds, int jobs) const;
-
- private:
-  using Tally = std::unordered_map<std::string, uint64_t>;
-
-  static void Count(Tally* tally, const std::string& key, uint64_t by);
-  static std::vector<std::pair<std::string, uint64_t>> Top(const Tally& tally);
-  // The key of an error in errors_: the field's length, the field, then the message.
+  // The key of an error in errors(): the field's length, the field, then the message; and
+  // the field and message back from such a key (the "(other)" bucket gives itself and "").
   static void ErrorKey(const std::string& field, const std::string& message, std::string* key);
   static std::pair<std::string, std::string> SplitErrorKey(const std::string& key);
+
+ private:
+  static void Count(Tally* tally, const std::string& key, uint64_t by);
 
   Counts total_;
   uint64_t not_requests_ = 0;

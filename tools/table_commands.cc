@@ -8,10 +8,12 @@
 #include <string_view>
 #include <system_error>
 
+#include <CLI/CLI.hpp>
+
 #include "refdata/table_encoder.h"
 #include "refdata/table_key.h"
 
-namespace tessel {
+namespace tessel::tools {
 
 namespace {
 
@@ -22,45 +24,6 @@ constexpr std::size_t kKeyLength = 14;
 // The six tables, in the order the plug-in loads them.
 constexpr const char* kTables[] = {"ValidationLists",      "Lists",       "RuleDefs",
                                    "TriggerAndRulesToHrg", "Combination", "Code"};
-
-// The words of a table subcommand: an optional key and the positional arguments.
-struct TableArgs {
-  std::string key;
-  std::vector<std::string> positional;
-};
-
-bool ParseTableArgs(const char* command, const std::vector<std::string>& args,
-                    std::size_t positional_count, const char* usage, TableArgs* out) {
-  out->key = std::string(TableKey());
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--key") {
-      if (i + 1 == args.size()) {
-        std::cerr << "tessel " << command << ": --key needs a value\n";
-        return false;
-      }
-      out->key = args[++i];
-    } else if (arg.compare(0, 6, "--key=") == 0) {
-      out->key = arg.substr(6);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      std::cerr << "tessel " << command << ": unknown option " << arg << "; usage: " << usage
-                << "\n";
-      return false;
-    } else {
-      out->positional.push_back(arg);
-    }
-  }
-  if (out->positional.size() != positional_count) {
-    std::cerr << "usage: " << usage << "\n";
-    return false;
-  }
-  if (out->key.size() != kKeyLength) {
-    std::cerr << "tessel " << command << ": the key must be exactly " << kKeyLength
-              << " characters (it has " << out->key.size() << ")\n";
-    return false;
-  }
-  return true;
-}
 
 bool ReadFile(const fs::path& path, std::string* bytes) {
   std::error_code error;
@@ -91,13 +54,45 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
 
 }  // namespace
 
-int RunEncipher(const std::vector<std::string>& args) {
-  TableArgs parsed;
-  if (!ParseTableArgs("encipher", args, 2, "tessel encipher [--key KEY] SRC DEST", &parsed)) {
-    return 2;
+CLI::App* TableCommand::DeclareWords(CLI::App* tessel, const char* name) {
+  CLI::App* command = AddCommand(tessel, name);
+  key_ = std::string(TableKey());
+  AddValueOption(command, "--key", &key_);
+  command->add_option("files", files_);
+  return command;
+}
+
+bool TableCommand::WordsAreUsable(const char* name, const char* usage, std::size_t file_count,
+                                  const WordProblem& problem) const {
+  if (problem.kind == WordProblem::Kind::kMissingValue) {
+    std::cerr << "tessel " << name << ": " << problem.word << " needs a value\n";
+    return false;
   }
-  const fs::path source = parsed.positional[0];
-  const fs::path destination = parsed.positional[1];
+  if (problem.kind == WordProblem::Kind::kUnknownOption) {
+    std::cerr << "tessel " << name << ": unknown option " << problem.word << "; usage: " << usage
+              << "\n";
+    return false;
+  }
+  if (!problem.ok()) {
+    std::cerr << "tessel " << name << ": " << problem.word << "; usage: " << usage << "\n";
+    return false;
+  }
+  if (files_.size() != file_count) {
+    std::cerr << "usage: " << usage << "\n";
+    return false;
+  }
+  if (key_.size() != kKeyLength) {
+    std::cerr << "tessel " << name << ": the key must be exactly " << kKeyLength
+              << " characters (it has " << key_.size() << ")\n";
+    return false;
+  }
+  return true;
+}
+
+int EncipherCommand::Run(const WordProblem& problem, const HostOptions&) {
+  if (!WordsAreUsable("encipher", "tessel encipher [--key KEY] SRC DEST", 2, problem)) return 2;
+  const fs::path source = files_[0];
+  const fs::path destination = files_[1];
   // Read all six first: a missing source leaves the destination as it was.
   std::vector<std::string> plain(std::size(kTables));
   for (std::size_t i = 0; i < std::size(kTables); ++i) {
@@ -116,7 +111,7 @@ int RunEncipher(const std::vector<std::string>& args) {
   }
   for (std::size_t i = 0; i < std::size(kTables); ++i) {
     const fs::path file = destination / (std::string(kTables[i]) + ".csv.enc");
-    if (!WriteFile(file, EncipherTable(plain[i], parsed.key))) {
+    if (!WriteFile(file, EncipherTable(plain[i], key_))) {
       std::cerr << "tessel encipher: cannot write " << file.string() << "\n";
       return 1;
     }
@@ -124,12 +119,9 @@ int RunEncipher(const std::vector<std::string>& args) {
   return 0;
 }
 
-int RunDecipher(const std::vector<std::string>& args) {
-  TableArgs parsed;
-  if (!ParseTableArgs("decipher", args, 1, "tessel decipher [--key KEY] FILE", &parsed)) {
-    return 2;
-  }
-  const std::string& file = parsed.positional[0];
+int DecipherCommand::Run(const WordProblem& problem, const HostOptions&) {
+  if (!WordsAreUsable("decipher", "tessel decipher [--key KEY] FILE", 1, problem)) return 2;
+  const std::string& file = files_[0];
   std::string bytes;
   if (!ReadFile(file, &bytes)) {
     std::cerr << "tessel decipher: cannot read " << file << "\n";
@@ -139,10 +131,10 @@ int RunDecipher(const std::vector<std::string>& args) {
     std::cerr << "tessel decipher: warning: " << file
               << " is not a whole number of 8-byte blocks; its last bytes are meaningless\n";
   }
-  const std::string plain = DecipherTable(bytes, parsed.key);
+  const std::string plain = DecipherTable(bytes, key_);
   std::cout.write(plain.data(), static_cast<std::streamsize>(plain.size()));
   std::cout.flush();
   return std::cout ? 0 : 1;
 }
 
-}  // namespace tessel
+}  // namespace tessel::tools

@@ -1,147 +1,28 @@
 #include "worker_pool.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <deque>
+
+#include "pool_protocol.h"
+#include "pool_worker.h"
+#include "summary_codec.h"
 
 namespace tessel::tools {
 
 namespace {
 
-// Parent to worker: a batch header, then `bytes` bytes holding `count` lines, each ended by a
-// line feed (lines never hold one, so the worker splits on it).
-struct BatchHeader {
-  uint64_t first_seq;
-  uint32_t count;
-  uint32_t bytes;
-};
-
-// Worker to parent: a message header, then `length` bytes.
-struct MessageHeader {
-  uint32_t kind;
-  uint32_t length;
-};
-// Answer lines of the oldest unanswered batch; more follow.
-constexpr uint32_t kAnswerPart = 'A';
-// The last answer lines of that batch; the batch is answered.
-constexpr uint32_t kAnswerEnd = 'E';
-// The worker's RunSummary, encoded; sent once, after the parent closed the request pipe.
-constexpr uint32_t kSummary = 'S';
-
-// A worker sends its answers in parts of about this size, so that no message grows with the
-// batch and the parent sees progress within a batch.
-constexpr std::size_t kAnswerPartBytes = std::size_t{1} << 20;
 // Shared slots are a cache line apart, so that workers do not slow each other down.
 constexpr std::size_t kSlotStride = 64 / sizeof(uint64_t);
-constexpr uint64_t kNoLine = ~uint64_t{0};
-// Exit status of a worker that received something it cannot read: a fault of the parent.
-constexpr int kProtocolFault = 70;
 
 std::string Reason(int error_number) { return std::strerror(error_number); }
-
-bool SetNonBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
-// Blocking I/O for the worker side. ReadFull returns the bytes read: short only at the end.
-std::size_t ReadFull(int fd, void* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = read(fd, static_cast<char*>(data) + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  return done;
-}
-
-bool WriteFull(int fd, const void* data, std::size_t size) {
-  const char* at = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-void SendMessage(int fd, uint32_t kind, const std::string& payload) {
-  MessageHeader header{kind, static_cast<uint32_t>(payload.size())};
-  // The parent has gone (or failed): nothing is left to answer for.
-  if (!WriteFull(fd, &header, sizeof(header)) || !WriteFull(fd, payload.data(), payload.size())) {
-    _exit(kProtocolFault);
-  }
-}
-
-// The whole life of a worker: group each batch it is sent, in order, and answer it; at the
-// end of its request pipe, send its counts and leave. It never returns, and leaves with _exit
-// so that nothing of the parent's (buffers, atexit handlers) runs twice.
-[[noreturn]] void ServeAsWorker(const PluginLibrary& plugin, int in_fd, int out_fd,
-                                uint64_t* current_line, bool count_summary) {
-  RunSummary summary;
-  std::vector<char> answer(64 * 1024);
-  std::string text;
-  std::string out;
-  for (;;) {
-    BatchHeader header;
-    std::size_t got = ReadFull(in_fd, &header, sizeof(header));
-    if (got == 0) break;
-    if (got != sizeof(header)) _exit(kProtocolFault);
-    text.resize(header.bytes);
-    if (ReadFull(in_fd, text.data(), text.size()) != text.size()) _exit(kProtocolFault);
-    char* line = text.data();
-    char* end = line + text.size();
-    for (uint32_t i = 0; i < header.count; ++i) {
-      char* newline = static_cast<char*>(std::memchr(line, '\n', end - line));
-      if (!newline) _exit(kProtocolFault);
-      *newline = '\0';  // the plug-in reads a NUL-terminated text
-      __atomic_store_n(current_line, header.first_seq + i, __ATOMIC_RELAXED);
-      std::size_t length = plugin.CallGrowing(answer, [&](char* data, std::size_t capacity) {
-        return plugin.Process(0, line, data, capacity);
-      });
-      out.append(answer.data(), length);
-      out.push_back('\n');
-      if (count_summary) {
-        summary.Add(std::string_view(line, newline - line),
-                    std::string_view(answer.data(), length));
-      }
-      line = newline + 1;
-      if (out.size() >= kAnswerPartBytes && i + 1 < header.count) {
-        SendMessage(out_fd, kAnswerPart, out);
-        out.clear();
-      }
-    }
-    SendMessage(out_fd, kAnswerEnd, out);
-    out.clear();
-  }
-  if (count_summary) SendMessage(out_fd, kSummary, summary.Encode());
-  _exit(0);
-}
-
-std::string DescribeStatus(int status) {
-  if (WIFSIGNALED(status)) {
-    int signal_number = WTERMSIG(status);
-    const char* name = strsignal(signal_number);
-    return "was killed by signal " + std::to_string(signal_number) +
-           (name ? std::string(" (") + name + ")" : std::string());
-  }
-  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
-  return "stopped";
-}
 
 }  // namespace
 
@@ -150,15 +31,14 @@ struct WorkerPool::Batch {
   // `line` onwards of input `input`. A new run starts where the input changes.
   struct Origin {
     uint32_t first;
-    int input;
-    int64_t line;
+    SourcePosition position;
   };
 
   uint64_t first_seq = 0;
   uint32_t count = 0;
   uint64_t end_bytes = 0;  // input bytes consumed up to the end of this batch
   BatchHeader header{};
-  std::string text;  // the lines, each ended by a line feed; dropped once sent
+  std::string text;  // the requests, each ended by a line feed
   std::vector<Origin> origins;
   std::string answers;  // the answer lines, each ended by a line feed
   bool answered = false;
@@ -175,18 +55,14 @@ struct WorkerPool::Batch {
   }
 };
 
-struct WorkerPool::Worker {
-  pid_t pid = -1;
-  int to_fd = -1;    // the parent's end of the request pipe
-  int from_fd = -1;  // the parent's end of the answer pipe
-  uint64_t* current_line = nullptr;
+struct WorkerPool::Worker : WorkerProcess {
+  uint64_t* current_request = nullptr;
   // Batches sent or queued to this worker and not yet answered, oldest first. The front ones
   // may still have request bytes to send: `sent` counts those of the first unsent batch.
   std::deque<Batch*> pending;
   std::size_t unsent_index = 0;  // index in `pending` of the first batch not wholly sent
   std::size_t sent = 0;          // bytes of that batch (header, then text) already sent
-  std::string received;
-  std::size_t taken = 0;  // bytes of `received` already filed
+  MessageBuffer received;
   bool summary_received = false;
   bool closed = false;  // the answer pipe has reached its end
   bool reaped = false;
@@ -202,7 +78,7 @@ WorkerPool::~WorkerPool() {
     if (worker->to_fd >= 0) close(worker->to_fd);
     if (worker->from_fd >= 0) close(worker->from_fd);
   }
-  if (current_lines_) munmap(current_lines_, current_lines_bytes_);
+  if (current_requests_) munmap(current_requests_, current_requests_bytes_);
 }
 
 void WorkerPool::StopAll() {
@@ -216,100 +92,46 @@ void WorkerPool::StopAll() {
 }
 
 bool WorkerPool::Start(const std::vector<int>& close_in_workers, std::string* error) {
-  current_lines_bytes_ = static_cast<std::size_t>(jobs_) * kSlotStride * sizeof(uint64_t);
-  void* shared = mmap(nullptr, current_lines_bytes_, PROT_READ | PROT_WRITE,
+  current_requests_bytes_ = static_cast<std::size_t>(jobs_) * kSlotStride * sizeof(uint64_t);
+  void* shared = mmap(nullptr, current_requests_bytes_, PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
     *error = "cannot share memory with the workers: " + Reason(errno);
     return false;
   }
-  current_lines_ = static_cast<uint64_t*>(shared);
-  std::fflush(nullptr);  // nothing buffered may be written twice by a worker
-  pid_t parent = getpid();
+  current_requests_ = static_cast<uint64_t*>(shared);
+  std::vector<int> close_in_worker = close_in_workers;
   for (int i = 0; i < jobs_; ++i) {
-    int requests[2];
-    int answers[2];
-    if (pipe(requests) != 0) {
-      *error = "cannot start the workers: " + Reason(errno);
-      return false;
-    }
-    if (pipe(answers) != 0) {
-      *error = "cannot start the workers: " + Reason(errno);
-      close(requests[0]);
-      close(requests[1]);
-      return false;
-    }
-    uint64_t* slot = current_lines_ + static_cast<std::size_t>(i) * kSlotStride;
-    *slot = kNoLine;
-    pid_t pid = fork();
-    if (pid < 0) {
-      *error = "cannot start the workers: " + Reason(errno);
-      for (int fd : {requests[0], requests[1], answers[0], answers[1]}) close(fd);
-      return false;
-    }
-    if (pid == 0) {
-      // A worker holds only its own two pipe ends: were it to keep another worker's request
-      // pipe open, that worker would never see the end of its input.
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(kProtocolFault);
-      signal(SIGPIPE, SIG_DFL);
-      for (auto& other : workers_) {
-        close(other->to_fd);
-        close(other->from_fd);
-      }
-      for (int fd : close_in_workers) {
-        if (fd > STDERR_FILENO) close(fd);
-      }
-      close(requests[1]);
-      close(answers[0]);
-      // Standard input and output belong to the parent's stream of lines and answers.
-      int null_fd = open("/dev/null", O_RDWR);
-      if (null_fd >= 0) {
-        dup2(null_fd, STDIN_FILENO);
-        dup2(null_fd, STDOUT_FILENO);
-        if (null_fd > STDERR_FILENO) close(null_fd);
-      }
-      ServeAsWorker(plugin_, requests[0], answers[1], slot, count_summary_);
-    }
-    close(requests[0]);
-    close(answers[1]);
-    // Room for a whole batch in each pipe means fewer wake-ups on both sides; where the
-    // system refuses, the default size only costs some speed.
-    fcntl(requests[1], F_SETPIPE_SZ, static_cast<int>(kBatchBytes));
-    fcntl(answers[0], F_SETPIPE_SZ, static_cast<int>(kBatchBytes));
     auto worker = std::make_unique<Worker>();
-    worker->pid = pid;
-    worker->to_fd = requests[1];
-    worker->from_fd = answers[0];
-    worker->current_line = slot;
-    if (!SetNonBlocking(worker->to_fd) || !SetNonBlocking(worker->from_fd)) {
-      *error = "cannot start the workers: " + Reason(errno);
+    worker->current_request = current_requests_ + static_cast<std::size_t>(i) * kSlotStride;
+    bool started = StartWorker(plugin_, worker->current_request, count_summary_,
+                               close_in_worker, worker.get(), error);
+    // A worker that was forked is kept, whatever failed after, so that it is reaped.
+    if (worker->pid > 0) {
+      close_in_worker.push_back(worker->to_fd);
+      close_in_worker.push_back(worker->from_fd);
       workers_.push_back(std::move(worker));
-      return false;
     }
-    workers_.push_back(std::move(worker));
+    if (!started) return false;
   }
   return true;
 }
 
-bool WorkerPool::ReadBatch(LineSource* source, Batch* batch, std::string* error) {
+bool WorkerPool::ReadBatch(RequestSource* source, Batch* batch, std::string* error) {
   batch->first_seq = next_seq_;
-  int last_input = -1;
-  int64_t last_line = 0;
-  std::string_view line;
+  SourcePosition last;
+  std::string_view request;
   while (batch->count < kBatchLines && batch->text.size() < kBatchBytes) {
-    LineSource::Status status = source->Next(&line);
-    if (status == LineSource::Status::kError) {
-      *error = source->error();
-      return false;
+    RequestSource::Status status = source->Next(&request, error);
+    if (status == RequestSource::Status::kError) return false;
+    if (status == RequestSource::Status::kEnd) break;
+    SourcePosition position = source->position();
+    if (batch->origins.empty() || position.input != last.input ||
+        position.number != last.number + 1) {
+      batch->origins.push_back({batch->count, position});
     }
-    if (status == LineSource::Status::kEnd) break;
-    if (source->input_index() != last_input || source->line_number() != last_line + 1) {
-      batch->origins.push_back({batch->count, source->input_index(), source->line_number()});
-    }
-    last_input = source->input_index();
-    last_line = source->line_number();
-    batch->text.append(line);
+    last = position;
+    batch->text.append(request);
     batch->text.push_back('\n');
     ++batch->count;
   }
@@ -364,14 +186,9 @@ bool WorkerPool::SendQueued(Worker* worker, std::string* error) {
 }
 
 bool WorkerPool::FileMessages(Worker* worker, RunSummary* summary, std::string* error) {
-  for (;;) {
-    std::size_t available = worker->received.size() - worker->taken;
-    if (available < sizeof(MessageHeader)) break;
-    MessageHeader header;
-    std::memcpy(&header, worker->received.data() + worker->taken, sizeof(header));
-    if (available < sizeof(header) + header.length) break;
-    std::string_view payload(worker->received.data() + worker->taken + sizeof(header),
-                             header.length);
+  MessageHeader header;
+  std::string_view payload;
+  while (worker->received.Next(&header, &payload)) {
     if (header.kind == kAnswerPart || header.kind == kAnswerEnd) {
       if (worker->pending.empty() || worker->unsent_index == 0) {
         *error = "a worker answered lines it was not sent";
@@ -386,7 +203,8 @@ bool WorkerPool::FileMessages(Worker* worker, RunSummary* summary, std::string* 
       }
     } else if (header.kind == kSummary) {
       RunSummary part;
-      if (!part.Decode(payload)) {
+      std::string why;
+      if (!DecodeSummary(payload, &part, &why)) {
         *error = "a worker sent counts that cannot be read";
         return false;
       }
@@ -396,16 +214,8 @@ bool WorkerPool::FileMessages(Worker* worker, RunSummary* summary, std::string* 
       *error = "a worker sent a message that cannot be read";
       return false;
     }
-    worker->taken += sizeof(header) + header.length;
   }
-  // Filed bytes are dropped now and then rather than after every message.
-  if (worker->taken == worker->received.size()) {
-    worker->received.clear();
-    worker->taken = 0;
-  } else if (worker->taken > (std::size_t{1} << 20)) {
-    worker->received.erase(0, worker->taken);
-    worker->taken = 0;
-  }
+  worker->received.Compact();
   return true;
 }
 
@@ -414,8 +224,8 @@ bool WorkerPool::Receive(Worker* worker, RunSummary* summary, std::string* error
   for (;;) {
     ssize_t n = read(worker->from_fd, chunk, sizeof(chunk));
     if (n > 0) {
-      worker->received.append(chunk, static_cast<std::size_t>(n));
-      if (worker->received.size() - worker->taken >= sizeof(chunk) * 4 &&
+      worker->received.Append(chunk, static_cast<std::size_t>(n));
+      if (worker->received.unread() >= sizeof(chunk) * 4 &&
           !FileMessages(worker, summary, error)) {
         return false;
       }
@@ -433,22 +243,22 @@ bool WorkerPool::Receive(Worker* worker, RunSummary* summary, std::string* error
   return FileMessages(worker, summary, error);
 }
 
-std::string WorkerPool::DescribeLoss(const Worker& worker, int status,
-                                     const LineSource& source) const {
+std::string WorkerPool::DescribeLoss(const Worker& worker, const RequestSource& source) const {
   std::string text = "a grouping worker (process " + std::to_string(worker.pid) + ") " +
-                     DescribeStatus(status);
+                     DescribeWorkerEnd(worker.status);
   auto where = [&source](const Batch& batch, uint64_t seq) {
     uint32_t index = static_cast<uint32_t>(seq - batch.first_seq);
     const Batch::Origin* origin = &batch.origins.front();
     for (const Batch::Origin& run : batch.origins) {
       if (run.first <= index) origin = &run;
     }
-    return source.InputName(origin->input) + " line " +
-           std::to_string(origin->line + (index - origin->first));
+    SourcePosition position = origin->position;
+    position.number += index - origin->first;
+    return source.Describe(position);
   };
-  uint64_t seq = __atomic_load_n(worker.current_line, __ATOMIC_RELAXED);
+  uint64_t seq = __atomic_load_n(worker.current_request, __ATOMIC_RELAXED);
   for (const Batch* batch : worker.pending) {
-    if (seq != kNoLine && seq >= batch->first_seq && seq < batch->first_seq + batch->count) {
+    if (seq != kNoRequest && seq >= batch->first_seq && seq < batch->first_seq + batch->count) {
       return text + " while grouping " + where(*batch, seq);
     }
   }
@@ -459,7 +269,7 @@ std::string WorkerPool::DescribeLoss(const Worker& worker, int status,
   return text;
 }
 
-bool WorkerPool::Run(LineSource* source, AnswerWriter* out, ProgressMeter* progress,
+bool WorkerPool::Run(RequestSource* source, AnswerSink* sink, ProgressMeter* progress,
                      RunSummary* summary, std::string* error) {
   std::deque<std::unique_ptr<Batch>> in_flight;  // in input order
   std::vector<std::unique_ptr<Batch>> spare;      // written batches, for reuse
@@ -474,10 +284,7 @@ bool WorkerPool::Run(LineSource* source, AnswerWriter* out, ProgressMeter* progr
     // the bound for the batches dealt out next, before the loop waits on the workers.
     while (!in_flight.empty() && in_flight.front()->answered) {
       const Batch& batch = *in_flight.front();
-      if (!out->Write(batch.answers)) {
-        *error = out->error();
-        return false;
-      }
+      if (!sink->Accept(batch.answers, error)) return false;
       records_written += batch.count;
       progress->Tick(records_written, batch.end_bytes);
       spare.push_back(std::move(in_flight.front()));
@@ -544,7 +351,7 @@ bool WorkerPool::Run(LineSource* source, AnswerWriter* out, ProgressMeter* progr
         waitpid(worker->pid, &worker->status, 0);
         worker->reaped = true;
         // Said so that a rerun can start where the output stops.
-        *error = DescribeLoss(*worker, worker->status, *source) + "; the output holds the " +
+        *error = DescribeLoss(*worker, *source) + "; the output holds the " +
                  "answers to the first " + std::to_string(records_written) + " lines";
         return false;
       }
@@ -553,7 +360,7 @@ bool WorkerPool::Run(LineSource* source, AnswerWriter* out, ProgressMeter* progr
   return Finish(summary, *source, error);
 }
 
-bool WorkerPool::Finish(RunSummary* summary, const LineSource& source, std::string* error) {
+bool WorkerPool::Finish(RunSummary* summary, const RequestSource& source, std::string* error) {
   // The end of its request pipe tells a worker to send its counts and leave.
   for (auto& worker : workers_) {
     close(worker->to_fd);
@@ -583,7 +390,7 @@ bool WorkerPool::Finish(RunSummary* summary, const LineSource& source, std::stri
     worker->reaped = true;
     bool clean = WIFEXITED(worker->status) && WEXITSTATUS(worker->status) == 0;
     if (!clean || (count_summary_ && !worker->summary_received)) {
-      *error = DescribeLoss(*worker, worker->status, source) + " after its last line";
+      *error = DescribeLoss(*worker, source) + " after its last line";
       return false;
     }
   }

@@ -1,28 +1,23 @@
-// Groups JSON Lines in N worker processes. Each worker is a fork of this process taken after the
-// plug-in was loaded and prepared, so it holds its own copy of the plug-in, which serves one
-// caller at a time; a process each gives parallelism without sharing it. The parent reads the
-// input in batches, deals them out over pipes, and writes the answers in input order: the
-// output is byte for byte what one process would write. At most two batches per worker are
-// between reading and writing, so memory stays flat. A single poll loop over non-blocking pipe
-// ends drives it, so neither side can block the other. A worker that dies fails the run, and
-// the error names the input line it was grouping.
-// Not thread-safe; the parent must be single-threaded when Start forks.
+// Groups requests in N worker processes (pool_worker.h) and hands the answers back in input
+// order: the output is byte for byte what one process would write. The parent reads the source
+// in batches, deals them out over pipes (pool_protocol.h) to the least busy worker, and keeps at
+// most two batches per worker between reading and writing, so memory stays flat. A single poll
+// loop over non-blocking pipe ends drives it, so neither side can block the other. A worker
+// that dies fails the run, and the error names the request it was grouping and how far the
+// answers go. Not thread-safe; the parent must be single-threaded when Start forks.
 #ifndef TESSEL_TOOLS_WORKER_POOL_H_
 #define TESSEL_TOOLS_WORKER_POOL_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "answer_writer.h"
-#include "line_source.h"
+#include "answer_sink.h"
 #include "plugin_library.h"
 #include "progress_meter.h"
+#include "request_source.h"
 #include "run_summary.h"
 
 namespace tessel::tools {
@@ -46,38 +41,39 @@ class WorkerPool {
   // output file), so that a worker never keeps them open or writes to them.
   bool Start(const std::vector<int>& close_in_workers, std::string* error);
 
-  // Groups every line of `source` and writes one answer line each to `out`, in input order,
-  // merging the workers' counts into `summary` (when counting). False with *error set on a
-  // read or write failure or when a worker dies; the answers written before stay written.
-  bool Run(LineSource* source, AnswerWriter* out, ProgressMeter* progress, RunSummary* summary,
+  // Groups every request of `source` and hands one answer line each to `sink`, in input
+  // order, merging the workers' counts into `summary` (when counting; may be null). False
+  // with *error set on a read or write failure or when a worker dies; the answers handed over
+  // before stay handed over. Runs once.
+  bool Run(RequestSource* source, AnswerSink* sink, ProgressMeter* progress, RunSummary* summary,
            std::string* error);
 
  private:
   struct Batch;
   struct Worker;
 
-  // Reads up to one batch of lines; an empty batch means the input is done.
-  bool ReadBatch(LineSource* source, Batch* batch, std::string* error);
+  // Reads up to one batch of requests; an empty batch means the input is done.
+  bool ReadBatch(RequestSource* source, Batch* batch, std::string* error);
   Worker* LeastBusyWorker();
   // Moves queued request bytes into a worker's pipe as far as it takes them.
   bool SendQueued(Worker* worker, std::string* error);
   // Reads what a worker has sent and files its messages; sets worker->closed at its end.
   bool Receive(Worker* worker, RunSummary* summary, std::string* error);
   bool FileMessages(Worker* worker, RunSummary* summary, std::string* error);
-  // The error for a worker whose answers stopped, with the line it was on when known.
-  std::string DescribeLoss(const Worker& worker, int status, const LineSource& source) const;
+  // The error for a worker whose answers stopped, with the request it was on when known.
+  std::string DescribeLoss(const Worker& worker, const RequestSource& source) const;
   // Waits until every worker has sent its end and exited.
-  bool Finish(RunSummary* summary, const LineSource& source, std::string* error);
+  bool Finish(RunSummary* summary, const RequestSource& source, std::string* error);
   void StopAll();
 
   const PluginLibrary& plugin_;
   int jobs_;
   bool count_summary_;
   std::vector<std::unique_ptr<Worker>> workers_;
-  // One slot per worker, shared with it: the number of the line it is grouping, so that the
-  // parent still knows it after the worker has died.
-  uint64_t* current_lines_ = nullptr;
-  std::size_t current_lines_bytes_ = 0;
+  // One slot per worker, shared with it: the number of the request it is grouping, so that
+  // the parent still knows it after the worker has died.
+  uint64_t* current_requests_ = nullptr;
+  std::size_t current_requests_bytes_ = 0;
   uint64_t next_seq_ = 0;
 };
 

@@ -1,0 +1,23 @@
+// Where a grouping run puts its answers: one answer per request, in the requests' order, handed
+// over as whole lines (each answer followed by a line feed; answers never hold one, since the
+// plug-in writes JSON). `tessel group` writes them to a file (AnswerWriter); another front end
+// may turn each line into rows of a table or a response body.
+#ifndef TESSEL_TOOLS_ANSWER_SINK_H_
+#define TESSEL_TOOLS_ANSWER_SINK_H_
+
+#include <string_view>
+
+namespace tessel::tools {
+
+class AnswerSink {
+ public:
+  virtual ~AnswerSink() = default;
+
+  // Takes the next answers: `lines` holds one or more whole answer lines. False with `*error`
+  // set when they cannot be kept; the run then stops and reports that error.
+  virtual bool Accept(std::string_view lines, std::string* error) = 0;
+};
+
+}  // namespace tessel::tools
+
+#endif  // TESSEL_TOOLS_ANSWER_SINK_H_

@@ -1,0 +1,168 @@
+#include "pool_worker.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "pool_protocol.h"
+#include "run_summary.h"
+#include "summary_codec.h"
+
+namespace tessel::tools {
+
+namespace {
+
+// Exit status of a worker that received something it cannot read: a fault of the parent.
+constexpr int kProtocolFault = 70;
+
+// Room for a whole batch in each pipe means fewer wake-ups on both sides.
+constexpr int kPipeBytes = 256 << 10;
+
+std::string Reason(int error_number) { return std::strerror(error_number); }
+
+bool SetNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+void SendMessage(int fd, uint32_t kind, const std::string& payload) {
+  MessageHeader header{kind, static_cast<uint32_t>(payload.size())};
+  // The parent has gone (or failed): nothing is left to answer for.
+  if (!WriteFull(fd, &header, sizeof(header)) || !WriteFull(fd, payload.data(), payload.size())) {
+    _exit(kProtocolFault);
+  }
+}
+
+// Groups each batch it is sent and answers it; at the end of its request pipe, sends its counts
+// and leaves. It never returns, and leaves with _exit so that nothing of the parent's (buffers,
+// atexit handlers) runs twice.
+[[noreturn]] void ServeAsWorker(const PluginLibrary& plugin, int in_fd, int out_fd,
+                                uint64_t* current_request, bool count_summary) {
+  RunSummary summary;
+  std::vector<char> answer(64 * 1024);
+  std::string text;
+  std::string out;
+  for (;;) {
+    BatchHeader header;
+    std::size_t got = ReadFull(in_fd, &header, sizeof(header));
+    if (got == 0) break;
+    if (got != sizeof(header)) _exit(kProtocolFault);
+    text.resize(header.bytes);
+    if (ReadFull(in_fd, text.data(), text.size()) != text.size()) _exit(kProtocolFault);
+    char* line = text.data();
+    char* end = line + text.size();
+    for (uint32_t i = 0; i < header.count; ++i) {
+      char* newline = static_cast<char*>(std::memchr(line, '\n', end - line));
+      if (!newline) _exit(kProtocolFault);
+      *newline = '\0';  // the plug-in reads a NUL-terminated text
+      __atomic_store_n(current_request, header.first_seq + i, __ATOMIC_RELAXED);
+      std::size_t length = plugin.CallGrowing(answer, [&](char* data, std::size_t capacity) {
+        return plugin.Process(0, line, data, capacity);
+      });
+      out.append(answer.data(), length);
+      out.push_back('\n');
+      if (count_summary) {
+        summary.Add(std::string_view(line, newline - line),
+                    std::string_view(answer.data(), length));
+      }
+      line = newline + 1;
+      if (out.size() >= kAnswerPartBytes && i + 1 < header.count) {
+        SendMessage(out_fd, kAnswerPart, out);
+        out.clear();
+      }
+    }
+    SendMessage(out_fd, kAnswerEnd, out);
+    out.clear();
+  }
+  if (count_summary) SendMessage(out_fd, kSummary, EncodeSummary(summary));
+  _exit(0);
+}
+
+// In the new worker: keep only its own pipe ends, then serve.
+[[noreturn]] void BecomeWorker(const PluginLibrary& plugin, pid_t parent, int requests, int answers,
+                               const std::vector<int>& close_in_worker, uint64_t* current_request,
+                               bool count_summary) {
+  // Were it to keep another worker's request pipe open, that worker would never see the end
+  // of its input; and a parent that dies must take its workers with it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(kProtocolFault);
+  signal(SIGPIPE, SIG_DFL);
+  for (int fd : close_in_worker) {
+    if (fd > STDERR_FILENO) close(fd);
+  }
+  // Standard input and output belong to the parent's stream of requests and answers.
+  int null_fd = open("/dev/null", O_RDWR);
+  if (null_fd >= 0) {
+    dup2(null_fd, STDIN_FILENO);
+    dup2(null_fd, STDOUT_FILENO);
+    if (null_fd > STDERR_FILENO) close(null_fd);
+  }
+  ServeAsWorker(plugin, requests, answers, current_request, count_summary);
+}
+
+}  // namespace
+
+bool StartWorker(const PluginLibrary& plugin, uint64_t* current_request, bool count_summary,
+                 const std::vector<int>& close_in_worker, WorkerProcess* worker,
+                 std::string* error) {
+  int requests[2];
+  int answers[2];
+  if (pipe(requests) != 0) {
+    *error = "cannot start the workers: " + Reason(errno);
+    return false;
+  }
+  if (pipe(answers) != 0) {
+    *error = "cannot start the workers: " + Reason(errno);
+    close(requests[0]);
+    close(requests[1]);
+    return false;
+  }
+  *current_request = kNoRequest;
+  std::fflush(nullptr);  // nothing buffered may be written twice by a worker
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    *error = "cannot start the workers: " + Reason(errno);
+    for (int fd : {requests[0], requests[1], answers[0], answers[1]}) close(fd);
+    return false;
+  }
+  if (pid == 0) {
+    std::vector<int> others = close_in_worker;
+    others.push_back(requests[1]);
+    others.push_back(answers[0]);
+    BecomeWorker(plugin, parent, requests[0], answers[1], others, current_request, count_summary);
+  }
+  close(requests[0]);
+  close(answers[1]);
+  // Where the system refuses a larger pipe, the default size only costs some speed.
+  fcntl(requests[1], F_SETPIPE_SZ, kPipeBytes);
+  fcntl(answers[0], F_SETPIPE_SZ, kPipeBytes);
+  worker->pid = pid;
+  worker->to_fd = requests[1];
+  worker->from_fd = answers[0];
+  if (!SetNonBlocking(worker->to_fd) || !SetNonBlocking(worker->from_fd)) {
+    *error = "cannot start the workers: " + Reason(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string DescribeWorkerEnd(int status) {
+  if (WIFSIGNALED(status)) {
+    int signal_number = WTERMSIG(status);
+    const char* name = strsignal(signal_number);
+    return "was killed by signal " + std::to_string(signal_number) +
+           (name ? std::string(" (") + name + ")" : std::string());
+  }
+  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  return "stopped";
+}
+
+}  // namespace tessel::tools

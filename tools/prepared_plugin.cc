@@ -1,0 +1,58 @@
+#include "prepared_plugin.h"
+
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "prepare_outcome.h"
+
+namespace tessel::tools {
+
+namespace {
+
+const char* const kTableFiles[] = {
+    "ValidationLists.csv.enc",      "Lists.csv.enc",       "RuleDefs.csv.enc",
+    "TriggerAndRulesToHrg.csv.enc", "Combination.csv.enc", "Code.csv.enc",
+};
+
+bool IsReadableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string MissingTableFiles(const std::string& folder) {
+  std::string missing;
+  for (const char* name : kTableFiles) {
+    if (IsReadableFile(folder + name)) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += name;
+  }
+  return missing;
+}
+
+}  // namespace
+
+bool OpenPreparedPlugin(const std::string& plugin_path, const std::string& data_folder,
+                        bool allow_damaged, PluginLibrary* plugin,
+                        std::vector<std::string>* warnings, std::string* error) {
+  if (!plugin->Open(plugin_path, error)) return false;
+  std::string missing = MissingTableFiles(data_folder);
+  if (!missing.empty()) {
+    *error = "the data folder " + data_folder + " lacks " + missing;
+    return false;
+  }
+  const bool prepared = plugin->Prepare(data_folder.c_str());
+  PrepareOutcome outcome;
+  bool reported = false;
+  if (plugin->PrepareReport) {
+    std::vector<char> buffer(4096);
+    std::size_t length = plugin->CallGrowing(buffer, [&](char* data, std::size_t capacity) {
+      return plugin->PrepareReport(data, capacity);
+    });
+    reported = ReadPrepareOutcome(std::string_view(buffer.data(), length), &outcome);
+  }
+  return AcceptPreparation(prepared, reported ? &outcome : nullptr, data_folder, allow_damaged,
+                           warnings, error);
+}
+
+}  // namespace tessel::tools

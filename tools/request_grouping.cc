@@ -1,0 +1,46 @@
+#include "request_grouping.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "worker_pool.h"
+
+namespace tessel::tools {
+
+namespace {
+
+bool GroupInProcess(const PluginLibrary& plugin, RequestSource* source, AnswerSink* sink,
+                    ProgressMeter* progress, RunSummary* summary, std::string* error) {
+  std::vector<char> buffer(64 * 1024);
+  std::string request;  // the request with the NUL the plug-in needs
+  std::string_view text;
+  uint64_t records = 0;
+  for (;;) {
+    RequestSource::Status status = source->Next(&text, error);
+    if (status == RequestSource::Status::kEnd) return true;
+    if (status == RequestSource::Status::kError) return false;
+    request.assign(text);
+    std::size_t length = plugin.CallGrowing(buffer, [&](char* data, std::size_t capacity) {
+      return plugin.Process(0, request.c_str(), data, capacity);
+    });
+    // The answer's NUL becomes its line feed, so the line is handed over without a copy.
+    buffer[length] = '\n';
+    std::string_view answer(buffer.data(), length);
+    if (!sink->Accept(std::string_view(buffer.data(), length + 1), error)) return false;
+    if (summary) summary->Add(request, answer);
+    progress->Update(++records, source->bytes_consumed());
+  }
+}
+
+}  // namespace
+
+bool GroupRequests(const PluginLibrary& plugin, const GroupingJobs& jobs, RequestSource* source,
+                   AnswerSink* sink, ProgressMeter* progress, RunSummary* summary,
+                   std::string* error) {
+  if (jobs.jobs <= 1) return GroupInProcess(plugin, source, sink, progress, summary, error);
+  WorkerPool pool(plugin, jobs.jobs, summary != nullptr);
+  return pool.Start(jobs.close_in_workers, error) &&
+         pool.Run(source, sink, progress, summary, error);
+}
+
+}  // namespace tessel::tools
