@@ -80,13 +80,14 @@ void MergeSpellProcedures(GroupingRequest& request) {
   }
 }
 
-bool SpellLogic::Prepare(const ReferenceData& data) {
-  *this = SpellLogic{};
-  const CodeList* procedure_hierarchy = data.FindCodeList("ProcHier");
+bool SpellLogic::Prepare(const ReferenceData& data, std::string* error) {
+  Reset();
+  const StepBinder bind(data, "SpellLogic", error);
+  const CodeList* procedure_hierarchy = bind.List("ProcHier");
   if (!procedure_hierarchy) return false;
-  const CodeList* diagnosis_hierarchy = data.FindCodeList("DiagHier");
+  const CodeList* diagnosis_hierarchy = bind.List("DiagHier");
   if (!diagnosis_hierarchy) return false;
-  const CodeList* pnco = data.FindCodeList("PNCO");
+  const CodeList* pnco = bind.List("PNCO");
   if (!pnco) return false;
   procedure_hierarchy_ = procedure_hierarchy;
   diagnosis_hierarchy_ = diagnosis_hierarchy;

@@ -7,8 +7,11 @@
 #ifndef TESSEL_APC_SPELL_LOGIC_H_
 #define TESSEL_APC_SPELL_LOGIC_H_
 
+#include <string>
+
 #include "record/grouping_request.h"
 #include "refdata/reference_data.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -22,8 +25,9 @@ class SpellLogic {
  public:
   // Looks up the code lists "ProcHier", "DiagHier" and "PNCO". Starts from an unprepared object,
   // so false leaves it unprepared.
-  bool Prepare(const ReferenceData& data);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, std::string* error = nullptr);
+  bool IsPrepared() const { return prepared_; }
+  void Reset() { *this = SpellLogic{}; }
 
   // REQUIRES: MergeSpellProcedures has run on `request`.
   // Marks the dominant episode ("SpellReportFlag" "1") and fills the spell record. A request

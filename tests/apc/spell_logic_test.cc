@@ -394,7 +394,7 @@ TEST(SpellLogicPrepare, NeedsAllThreeLists) {
     }
     SpellLogic logic;
     EXPECT_FALSE(logic.Prepare(store.data()));
-    EXPECT_FALSE(logic.prepared());
+    EXPECT_FALSE(logic.IsPrepared());
     GroupingRequest request;
     request.episodes.emplace_back().List("Diagnosis") = {"A1"};
     EXPECT_FALSE(logic.Run(request));
