@@ -159,9 +159,10 @@ void APCProcessor::GroupSeveralEpisodeSpell(GroupingRequest& request) const {
   bool ok = steps_.checks.CheckSpell(request);
   for (const DataRecord& episode : request.episodes) ok = ok && episode.success;
 
-  MergeSpellProcedures(request);
+  ProcedureOrigins origins;
+  MergeSpellProcedures(request, &origins);
   steps_.combination.Run(spell);
-  steps_.spell_logic.Run(request);
+  steps_.spell_logic.Run(request, origins);
   BuildDiagnosisCC(spell);
   if (!request.episodes.empty() && request.episodes.front().HasItem("TraumaHRG")) {
     steps_.trauma.Run(spell);

@@ -38,15 +38,14 @@ class IModeProcessor {
   virtual const FieldList* InputEpisodeFields() const = 0;
   virtual int32_t MaxEpisodes() const = 0;
   virtual bool HideSpellOutput() const = 0;
-  // Why the most recent Prepare left the method unprepared; "" when it prepared.
-  virtual std::string PrepareFailure() const { return ""; }
 };
 
 // Holds the four field lists that every method keeps and answers the four list slots, and
 // runs every preparation the same way: the method's steps are reset first (so that none keeps
 // a reference into a store loaded again), then prepared in the method's order; the first step
-// that cannot bind what it needs ends the preparation, and its reason is kept, prefixed with
-// the method's name ("APC: CodeDeleteLogic could not bind code list "Approach"").
+// that cannot bind what it needs ends the preparation, and its reason is kept for
+// PrepareFailure ("CodeDeleteLogic could not bind code list "Approach""; the report and the
+// host name the method beside it).
 class ModeProcessorBase : public IModeProcessor {
  public:
   bool Prepare(const ReferenceData* data) final {
@@ -55,7 +54,7 @@ class ModeProcessorBase : public IModeProcessor {
     std::string error;
     const bool prepared = data ? PrepareSteps(*data, &error) : false;
     if (!data) error = "no tables have been loaded";
-    if (!prepared) prepare_failure_ = std::string(Name()) + ": " + error;
+    if (!prepared) prepare_failure_ = std::move(error);
     return prepared;
   }
   std::string PrepareFailure() const override { return prepare_failure_; }
