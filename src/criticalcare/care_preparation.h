@@ -1,6 +1,7 @@
 // What the three critical care methods prepare alike before their own grouping step: a
-// validator of the day's fields and the attribute lists the grouping rules read. Held by each
-// method inside its aggregate of steps, so that it is reset with them.
+// validator of the day's fields and the attribute lists the grouping rules read; and, for the
+// two that group days by their dominant activity code, the whole of their steps. Held by each
+// method inside (or as) its aggregate of steps, so that it is reset with them.
 #ifndef TESSEL_CRITICALCARE_CARE_PREPARATION_H_
 #define TESSEL_CRITICALCARE_CARE_PREPARATION_H_
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "criticalcare/critical_care_logic.h"
 #include "method/episode_validator.h"
 #include "method/field_rows.h"
 #include "refdata/reference_data.h"
@@ -27,6 +29,21 @@ struct CarePreparation {
   bool Prepare(const ReferenceData& data, const FieldRow (&fields)[N], std::string* error) {
     validator = MakeValidator(data.validation_lists(), fields);
     return BuildAttributeLists(data, &attributes, error);
+  }
+};
+
+// The steps of the paediatric and neonatal methods.
+struct CareDaySteps {
+  CarePreparation care;
+  CriticalCareLogic care_logic;
+
+  // The validator and attribute lists, then the day grouping the settings describe; false at
+  // the first that fails, with its reason in *error.
+  template <std::size_t N>
+  bool Prepare(const ReferenceData& data, const FieldRow (&fields)[N],
+               const CriticalCareSettings& settings, std::string* error) {
+    return care.Prepare(data, fields, error) &&
+           care_logic.Prepare(data, &care.attributes, settings, error);
   }
 };
 

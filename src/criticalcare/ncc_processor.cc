@@ -30,10 +30,7 @@ constexpr FieldRow kDayFields[] = {
 }  // namespace
 
 bool NCCProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
-  if (!steps_.care.Prepare(data, kDayFields, error)) return false;
-  if (!steps_.care_logic.Prepare(data, &steps_.care.attributes, NeonatalCareSettings(), error)) {
-    return false;
-  }
+  if (!steps_.Prepare(data, kDayFields, NeonatalCareSettings(), error)) return false;
   SetFieldLists({"PROCODET", "CCDate", "DISDATE", "NCC_CCUF", "Age_days", "DISMETH", "GestLen",
                  "PerWt", "CCAC"},
                 {}, {"HRG"});

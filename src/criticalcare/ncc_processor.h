@@ -32,10 +32,7 @@ class NCCProcessor : public ModeProcessorBase {
  private:
   void GroupDay(DataRecord& episode) const;
 
-  struct Steps {
-    CarePreparation care;
-    CriticalCareLogic care_logic;
-  };
+  using Steps = CareDaySteps;
   static_assert(kAllFollowStepLifeCycle<CriticalCareLogic>);
 
   void ResetSteps() override { steps_ = Steps{}; }

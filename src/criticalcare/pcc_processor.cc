@@ -47,10 +47,7 @@ constexpr FieldRow kDayFields[] = {
 }  // namespace
 
 bool PCCProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
-  if (!steps_.care.Prepare(data, kDayFields, error)) return false;
-  if (!steps_.care_logic.Prepare(data, &steps_.care.attributes, PaediatricCareSettings(), error)) {
-    return false;
-  }
+  if (!steps_.Prepare(data, kDayFields, PaediatricCareSettings(), error)) return false;
   SetFieldLists({"PROCODET", "CCDate", "DISDATE", "DISMETH", "PCC_CCUF", "CCAC", "Procedure",
                  "Diagnosis"},
                 {}, {"HRG"});

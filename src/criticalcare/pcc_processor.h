@@ -41,10 +41,7 @@ class PCCProcessor : public ModeProcessorBase {
   // Replaces `code` by `long_stay_code` in "CCAC" and groups the day again.
   void RegroupLongStay(DataRecord& episode, const char* code, const char* long_stay_code) const;
 
-  struct Steps {
-    CarePreparation care;
-    CriticalCareLogic care_logic;
-  };
+  using Steps = CareDaySteps;
   static_assert(kAllFollowStepLifeCycle<CriticalCareLogic>);
 
   void ResetSteps() override { steps_ = Steps{}; }
