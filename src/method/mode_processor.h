@@ -54,7 +54,8 @@ class ModeProcessorBase : public IModeProcessor {
     std::string error;
     const bool prepared = data ? PrepareSteps(*data, &error) : false;
     if (!data) error = "no tables have been loaded";
-    if (!prepared) prepare_failure_ = std::move(error);
+    // Every step names what it missed; the fallback keeps a failure from ever reading as "".
+    if (!prepared) prepare_failure_ = error.empty() ? "a step did not prepare" : std::move(error);
     return prepared;
   }
   std::string PrepareFailure() const override { return prepare_failure_; }
