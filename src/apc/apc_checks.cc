@@ -6,6 +6,8 @@
 
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include "method/field_rows.h"
+#include "method/upper_case_codes.h"
 #include "record/error_record.h"
 #include "record/message_table.h"
 #include "record/number_reading.h"
@@ -18,13 +20,30 @@ namespace {
 // Items that must agree between consecutive episodes, in reporting order.
 constexpr const char* kConsistencyFields[] = {"SEX", "CLASSPAT", "ADMIMETH", "ADMISORC"};
 
-void UpperCaseCodes(StringList& codes) {
-  for (std::string& code : codes) {
-    for (char& c : code) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-}
+constexpr FieldRow kEpisodeFields[] = {
+    {"Age", "Age", false, "0"},
+    {"SEX", "SEX", false},
+    {"ADMISORC", "ADMISORC", false},
+    {"ADMIMETH", "ADMIMETH", false},
+    {"DISDEST", "DISDEST", false},
+    {"DISMETH", "DISMETH", false},
+    {"MAINSPEF", "MAINSPEF", false},
+    {"TRETSPEF", "TRETSPEF", false},
+    {"NEOCARE", "NEOCARE", true},
+    {"Diagnosis", "ICD", true},
+    {"Procedure", "OPCS", true},
+    {"EpiDur", "EpiDur", false, "0", "", "EpiDurV"},
+    {"CLASSPAT", "CLASSPAT", false},
+    {"CRITICALCAREDAYS", "EpiDur", true, "0"},
+    {"REHABILITATIONDAYS", "EpiDur", true, "0"},
+    {"SPCDAYS", "EpiDur", true, "0"},
+    {"Id", "EPIORDER", true},
+    {"PROCODET", "", false},
+};
+
+constexpr FieldRow kSpellFields[] = {
+    {"Id", "", false},
+};
 
 bool SameItem(const DataRecord& a, const DataRecord& b, std::string_view name) {
   const std::string* x = a.FindItem(name);
@@ -57,29 +76,10 @@ struct ReportedOnce {
 void APCChecks::Build(const ReferenceData& data) {
   Reset();
   const ValidationLists& lists = data.validation_lists();
-  // A missing list only leaves its field unchecked; the AddField results are ignored.
-  auto episode = std::make_unique<EpisodeValidator>(lists);
-  episode->AddField("Age", "Age", false, "0");
-  episode->AddField("SEX", "SEX", false);
-  episode->AddField("ADMISORC", "ADMISORC", false);
-  episode->AddField("ADMIMETH", "ADMIMETH", false);
-  episode->AddField("DISDEST", "DISDEST", false);
-  episode->AddField("DISMETH", "DISMETH", false);
-  episode->AddField("MAINSPEF", "MAINSPEF", false);
-  episode->AddField("TRETSPEF", "TRETSPEF", false);
-  episode->AddField("NEOCARE", "NEOCARE", true);
-  episode->AddField("Diagnosis", "ICD", true);
-  episode->AddField("Procedure", "OPCS", true);
-  episode->AddField("EpiDur", "EpiDur", false, "0", "", "EpiDurV");
-  episode->AddField("CLASSPAT", "CLASSPAT", false);
-  episode->AddField("CRITICALCAREDAYS", "EpiDur", true, "0");
-  episode->AddField("REHABILITATIONDAYS", "EpiDur", true, "0");
-  episode->AddField("SPCDAYS", "EpiDur", true, "0");
-  episode->AddField("Id", "EPIORDER", true);
-  episode->AddField("PROCODET", "", false);
-
+  // A missing list only leaves its field unchecked.
+  auto episode = MakeValidator(lists, kEpisodeFields);
   auto spell = std::make_unique<SpellValidator>(lists);
-  spell->AddField("Id", "", false);
+  AddFieldRows(*spell, kSpellFields);
   for (const char* field : kConsistencyFields) spell->consistency_fields.emplace_back(field);
 
   episode_validator_ = std::move(episode);

@@ -8,6 +8,7 @@
 #include "apc/duration_figures.h"
 #include "apc/hrg_selection.h"
 #include "record/message_table.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -40,42 +41,24 @@ void RemoveEpisodeLevelCodeErrors(DataRecord& record) {
 
 }  // namespace
 
-bool APCProcessor::Prepare(const ReferenceData* data) {
-  // Start from nothing, so that no object keeps a reference into a store loaded again.
-  checks_.Reset();
-  code_delete_ = CodeDeleteLogic{};
-  combination_ = CombinationLogic{};
-  unbundled_ = UnbundledLogic{};
-  spc_ = SPCLogic{};
-  core1_procedure_ = Core1ProcedureLogic{};
-  attributes_ = AttributeLists{};
-  trauma_ = TraumaLogic{};
-  burn_ = BurnLogic{};
-  global_exception_ = GlobalExceptionLogic{};
-  core1_diagnosis_ = Core1DiagnosisLogic{};
-  episode_pbc_ = PBCLogic{};
-  spell_pbc_ = PBCLogic{};
-  spell_logic_ = SpellLogic{};
-  data_ = nullptr;
-  bp_ = BPLogic{};
-  if (!data) return false;
-
-  checks_.Build(*data);
-  if (!attributes_.Build(*data)) return false;
-  if (!code_delete_.Prepare(*data)) return false;
-  if (!combination_.Prepare(*data, attributes_, code_delete_)) return false;
-  if (!unbundled_.Prepare(*data, attributes_, code_delete_)) return false;
-  if (!spc_.Prepare(*data, attributes_, code_delete_)) return false;
-  if (!burn_.Prepare(*data, attributes_)) return false;
-  if (!trauma_.Prepare(*data, attributes_)) return false;
-  if (!core1_procedure_.Prepare(*data, attributes_)) return false;
-  if (!global_exception_.Prepare(*data, attributes_)) return false;
-  if (!core1_diagnosis_.Prepare(*data, attributes_)) return false;
-  if (!episode_pbc_.Prepare(*data, attributes_)) return false;
-  if (!spell_logic_.Prepare(*data)) return false;
-  data_ = data;
-  if (!bp_.Prepare(*data, attributes_)) return false;
-  if (!spell_pbc_.Prepare(*data, attributes_)) return false;
+bool APCProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
+  Steps& s = steps_;
+  s.checks.Build(data);
+  if (!BuildAttributeLists(data, &s.attributes, error)) return false;
+  const AttributeLists* attributes = &s.attributes;
+  if (!s.code_delete.Prepare(data, error)) return false;
+  if (!s.combination.Prepare(data, attributes, &s.code_delete, error)) return false;
+  if (!s.unbundled.Prepare(data, attributes, &s.code_delete, error)) return false;
+  if (!s.spc.Prepare(data, attributes, &s.code_delete, error)) return false;
+  if (!s.burn.Prepare(data, attributes, error)) return false;
+  if (!s.trauma.Prepare(data, attributes, error)) return false;
+  if (!s.core1_procedure.Prepare(data, attributes, error)) return false;
+  if (!s.global_exception.Prepare(data, attributes, error)) return false;
+  if (!s.core1_diagnosis.Prepare(data, attributes, error)) return false;
+  if (!s.episode_pbc.Prepare(data, attributes, error)) return false;
+  if (!s.spell_logic.Prepare(data, error)) return false;
+  if (!s.bp.Prepare(data, attributes, error)) return false;
+  if (!s.spell_pbc.Prepare(data, attributes, error)) return false;
 
   SetFieldLists(
       {"PROCODET", "Age", "SEX", "CLASSPAT", "ADMISORC", "ADMIMETH", "DISDEST", "DISMETH",
@@ -100,7 +83,7 @@ bool APCProcessor::Group(GroupingRequest* request) {
 }
 
 void APCProcessor::GroupEpisode(DataRecord& episode) const {
-  const bool valid = checks_.CheckEpisode(episode);
+  const bool valid = steps_.checks.CheckEpisode(episode);
   episode.SetItem("SpellReportFlag", "0");
   // The procedures as received, before combination, unbundling and deletion change them.
   const StringList& procedures = episode.List("Procedure");
@@ -108,16 +91,16 @@ void APCProcessor::GroupEpisode(DataRecord& episode) const {
   episode.SetItem("EpiDurValue", episode.Item("EpiDur"));
   ComputeDurationFigures(episode);
   BuildDiagnosisCC(episode);
-  combination_.Combine(episode);
-  const bool unbundled_ok = unbundled_.Run(episode);
-  spc_.Run(episode);
-  trauma_.Run(episode);
-  burn_.Run(episode);
-  core1_procedure_.Run(episode);
-  global_exception_.Run(episode);
-  core1_diagnosis_.Run(episode);
+  steps_.combination.Run(episode);
+  const bool unbundled_ok = steps_.unbundled.Run(episode);
+  steps_.spc.Run(episode);
+  steps_.trauma.Run(episode);
+  steps_.burn.Run(episode);
+  steps_.core1_procedure.Run(episode);
+  steps_.global_exception.Run(episode);
+  steps_.core1_diagnosis.Run(episode);
   SelectHRG(episode);
-  episode_pbc_.RunEpisode(episode);
+  steps_.episode_pbc.RunEpisode(episode);
 
   if (!valid || !unbundled_ok || !episode.errors.empty()) {
     MarkUngroupable(episode);
@@ -130,14 +113,14 @@ void APCProcessor::GroupEpisode(DataRecord& episode) const {
 void APCProcessor::RunBPOnOriginalProcedures(DataRecord& record) const {
   StringList grouped = record.List("Procedure");
   record.List("Procedure") = record.List("ProcedureOld");
-  bp_.Run(record);
+  steps_.bp.Run(record);
   record.List("Procedure") = std::move(grouped);
 }
 
 void APCProcessor::GroupOneEpisodeSpell(GroupingRequest& request) const {
   DataRecord& spell = request.spell;
   DataRecord& episode = request.episodes.front();
-  const bool spell_ok = checks_.CheckSpell(request);
+  const bool spell_ok = steps_.checks.CheckSpell(request);
   // The episode represents the spell: every spell output is read from it.
   request.spell_output = &episode;
 
@@ -173,22 +156,23 @@ void APCProcessor::GroupOneEpisodeSpell(GroupingRequest& request) const {
 void APCProcessor::GroupSeveralEpisodeSpell(GroupingRequest& request) const {
   DataRecord& spell = request.spell;
   spell.AddItem("EpiCount", std::to_string(request.episodes.size()));
-  bool ok = checks_.CheckSpell(request);
+  bool ok = steps_.checks.CheckSpell(request);
   for (const DataRecord& episode : request.episodes) ok = ok && episode.success;
 
-  MergeSpellProcedures(request);
-  combination_.Combine(spell);
-  spell_logic_.Run(request);
+  ProcedureOrigins origins;
+  MergeSpellProcedures(request, &origins);
+  steps_.combination.Run(spell);
+  steps_.spell_logic.Run(request, origins);
   BuildDiagnosisCC(spell);
   if (!request.episodes.empty() && request.episodes.front().HasItem("TraumaHRG")) {
-    trauma_.Run(spell);
+    steps_.trauma.Run(spell);
   }
-  burn_.Run(spell);
-  core1_procedure_.Run(spell);
-  global_exception_.Run(spell);
-  core1_diagnosis_.Run(spell);
+  steps_.burn.Run(spell);
+  steps_.core1_procedure.Run(spell);
+  steps_.global_exception.Run(spell);
+  steps_.core1_diagnosis.Run(spell);
   SelectHRG(spell);
-  spell_pbc_.RunSpell(spell);
+  steps_.spell_pbc.RunSpell(spell);
   RemoveEpisodeLevelCodeErrors(spell);
   DeriveAdmissionItems(spell);
   if (!ok) MarkUngroupable(spell);

@@ -7,6 +7,7 @@
 #define TESSEL_APC_APC_PROCESSOR_H_
 
 #include <cstdint>
+#include <string>
 
 #include "apc/apc_checks.h"
 #include "apc/bp_logic.h"
@@ -18,6 +19,7 @@
 #include "apc/trauma_logic.h"
 #include "apc/unbundled_logic.h"
 #include "method/mode_processor.h"
+#include "method/step_life_cycle.h"
 #include "record/data_record.h"
 #include "record/grouping_request.h"
 #include "refdata/code_delete_logic.h"
@@ -41,17 +43,11 @@ class APCProcessor : public ModeProcessorBase {
   int32_t MaxEpisodes() const override { return kAPCMaxEpisodes; }
   bool HideSpellOutput() const override { return false; }
 
-  // Discards everything an earlier preparation built, then builds the validators and the
-  // step objects in a fixed order; the first that cannot find what it needs ends with
-  // false, leaving it and the later ones unprepared. The field lists are refilled only when
-  // every step succeeded.
-  bool Prepare(const ReferenceData* data) override;
-
   // Groups every episode, then the spell. Always true: problems become errors and "UZ01Z".
   // Unprepared steps do nothing, and without validators every episode is ungroupable.
   bool Group(GroupingRequest* request) override;
 
-  const APCChecks& checks() const { return checks_; }
+  const APCChecks& checks() const { return steps_.checks; }
 
  private:
   void GroupEpisode(DataRecord& episode) const;
@@ -61,22 +57,35 @@ class APCProcessor : public ModeProcessorBase {
   // unbundling changed it, then puts the grouped list back.
   void RunBPOnOriginalProcedures(DataRecord& record) const;
 
-  APCChecks checks_;  // the episode and spell validators
-  CodeDeleteLogic code_delete_;
-  CombinationLogic combination_;
-  UnbundledLogic unbundled_;
-  SPCLogic spc_;
-  Core1ProcedureLogic core1_procedure_;
-  AttributeLists attributes_;
-  TraumaLogic trauma_;
-  BurnLogic burn_;
-  GlobalExceptionLogic global_exception_;
-  Core1DiagnosisLogic core1_diagnosis_;
-  PBCLogic episode_pbc_;
-  PBCLogic spell_pbc_;
-  SpellLogic spell_logic_;
-  const ReferenceData* data_ = nullptr;
-  BPLogic bp_;
+  struct Steps {
+    APCChecks checks;  // the episode and spell validators
+    AttributeLists attributes;
+    CodeDeleteLogic code_delete;
+    CombinationLogic combination;
+    UnbundledLogic unbundled;
+    SPCLogic spc;
+    BurnLogic burn;
+    TraumaLogic trauma;
+    Core1ProcedureLogic core1_procedure;
+    GlobalExceptionLogic global_exception;
+    Core1DiagnosisLogic core1_diagnosis;
+    PBCLogic episode_pbc;
+    SpellLogic spell_logic;
+    BPLogic bp;
+    PBCLogic spell_pbc;
+  };
+  static_assert(kAllFollowStepLifeCycle<CodeDeleteLogic, CombinationLogic, UnbundledLogic,
+                                        SPCLogic, BurnLogic, TraumaLogic, Core1ProcedureLogic,
+                                        GlobalExceptionLogic, Core1DiagnosisLogic, PBCLogic,
+                                        SpellLogic, BPLogic>);
+
+  void ResetSteps() override { steps_ = Steps{}; }
+  // Builds the validators and the step objects in a fixed order; the first that cannot find
+  // what it needs ends with false, leaving it and the later ones unprepared. The field lists
+  // are refilled only when every step succeeded.
+  bool PrepareSteps(const ReferenceData& data, std::string* error) override;
+
+  Steps steps_;
 };
 
 }  // namespace tessel

@@ -2,27 +2,24 @@
 
 #include <string>
 
-#include "refdata/trigger_selector.h"
 
 namespace tessel {
 
-bool BPLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
-  *this = BPLogic{};
-  const TriggerCodeTable* bp_table = data.FindTriggerTable("ABP1", "HRG7");
-  if (!bp_table) return false;
-  bp_table_ = bp_table;
-  attributes_ = &attributes;
-  prepared_ = true;
-  return true;
+bool BPLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                      std::string* error) {
+  Reset();
+  const StepBinder bind(data, "BPLogic", error);
+  if (!bind.Attributes(attributes, /*must_be_built=*/false)) return false;
+  return bind.Trigger("ABP1", "HRG7", attributes, &bp_);
 }
 
 bool BPLogic::Run(DataRecord& record) const {
-  if (!prepared_) return false;
+  if (!IsPrepared()) return false;
   const std::string hrg = record.Item("HRG");
   if (hrg.empty()) return true;
   // The gate names the trigger field of this table; a single item sits at position 0.
   SetGateTrigger(record, "HRG7", 0);
-  TriggerMatch match = SelectTriggerFor(bp_table_, hrg, record, *attributes_, false);
+  TriggerMatch match = bp_.Select(hrg, record);
   if (match) record.List("BP").push_back(match.entry->hrg);
   return true;
 }

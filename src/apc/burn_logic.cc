@@ -6,15 +6,18 @@
 
 namespace tessel {
 
-bool BurnLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
-  *this = BurnLogic{};
-  const GroupList* burn_groups = data.FindTriggerGroups("Core7", "Default", "0");
+bool BurnLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                        std::string* error) {
+  Reset();
+  const StepBinder bind(data, "BurnLogic", error);
+  if (!bind.Attributes(attributes, /*must_be_built=*/false)) return false;
+  const GroupList* burn_groups = bind.TriggerGroups("Core7", "Default", "0");
   if (!burn_groups) return false;
-  const TriggerCodeTable* refine_table = data.FindTriggerTable("Core3", "HRG6");
+  const TriggerCodeTable* refine_table = bind.TriggerTable("Core3", "HRG6");
   if (!refine_table) return false;
   burn_groups_ = burn_groups;
   refine_table_ = refine_table;
-  attributes_ = &attributes;
+  attributes_ = attributes;
   prepared_ = true;
   return true;
 }

@@ -6,9 +6,12 @@
 #ifndef TESSEL_APC_BURN_LOGIC_H_
 #define TESSEL_APC_BURN_LOGIC_H_
 
+#include <string>
+
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -16,8 +19,10 @@ class BurnLogic {
  public:
   // Binds the group list of "Core7"/"Default"/"0" and the table "Core3"/"HRG6". Starts from an
   // unprepared object, so false leaves it unprepared.
-  bool Prepare(const ReferenceData& data, const AttributeLists& attributes);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  bool IsPrepared() const { return prepared_; }
+  void Reset() { *this = BurnLogic{}; }
 
   // Writes "BurnHRG" and possibly the UZ15 error on `record`; leaves the gate trigger items
   // as they are. False when unprepared (nothing is done), else true.

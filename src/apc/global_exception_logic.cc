@@ -10,12 +10,15 @@ namespace {
 constexpr char kChapterUText[] = "Global exception grouped to chaper U";
 }  // namespace
 
-bool GlobalExceptionLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
-  *this = GlobalExceptionLogic{};
-  const GroupList* exception_groups = data.FindTriggerGroups("Core5", "Default", "0");
+bool GlobalExceptionLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                                   std::string* error) {
+  Reset();
+  const StepBinder bind(data, "GlobalExceptionLogic", error);
+  if (!bind.Attributes(attributes, /*must_be_built=*/false)) return false;
+  const GroupList* exception_groups = bind.TriggerGroups("Core5", "Default", "0");
   if (!exception_groups) return false;
   exception_groups_ = exception_groups;
-  attributes_ = &attributes;
+  attributes_ = attributes;
   prepared_ = true;
   return true;
 }

@@ -5,9 +5,12 @@
 #ifndef TESSEL_APC_GLOBAL_EXCEPTION_LOGIC_H_
 #define TESSEL_APC_GLOBAL_EXCEPTION_LOGIC_H_
 
+#include <string>
+
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -15,8 +18,10 @@ class GlobalExceptionLogic {
  public:
   // Binds the group list of "Core5"/"Default"/"0". Starts from an unprepared object, so false
   // leaves it unprepared.
-  bool Prepare(const ReferenceData& data, const AttributeLists& attributes);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  bool IsPrepared() const { return prepared_; }
+  void Reset() { *this = GlobalExceptionLogic{}; }
 
   // Writes "ExceptHRG" and possibly the chapter U error on `record`. False when unprepared
   // (nothing is done), else true.

@@ -10,24 +10,22 @@ namespace {
 constexpr char kNoPbc[] = "PBC02U1";
 }  // namespace
 
-bool PBCLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
-  *this = PBCLogic{};
-  const TriggerCodeTable* pbc_table = data.FindTriggerTable("PBC1", "ICD");
-  if (!pbc_table) return false;
-  pbc_table_ = pbc_table;
-  attributes_ = &attributes;
-  prepared_ = true;
-  return true;
+bool PBCLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                       std::string* error) {
+  Reset();
+  const StepBinder bind(data, "PBCLogic", error);
+  if (!bind.Attributes(attributes, /*must_be_built=*/false)) return false;
+  return bind.Trigger("PBC1", "ICD", attributes, &pbc_);
 }
 
 void PBCLogic::AddPbcFor(std::string_view diagnosis, DataRecord& record) const {
   const std::string code(diagnosis);
-  TriggerMatch match = SelectTriggerFor(pbc_table_, code, record, *attributes_, false);
+  TriggerMatch match = pbc_.Select(code, record);
   record.AddItem("PBC", match ? std::string_view(match.entry->hrg) : std::string_view(kNoPbc));
 }
 
 bool PBCLogic::RunEpisode(DataRecord& record) const {
-  if (!prepared_) return false;
+  if (!IsPrepared()) return false;
   const StringList& diagnoses = record.List("Diagnosis");
   // Only an empty list means "no diagnosis"; a blank primary entry is looked up like any code.
   if (diagnoses.empty()) {
@@ -39,7 +37,7 @@ bool PBCLogic::RunEpisode(DataRecord& record) const {
 }
 
 bool PBCLogic::RunSpell(DataRecord& spell) const {
-  if (!prepared_) return false;
+  if (!IsPrepared()) return false;
   const std::string primary = spell.Item("PDiag");
   if (primary.empty()) {
     spell.AddItem("PBC", kNoPbc);

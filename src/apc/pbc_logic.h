@@ -7,18 +7,22 @@
 #define TESSEL_APC_PBC_LOGIC_H_
 
 #include <string_view>
+#include <string>
 
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
 class PBCLogic {
  public:
   // Binds "PBC1"/"ICD". Starts from an unprepared object, so false leaves it unprepared.
-  bool Prepare(const ReferenceData& data, const AttributeLists& attributes);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  bool IsPrepared() const { return pbc_.IsBound(); }
+  void Reset() { *this = PBCLogic{}; }
 
   // From the first "Diagnosis" entry (the list is created empty when absent). False when
   // unprepared (nothing is done), else true.
@@ -30,9 +34,7 @@ class PBCLogic {
   // Adds the PBC that `diagnosis` selects, or the no-PBC code.
   void AddPbcFor(std::string_view diagnosis, DataRecord& record) const;
 
-  bool prepared_ = false;
-  const TriggerCodeTable* pbc_table_ = nullptr;
-  const AttributeLists* attributes_ = nullptr;
+  BoundTrigger pbc_;
 };
 
 }  // namespace tessel

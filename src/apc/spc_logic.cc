@@ -11,17 +11,22 @@ namespace {
 constexpr std::string_view kNoSpcHrg = "UZ99";
 }  // namespace
 
-bool SPCLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes,
-                       const CodeDeleteLogic& code_delete) {
-  *this = SPCLogic{};
-  const TriggerCodeTable* specialty_table = data.FindTriggerTable("USPC1", "TRETSPEF");
+bool SPCLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                       const CodeDeleteLogic* code_delete, std::string* error) {
+  Reset();
+  const StepBinder bind(data, "SPCLogic", error);
+  if (!bind.Attributes(attributes, /*must_be_built=*/false) ||
+      !bind.Require(code_delete, "the code deletion step")) {
+    return false;
+  }
+  const TriggerCodeTable* specialty_table = bind.TriggerTable("USPC1", "TRETSPEF");
   if (!specialty_table) return false;
-  const TriggerCodeTable* fallback_table = data.FindTriggerTable("USPC3", "SPC");
+  const TriggerCodeTable* fallback_table = bind.TriggerTable("USPC3", "SPC");
   if (!fallback_table) return false;
   specialty_table_ = specialty_table;
   fallback_table_ = fallback_table;
-  attributes_ = &attributes;
-  code_delete_ = &code_delete;
+  attributes_ = attributes;
+  code_delete_ = code_delete;
   prepared_ = true;
   return true;
 }

@@ -7,10 +7,13 @@
 #ifndef TESSEL_APC_SPC_LOGIC_H_
 #define TESSEL_APC_SPC_LOGIC_H_
 
+#include <string>
+
 #include "record/data_record.h"
 #include "refdata/code_delete_logic.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -18,9 +21,10 @@ class SPCLogic {
  public:
   // Binds "USPC1"/"TRETSPEF" then "USPC3"/"SPC". Starts from an unprepared object, so false
   // leaves it unprepared.
-  bool Prepare(const ReferenceData& data, const AttributeLists& attributes,
-               const CodeDeleteLogic& code_delete);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               const CodeDeleteLogic* code_delete, std::string* error = nullptr);
+  bool IsPrepared() const { return prepared_; }
+  void Reset() { *this = SPCLogic{}; }
 
   // False when unprepared (nothing is done), else true.
   bool Run(DataRecord& episode) const;

@@ -47,10 +47,10 @@ bool IsKey(const CodeList* list, std::string_view code) {
 
 }  // namespace
 
-void MergeSpellProcedures(GroupingRequest& request) {
+void MergeSpellProcedures(GroupingRequest& request, ProcedureOrigins* origins_out) {
   StringList& procedures = request.spell.List("Procedure");
   StringList& procedures_old = request.spell.List("ProcedureOld");
-  std::vector<const DataRecord*>& origins = request.procedure_origins;
+  ProcedureOrigins& origins = *origins_out;
   // Origins run in step with the list; entries the spell already held came from no episode.
   origins.resize(procedures.size(), nullptr);
   const std::size_t count = request.episodes.size();
@@ -80,13 +80,14 @@ void MergeSpellProcedures(GroupingRequest& request) {
   }
 }
 
-bool SpellLogic::Prepare(const ReferenceData& data) {
-  *this = SpellLogic{};
-  const CodeList* procedure_hierarchy = data.FindCodeList("ProcHier");
+bool SpellLogic::Prepare(const ReferenceData& data, std::string* error) {
+  Reset();
+  const StepBinder bind(data, "SpellLogic", error);
+  const CodeList* procedure_hierarchy = bind.List("ProcHier");
   if (!procedure_hierarchy) return false;
-  const CodeList* diagnosis_hierarchy = data.FindCodeList("DiagHier");
+  const CodeList* diagnosis_hierarchy = bind.List("DiagHier");
   if (!diagnosis_hierarchy) return false;
-  const CodeList* pnco = data.FindCodeList("PNCO");
+  const CodeList* pnco = bind.List("PNCO");
   if (!pnco) return false;
   procedure_hierarchy_ = procedure_hierarchy;
   diagnosis_hierarchy_ = diagnosis_hierarchy;
@@ -95,7 +96,7 @@ bool SpellLogic::Prepare(const ReferenceData& data) {
   return true;
 }
 
-bool SpellLogic::Run(GroupingRequest& request) const {
+bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) const {
   if (!prepared_) return false;
   DataRecord& spell = request.spell;
   if (request.episodes.empty()) {
@@ -113,10 +114,10 @@ bool SpellLogic::Run(GroupingRequest& request) const {
   // The episode holding the spell's highest-ranking procedure (earliest on ties).
   int64_t best = -1;
   std::size_t best_episode = kNoEpisode;
-  for (std::size_t i = 0; i < procedures.size() && i < request.procedure_origins.size(); ++i) {
+  for (std::size_t i = 0; i < procedures.size() && i < origins.size(); ++i) {
     const int32_t* value = FindListValue(procedure_hierarchy_, procedures[i]);
     if (!value || *value <= best) continue;
-    const std::size_t origin = EpisodeIndex(request, request.procedure_origins[i]);
+    const std::size_t origin = EpisodeIndex(request, origins[i]);
     if (origin == kNoEpisode) continue;
     best = *value;
     best_episode = origin;

@@ -8,18 +8,21 @@
 
 namespace tessel {
 
-bool TraumaLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
-  *this = TraumaLogic{};
-  const TriggerCodeTable* diagnosis_table = data.FindTriggerTable("Core4", "ICD");
+bool TraumaLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                          std::string* error) {
+  Reset();
+  const StepBinder bind(data, "TraumaLogic", error);
+  if (!bind.Attributes(attributes, /*must_be_built=*/false)) return false;
+  const TriggerCodeTable* diagnosis_table = bind.TriggerTable("Core4", "ICD");
   if (!diagnosis_table) return false;
-  const TriggerCodeTable* procedure_table = data.FindTriggerTable("Core4", "OPCS");
+  const TriggerCodeTable* procedure_table = bind.TriggerTable("Core4", "OPCS");
   if (!procedure_table) return false;
-  const CodeList* hierarchy = data.FindCodeList("MTPH");
+  const CodeList* hierarchy = bind.List("MTPH");
   if (!hierarchy) return false;
   diagnosis_table_ = diagnosis_table;
   procedure_table_ = procedure_table;
   hierarchy_ = hierarchy;
-  attributes_ = &attributes;
+  attributes_ = attributes;
   prepared_ = true;
   return true;
 }

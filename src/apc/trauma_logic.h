@@ -6,9 +6,12 @@
 #ifndef TESSEL_APC_TRAUMA_LOGIC_H_
 #define TESSEL_APC_TRAUMA_LOGIC_H_
 
+#include <string>
+
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -16,8 +19,10 @@ class TraumaLogic {
  public:
   // Binds "Core4" by "ICD" and by "OPCS" and the code list "MTPH". Starts from an unprepared
   // object, so false leaves it unprepared.
-  bool Prepare(const ReferenceData& data, const AttributeLists& attributes);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  bool IsPrepared() const { return prepared_; }
+  void Reset() { *this = TraumaLogic{}; }
 
   // Writes "TraumaHRG", "DomTraumaProcedure" and the gate trigger items on `record`. A record
   // without diagnoses is left as it is. False when unprepared (nothing is done), else true.

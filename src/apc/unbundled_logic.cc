@@ -30,31 +30,36 @@ std::string DayCountedHrg(std::string_view hrg, const DataRecord& record,
   return text;
 }
 
-bool UnbundledLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes,
-                             const CodeDeleteLogic& code_delete) {
-  *this = UnbundledLogic{};
+bool UnbundledLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                             const CodeDeleteLogic* code_delete, std::string* error) {
+  Reset();
+  const StepBinder bind(data, "UnbundledLogic", error);
+  if (!bind.Attributes(attributes, /*must_be_built=*/false) ||
+      !bind.Require(code_delete, "the code deletion step")) {
+    return false;
+  }
   std::array<ProcedureTable, kFirstTableCount> first_tables{};
   for (std::size_t i = 0; i < kFirstTableCount; ++i) {
     first_tables[i].name = kFirstTableNames[i];
-    first_tables[i].table = data.FindTriggerTable(kFirstTableNames[i], "OPCS");
+    first_tables[i].table = bind.TriggerTable(kFirstTableNames[i], "OPCS");
     if (!first_tables[i].table) return false;
   }
   const TriggerCodeTable* specialty_table = nullptr;
   if (data.FindTriggerLogic("UNPCC")) {
-    specialty_table = data.FindTriggerTable("UNPCC", "TRETSPEF");
+    specialty_table = bind.TriggerTable("UNPCC", "TRETSPEF");
     if (!specialty_table) return false;
   }
   std::array<ProcedureTable, kSecondTableCount> second_tables{};
   for (std::size_t i = 0; i < kSecondTableCount; ++i) {
     second_tables[i].name = kSecondTableNames[i];
-    second_tables[i].table = data.FindTriggerTable(kSecondTableNames[i], "OPCS");
+    second_tables[i].table = bind.TriggerTable(kSecondTableNames[i], "OPCS");
     if (!second_tables[i].table) return false;
   }
   first_tables_ = first_tables;
   specialty_table_ = specialty_table;
   second_tables_ = second_tables;
-  attributes_ = &attributes;
-  code_delete_ = &code_delete;
+  attributes_ = attributes;
+  code_delete_ = code_delete;
   prepared_ = true;
   return true;
 }
@@ -90,7 +95,7 @@ void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
     }
     // A combined code is kept as received, since deletion is about to blank it.
     if (code.find('+') != std::string::npos) episode.List("ProcedureOld").push_back(code);
-    if (code_delete_->prepared()) {
+    if (code_delete_->IsPrepared()) {
       code_delete_->DeleteAfterTriggerMatch(position, match, procedures);
     }
     return;

@@ -16,6 +16,7 @@
 #include "refdata/code_delete_logic.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 #include "refdata/trigger_selector.h"
 
 namespace tessel {
@@ -30,9 +31,10 @@ class UnbundledLogic {
   // Binds the first tables, "UNPCC"/"TRETSPEF" when the logic name "UNPCC" exists (without it
   // the specialty check is simply not made), then the second tables. Starts from an unprepared
   // object, so false leaves it unprepared.
-  bool Prepare(const ReferenceData& data, const AttributeLists& attributes,
-               const CodeDeleteLogic& code_delete);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               const CodeDeleteLogic* code_delete, std::string* error = nullptr);
+  bool IsPrepared() const { return prepared_; }
+  void Reset() { *this = UnbundledLogic{}; }
 
   // Appends to "UnbundledHRG" and "ProcedureOld", blanks matched codes in "Procedure", sets the
   // gate trigger items and adds the UZ05/UZ06 errors. False when an unbundled "UZ01Z" was

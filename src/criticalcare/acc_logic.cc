@@ -7,26 +7,19 @@
 
 namespace tessel {
 
-bool AccLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes) {
+bool AccLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                       std::string* error) {
   Reset();
-  const TriggerCodeTable* codes = data.FindTriggerTable("ACC1", "ACC_CCUF");
-  if (!codes) return false;
-  codes_ = codes;
-  attributes_ = attributes;
-  return true;
-}
-
-void AccLogic::Reset() {
-  attributes_ = nullptr;
-  codes_ = nullptr;
+  const StepBinder bind(data, "AccLogic", error);
+  return bind.Attributes(attributes, /*must_be_built=*/false) &&
+         bind.Trigger("ACC1", "ACC_CCUF", attributes, &unit_functions_);
 }
 
 void AccLogic::AssignHrg(DataRecord& episode) const {
   if (!IsPrepared()) return;
   // Items live in nodes, so the view stays valid while selection adds gate items.
   const std::string_view unit_function = episode.ItemText("ACC_CCUF");
-  TriggerMatch match =
-      SelectTriggerFor(codes_, unit_function, episode, *attributes_, /*dgvp_mode=*/true);
+  TriggerMatch match = unit_functions_.Select(unit_function, episode, /*dgvp_mode=*/true);
   if (!match) return;
   episode.SetItem("HRG", match.entry->hrg);
   if (match.entry->error_code == "UZ13") {

@@ -5,9 +5,12 @@
 #ifndef TESSEL_CRITICALCARE_ACC_LOGIC_H_
 #define TESSEL_CRITICALCARE_ACC_LOGIC_H_
 
+#include <string>
+
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -15,17 +18,17 @@ class AccLogic {
  public:
   // Binds "ACC1"/"ACC_CCUF"; false (and unbound) when either is missing.
   // REQUIRES: `attributes` outlives this object's use.
-  bool Prepare(const ReferenceData& data, const AttributeLists* attributes);
-  void Reset();
-  bool IsPrepared() const { return codes_ != nullptr && attributes_ != nullptr; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  void Reset() { *this = AccLogic{}; }
+  bool IsPrepared() const { return unit_functions_.IsBound(); }
 
   // Writes "HRG" from the selected trigger entry, and the "UZ13" error it may carry. Writes
   // nothing when unprepared, when the unit function has no trigger code, or nothing matches.
   void AssignHrg(DataRecord& episode) const;
 
  private:
-  const AttributeLists* attributes_ = nullptr;
-  const TriggerCodeTable* codes_ = nullptr;
+  BoundTrigger unit_functions_;
 };
 
 }  // namespace tessel

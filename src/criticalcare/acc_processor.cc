@@ -9,15 +9,8 @@ namespace tessel {
 
 namespace {
 
-struct AccField {
-  const char* name;
-  const char* list;
-  bool allow_blank;
-  const char* default_value;
-};
-
 // Validated in this order; the two dates are read only by the day count.
-constexpr AccField kAccFields[] = {
+constexpr FieldRow kAccFields[] = {
     {"ACC_CCUF", "ACC_CCUF", false, ""}, {"BCSD", "ACCDays", true, ""},
     {"ACSD", "ACCDays", true, ""},       {"BRSD", "ACCDays", true, "0"},
     {"ARSD", "ACCDays", true, "0"},      {"RSD", "ACCDays", true, ""},
@@ -41,22 +34,9 @@ int64_t DayCountValue(DataRecord& episode, const char* name) {
 
 }  // namespace
 
-bool ACCProcessor::Prepare(const ReferenceData* data) {
-  // Nothing of an earlier preparation survives: its pointers may name tables now reloaded.
-  validator_.reset();
-  attributes_ = AttributeLists();
-  acc_logic_.Reset();
-  data_ = nullptr;
-  if (!data) return false;
-
-  validator_ = std::make_unique<EpisodeValidator>(data->validation_lists());
-  // A list missing from the tables leaves that field unchecked; it does not fail the method.
-  for (const AccField& field : kAccFields) {
-    validator_->AddField(field.name, field.list, field.allow_blank, field.default_value);
-  }
-  if (!attributes_.Build(*data)) return false;
-  if (!acc_logic_.Prepare(*data, &attributes_)) return false;
-  data_ = data;
+bool ACCProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
+  if (!steps_.care.Prepare(data, kAccFields, error)) return false;
+  if (!steps_.acc_logic.Prepare(data, &steps_.care.attributes, error)) return false;
   SetFieldLists(AccInputEpisodeFields(), {}, {"HRG", "Calc_CC_Days", "Flag"});
   return true;
 }
@@ -72,9 +52,9 @@ bool ACCProcessor::Group(GroupingRequest* request) {
 }
 
 void ACCProcessor::GroupEpisode(DataRecord& episode) const {
-  if (validator_) validator_->Validate(episode);
+  if (steps_.care.validator) steps_.care.validator->Validate(episode);
   AppendAccDays(episode);
-  acc_logic_.AssignHrg(episode);
+  steps_.acc_logic.AssignHrg(episode);
   CountCareDays(episode);
   if (!episode.errors.empty()) {
     episode.SetItem("HRG", "UZ01Z");

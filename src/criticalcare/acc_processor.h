@@ -8,10 +8,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "criticalcare/acc_logic.h"
+#include "criticalcare/care_preparation.h"
 #include "method/episode_validator.h"
 #include "method/mode_processor.h"
+#include "method/step_life_cycle.h"
 #include "refdata/rule_evaluator.h"
 
 namespace tessel {
@@ -23,17 +26,22 @@ class ACCProcessor : public ModeProcessorBase {
   int32_t MaxEpisodes() const override { return 1; }
   bool HideSpellOutput() const override { return true; }
 
-  bool Prepare(const ReferenceData* data) override;
   // Always true; an episode that cannot be grouped gets HRG "UZ01Z" and errors instead.
   bool Group(GroupingRequest* request) override;
 
  private:
   void GroupEpisode(DataRecord& episode) const;
 
-  std::unique_ptr<EpisodeValidator> validator_;
-  AttributeLists attributes_;
-  AccLogic acc_logic_;
-  const ReferenceData* data_ = nullptr;
+  struct Steps {
+    CarePreparation care;
+    AccLogic acc_logic;
+  };
+  static_assert(kAllFollowStepLifeCycle<AccLogic>);
+
+  void ResetSteps() override { steps_ = Steps{}; }
+  bool PrepareSteps(const ReferenceData& data, std::string* error) override;
+
+  Steps steps_;
 };
 
 // Collects the ten day counts, in their fixed order, onto the end of "ACCDays".

@@ -1,6 +1,7 @@
 #include "criticalcare/care_day_check.h"
 
 #include "criticalcare/date_functions.h"
+#include "method/upper_case_codes.h"
 #include "record/error_record.h"
 
 namespace tessel {
@@ -18,15 +19,6 @@ bool CheckDate(DataRecord& episode, const char* name) {
     return false;
   }
   return true;
-}
-
-// Classic-locale upper-casing: only the ASCII letters change.
-void UpperCaseCodes(StringList& codes) {
-  for (std::string& code : codes) {
-    for (char& c : code) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
 }
 
 }  // namespace

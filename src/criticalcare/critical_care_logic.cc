@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "refdata/trigger_selector.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -27,16 +27,19 @@ const CriticalCareSettings& NeonatalCareSettings() {
 }
 
 bool CriticalCareLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
-                                const CriticalCareSettings& settings) {
+                                const CriticalCareSettings& settings, std::string* error) {
   Reset();
-  const CodeList* hierarchy = data.FindCodeList(settings.hierarchy);
-  const TriggerCodeTable* first = data.FindTriggerTable(settings.logic, settings.trigger_field);
+  const StepBinder bind(data, "CriticalCareLogic", error);
+  if (!bind.Attributes(attributes, /*must_be_built=*/false)) return false;
+  const CodeList* hierarchy = bind.List(settings.hierarchy);
+  if (!hierarchy) return false;
+  const TriggerCodeTable* first = bind.TriggerTable(settings.logic, settings.trigger_field);
+  if (!first) return false;
   const TriggerCodeTable* second = nullptr;
   if (settings.second_logic) {
-    second = data.FindTriggerTable(settings.second_logic, settings.second_field);
+    second = bind.TriggerTable(settings.second_logic, settings.second_field);
     if (!second) return false;
   }
-  if (!hierarchy || !first || !attributes) return false;
   settings_ = &settings;
   attributes_ = attributes;
   hierarchy_ = hierarchy;
@@ -44,15 +47,6 @@ bool CriticalCareLogic::Prepare(const ReferenceData& data, const AttributeLists*
   second_stage_ = second;
   prepared_ = true;
   return true;
-}
-
-void CriticalCareLogic::Reset() {
-  settings_ = nullptr;
-  attributes_ = nullptr;
-  hierarchy_ = nullptr;
-  first_stage_ = nullptr;
-  second_stage_ = nullptr;
-  prepared_ = false;
 }
 
 bool CriticalCareLogic::SelectDominantCode(DataRecord& episode, std::size_t* position) const {

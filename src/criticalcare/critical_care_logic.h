@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -37,8 +39,8 @@ class CriticalCareLogic {
   // Binds the hierarchy and the trigger tables the settings name; prepared only when every
   // one is found. REQUIRES: `attributes` outlives this object's use.
   bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
-               const CriticalCareSettings& settings);
-  void Reset();
+               const CriticalCareSettings& settings, std::string* error = nullptr);
+  void Reset() { *this = CriticalCareLogic{}; }
   bool IsPrepared() const { return prepared_; }
 
   // Sets "DomCC" to the earliest "CCAC" code of the highest hierarchy value above the floor

@@ -16,28 +16,21 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
+// A list missing from the tables leaves that field unchecked; it does not fail the method.
+constexpr FieldRow kDayFields[] = {
+    {"DISMETH", "DISMETH", false},
+    {"Age_days", "Age_days", false, "0"},
+    {"CCAC", "CCAC", true},
+    {"NCC_CCUF", "NCC_CCUF", false},
+    // The band is made by grouping; its errors are reported against the weight given.
+    {"PerWtBand", "PerWtBand", false, "", "PerWt"},
+    {"GestLen", "GestLen", false, "0"},
+};
+
 }  // namespace
 
-bool NCCProcessor::Prepare(const ReferenceData* data) {
-  // Nothing of an earlier preparation survives: its pointers may name tables now reloaded.
-  validator_.reset();
-  attributes_ = AttributeLists();
-  care_logic_.Reset();
-  data_ = nullptr;
-  if (!data) return false;
-
-  validator_ = std::make_unique<EpisodeValidator>(data->validation_lists());
-  // A list missing from the tables leaves that field unchecked; it does not fail the method.
-  validator_->AddField("DISMETH", "DISMETH", false);
-  validator_->AddField("Age_days", "Age_days", false, "0");
-  validator_->AddField("CCAC", "CCAC", true);
-  validator_->AddField("NCC_CCUF", "NCC_CCUF", false);
-  // The band is made by grouping; its errors are reported against the weight given.
-  validator_->AddField("PerWtBand", "PerWtBand", false, "", "PerWt");
-  validator_->AddField("GestLen", "GestLen", false, "0");
-  if (!attributes_.Build(*data)) return false;
-  if (!care_logic_.Prepare(*data, &attributes_, NeonatalCareSettings())) return false;
-  data_ = data;
+bool NCCProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
+  if (!steps_.Prepare(data, kDayFields, NeonatalCareSettings(), error)) return false;
   SetFieldLists({"PROCODET", "CCDate", "DISDATE", "NCC_CCUF", "Age_days", "DISMETH", "GestLen",
                  "PerWt", "CCAC"},
                 {}, {"HRG"});
@@ -49,7 +42,9 @@ bool NCCProcessor::Group(GroupingRequest* request) {
   for (DataRecord& episode : request->episodes) {
     AddWeightBand(episode);
     episode.List("CCAC");
-    if (CheckCareDay(episode, validator_.get(), /*upper_case_codes=*/false)) GroupDay(episode);
+    if (CheckCareDay(episode, steps_.care.validator.get(), /*upper_case_codes=*/false)) {
+      GroupDay(episode);
+    }
     if (!episode.errors.empty()) {
       episode.SetItem("HRG", "UZ01Z");
       episode.SetItem("GroupingMethodFlag", "U");
@@ -64,10 +59,10 @@ bool NCCProcessor::Group(GroupingRequest* request) {
 
 void NCCProcessor::GroupDay(DataRecord& episode) const {
   AppendDerivedCodes(episode);
-  if (!care_logic_.IsPrepared()) return;
+  if (!steps_.care_logic.IsPrepared()) return;
   std::size_t position = 0;
-  if (!care_logic_.SelectDominantCode(episode, &position)) return;
-  const TriggerEntry* entry = care_logic_.AssignHrg(episode, position);
+  if (!steps_.care_logic.SelectDominantCode(episode, &position)) return;
+  const TriggerEntry* entry = steps_.care_logic.AssignHrg(episode, position);
   if (!entry || !StartsWith(entry->error_code, "UZ")) return;
   if (entry->error_code == "UZ11" || entry->error_code == "UZ21") {
     const int32_t message = entry->error_code == "UZ11" ? kMsgUZ11 : kMsgUZ21;

@@ -8,10 +8,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "criticalcare/care_preparation.h"
 #include "criticalcare/critical_care_logic.h"
 #include "method/episode_validator.h"
 #include "method/mode_processor.h"
+#include "method/step_life_cycle.h"
 #include "refdata/rule_evaluator.h"
 
 namespace tessel {
@@ -23,17 +26,19 @@ class NCCProcessor : public ModeProcessorBase {
   int32_t MaxEpisodes() const override { return 250; }
   bool HideSpellOutput() const override { return true; }
 
-  bool Prepare(const ReferenceData* data) override;
   // Always true; a day that cannot be grouped gets HRG "UZ01Z" and errors instead.
   bool Group(GroupingRequest* request) override;
 
  private:
   void GroupDay(DataRecord& episode) const;
 
-  std::unique_ptr<EpisodeValidator> validator_;
-  AttributeLists attributes_;
-  CriticalCareLogic care_logic_;
-  const ReferenceData* data_ = nullptr;
+  using Steps = CareDaySteps;
+  static_assert(kAllFollowStepLifeCycle<CriticalCareLogic>);
+
+  void ResetSteps() override { steps_ = Steps{}; }
+  bool PrepareSteps(const ReferenceData& data, std::string* error) override;
+
+  Steps steps_;
 };
 
 // Adds "PerWtBand" from "PerWt" when the weight is given and no band was supplied.

@@ -38,26 +38,16 @@ bool OnLongStayCode(const DataRecord& episode, const char* code) {
   return episode.ItemText("HRG") == kLongStayHrg && episode.ItemText("DomCC") == code;
 }
 
+// A list missing from the tables leaves that field unchecked; it does not fail the method.
+constexpr FieldRow kDayFields[] = {
+    {"PCC_CCUF", "PCC_CCUF", false}, {"CCAC", "CCAC", true},    {"DISMETH", "DISMETH", false},
+    {"Diagnosis", "ICD", true},      {"Procedure", "OPCS", true},
+};
+
 }  // namespace
 
-bool PCCProcessor::Prepare(const ReferenceData* data) {
-  // Nothing of an earlier preparation survives: its pointers may name tables now reloaded.
-  validator_.reset();
-  attributes_ = AttributeLists();
-  care_logic_.Reset();
-  data_ = nullptr;
-  if (!data) return false;
-
-  validator_ = std::make_unique<EpisodeValidator>(data->validation_lists());
-  // A list missing from the tables leaves that field unchecked; it does not fail the method.
-  validator_->AddField("PCC_CCUF", "PCC_CCUF", false);
-  validator_->AddField("CCAC", "CCAC", true);
-  validator_->AddField("DISMETH", "DISMETH", false);
-  validator_->AddField("Diagnosis", "ICD", true);
-  validator_->AddField("Procedure", "OPCS", true);
-  if (!attributes_.Build(*data)) return false;
-  if (!care_logic_.Prepare(*data, &attributes_, PaediatricCareSettings())) return false;
-  data_ = data;
+bool PCCProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
+  if (!steps_.Prepare(data, kDayFields, PaediatricCareSettings(), error)) return false;
   SetFieldLists({"PROCODET", "CCDate", "DISDATE", "DISMETH", "PCC_CCUF", "CCAC", "Procedure",
                  "Diagnosis"},
                 {}, {"HRG"});
@@ -69,7 +59,7 @@ bool PCCProcessor::Group(GroupingRequest* request) {
   request->spell.success = true;
   SpellCounters counters;
   for (DataRecord& episode : request->episodes) {
-    const bool ok = CheckCareDay(episode, validator_.get(), /*upper_case_codes=*/true);
+    const bool ok = CheckCareDay(episode, steps_.care.validator.get(), /*upper_case_codes=*/true);
 
     StringList& codes = episode.List("CCAC");
     LimitCode13(codes, &counters.days_kept_13);
@@ -82,7 +72,7 @@ bool PCCProcessor::Group(GroupingRequest* request) {
     const std::string& care_date = episode.Item("CCDate");
     if (method == "4" && discharge_date != care_date) method = "9";
 
-    if (ok && care_logic_.IsPrepared()) GroupDay(episode, counters);
+    if (ok && steps_.care_logic.IsPrepared()) GroupDay(episode, counters);
 
     if (!episode.errors.empty()) {
       episode.SetItem("HRG", "UZ01Z");
@@ -97,8 +87,8 @@ bool PCCProcessor::Group(GroupingRequest* request) {
 void PCCProcessor::GroupDay(DataRecord& episode, SpellCounters& counters) const {
   std::size_t position = 0;
   // A day without a dominant code neither extends nor breaks a long-stay run.
-  if (!care_logic_.SelectDominantCode(episode, &position)) return;
-  care_logic_.AssignHrg(episode, position);
+  if (!steps_.care_logic.SelectDominantCode(episode, &position)) return;
+  steps_.care_logic.AssignHrg(episode, position);
 
   if (OnLongStayCode(episode, "52")) {
     if (++counters.long_stay_52 > kLongStayDays) RegroupLongStay(episode, "52", "57");
@@ -119,8 +109,8 @@ void PCCProcessor::RegroupLongStay(DataRecord& episode, const char* code,
     if (element == code) element = long_stay_code;
   }
   std::size_t position = 0;
-  if (care_logic_.SelectDominantCode(episode, &position)) {
-    care_logic_.AssignHrg(episode, position);
+  if (steps_.care_logic.SelectDominantCode(episode, &position)) {
+    steps_.care_logic.AssignHrg(episode, position);
   }
 }
 

@@ -10,22 +10,23 @@ namespace tessel {
 
 namespace {
 
-using FieldMap = boost::unordered_flat_map<std::string_view, AttributeList, StringHash, StringEqual>;
+using FieldMap =
+    boost::unordered_flat_map<std::string_view, FieldHintList, StringHash, StringEqual>;
 using ModeMap = boost::unordered_flat_map<std::string_view, FieldMap, StringHash, StringEqual>;
 
 // Pairs are published in exactly the order written here, so each list is spelled out by hand
 // rather than assembled from shared pieces.
-constexpr AttributePair kRequired{"required", "true"};
-constexpr AttributePair kPersist{"persistOnCopy", "true"};
-constexpr AttributePair kUppercase{"uppercase", "true"};
-constexpr AttributePair kDate{"date", "true"};
-constexpr AttributePair kIncrement{"incrementOnCopy", "1"};
-constexpr AttributePair kRequiredLimit{"requiredLimit", "1"};
-constexpr AttributePair kPersistLimit{"persistOnCopyLimit", "1"};
+constexpr FieldHintPair kRequired{"required", "true"};
+constexpr FieldHintPair kPersist{"persistOnCopy", "true"};
+constexpr FieldHintPair kUppercase{"uppercase", "true"};
+constexpr FieldHintPair kDate{"date", "true"};
+constexpr FieldHintPair kIncrement{"incrementOnCopy", "1"};
+constexpr FieldHintPair kRequiredLimit{"requiredLimit", "1"};
+constexpr FieldHintPair kPersistLimit{"persistOnCopyLimit", "1"};
 
-AttributePair Default(const char* value) { return {"default", value}; }
+FieldHintPair Default(const char* value) { return {"default", value}; }
 
-void Put(FieldMap& map, std::initializer_list<const char*> names, AttributeList pairs) {
+void Put(FieldMap& map, std::initializer_list<const char*> names, FieldHintList pairs) {
   for (const char* name : names) map.insert_or_assign(name, pairs);
 }
 
@@ -84,7 +85,7 @@ const ModeMap kModeFieldAttributes = BuildModeTable();
 
 }  // namespace
 
-const AttributeList* LookupFieldAttributes(std::string_view mode, std::string_view field) {
+const FieldHintList* LookupFieldAttributes(std::string_view mode, std::string_view field) {
   auto mode_it = kModeFieldAttributes.find(mode);
   if (mode_it != kModeFieldAttributes.end()) {
     auto field_it = mode_it->second.find(field);

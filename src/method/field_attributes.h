@@ -11,12 +11,13 @@
 
 namespace tessel {
 
-using AttributePair = std::pair<const char*, const char*>;
-using AttributeList = std::vector<AttributePair>;
+// One hint of a field in the schema: its name and its text, e.g. ("required", "true").
+using FieldHintPair = std::pair<const char*, const char*>;
+using FieldHintList = std::vector<FieldHintPair>;
 
 // The pairs of (mode, field): the mode's override when it has one, else the field's default
 // list, else nullptr.
-const AttributeList* LookupFieldAttributes(std::string_view mode, std::string_view field);
+const FieldHintList* LookupFieldAttributes(std::string_view mode, std::string_view field);
 
 }  // namespace tessel
 

@@ -1,11 +1,13 @@
 // The interface of a grouping method. The Processor owns one object per method, registers it
 // under Name() and calls Prepare after every load of the reference data; Group then works on
-// one request at a time. Not thread-safe: the host serialises calls.
+// one request at a time; PrepareFailure says why the last preparation failed. Not
+// thread-safe: the host serialises calls.
 #ifndef TESSEL_METHOD_MODE_PROCESSOR_H_
 #define TESSEL_METHOD_MODE_PROCESSOR_H_
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "record/grouping_request.h"
@@ -38,15 +40,38 @@ class IModeProcessor {
   virtual bool HideSpellOutput() const = 0;
 };
 
-// Holds the four field lists that every method keeps and answers the four list slots.
+// Holds the four field lists that every method keeps and answers the four list slots, and
+// runs every preparation the same way: the method's steps are reset first (so that none keeps
+// a reference into a store loaded again), then prepared in the method's order; the first step
+// that cannot bind what it needs ends the preparation, and its reason is kept for
+// PrepareFailure ("CodeDeleteLogic could not bind code list "Approach""; the report and the
+// host name the method beside it).
 class ModeProcessorBase : public IModeProcessor {
  public:
+  bool Prepare(const ReferenceData* data) final {
+    prepare_failure_.clear();
+    ResetSteps();
+    std::string error;
+    const bool prepared = data ? PrepareSteps(*data, &error) : false;
+    if (!data) error = "no tables have been loaded";
+    // Every step names what it missed; the fallback keeps a failure from ever reading as "".
+    if (!prepared) prepare_failure_ = error.empty() ? "a step did not prepare" : std::move(error);
+    return prepared;
+  }
+  std::string PrepareFailure() const override { return prepare_failure_; }
+
   const FieldList* OutputSpellFields() const override { return &output_spell_fields_; }
   const FieldList* OutputEpisodeFields() const override { return &output_episode_fields_; }
   const FieldList* InputSpellFields() const override { return &input_spell_fields_; }
   const FieldList* InputEpisodeFields() const override { return &input_episode_fields_; }
 
  protected:
+  // Back to nothing prepared, in one statement over the method's aggregate of steps.
+  virtual void ResetSteps() = 0;
+  // Prepares the steps over `data` in the method's order; false at the first that fails,
+  // with *error saying what it could not bind.
+  virtual bool PrepareSteps(const ReferenceData& data, std::string* error) = 0;
+
   // Empties all four lists and fills three of them (input spell fields stay empty in every
   // method), so that a repeated preparation lists every name once.
   void SetFieldLists(FieldList input_episode, FieldList output_spell, FieldList output_episode) {
@@ -60,6 +85,9 @@ class ModeProcessorBase : public IModeProcessor {
   FieldList output_episode_fields_;
   FieldList input_spell_fields_;
   FieldList input_episode_fields_;
+
+ private:
+  std::string prepare_failure_;
 };
 
 }  // namespace tessel

@@ -2,27 +2,26 @@
 
 #include <string>
 
-#include "refdata/trigger_selector.h"
 
 namespace tessel {
 
-bool AePatGroupLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes) {
-  *this = AePatGroupLogic{};
-  const TriggerCodeTable* table = data.FindTriggerTable("EM", "AEPatGroup");
-  if (!table || !attributes || !attributes->IsBuilt()) return false;
-  table_ = table;
-  attributes_ = attributes;
-  prepared_ = true;
-  return true;
+bool AePatGroupLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                              std::string* error) {
+  Reset();
+  const StepBinder bind(data, "AePatGroupLogic", error);
+  return bind.Attributes(attributes, /*must_be_built=*/true) &&
+         bind.Trigger("EM", "AEPatGroup", attributes, &pat_group_);
 }
 
-void AePatGroupLogic::Run(DataRecord& episode) const {
-  if (!prepared_ || !episode.errors.empty()) return;
+bool AePatGroupLogic::Run(DataRecord& episode) const {
+  if (!IsPrepared()) return false;
+  if (!episode.errors.empty()) return true;
   // The rule refines an HRG found from the pairs; it never supplies a missing one.
-  if (episode.ItemText("HRG").empty()) return;
+  if (episode.ItemText("HRG").empty()) return true;
   const std::string& group = episode.Item("AEPatGroup");
-  TriggerMatch match = SelectTriggerFor(table_, group, episode, *attributes_, false);
+  TriggerMatch match = pat_group_.Select(group, episode);
   if (match && match.entry->hrg != "UZ01Z") episode.SetItem("HRG", match.entry->hrg);
+  return true;
 }
 
 }  // namespace tessel

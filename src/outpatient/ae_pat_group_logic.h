@@ -5,9 +5,12 @@
 #ifndef TESSEL_OUTPATIENT_AE_PAT_GROUP_LOGIC_H_
 #define TESSEL_OUTPATIENT_AE_PAT_GROUP_LOGIC_H_
 
+#include <string>
+
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -15,16 +18,17 @@ class AePatGroupLogic {
  public:
   // Binds "EM"/"AEPatGroup"; false (and unprepared) when it is missing or the attribute lists
   // are not built. REQUIRES: `attributes` outlives this object's use.
-  bool Prepare(const ReferenceData& data, const AttributeLists* attributes);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  bool IsPrepared() const { return pat_group_.IsBound(); }
+  void Reset() { *this = AePatGroupLogic{}; }
 
   // Replaces a non-empty "HRG" of an episode without errors; "UZ01Z" entries never replace.
-  void Run(DataRecord& episode) const;
+  // False when unprepared (nothing is done), else true.
+  bool Run(DataRecord& episode) const;
 
  private:
-  bool prepared_ = false;
-  const AttributeLists* attributes_ = nullptr;
-  const TriggerCodeTable* table_ = nullptr;
+  BoundTrigger pat_group_;
 };
 
 }  // namespace tessel

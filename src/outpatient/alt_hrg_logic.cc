@@ -1,35 +1,32 @@
 #include "outpatient/alt_hrg_logic.h"
 
-#include "refdata/trigger_selector.h"
 
 namespace tessel {
 
-bool AltHrgLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes) {
-  *this = AltHrgLogic{};
-  const TriggerCodeTable* table = data.FindTriggerTable("Core6", "MAINSPEF");
-  if (!table || !attributes || !attributes->IsBuilt()) return false;
-  table_ = table;
-  attributes_ = attributes;
-  prepared_ = true;
-  return true;
+bool AltHrgLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                          std::string* error) {
+  Reset();
+  const StepBinder bind(data, "AltHrgLogic", error);
+  return bind.Attributes(attributes, /*must_be_built=*/true) &&
+         bind.Trigger("Core6", "MAINSPEF", attributes, &specialty_);
 }
 
-void AltHrgLogic::Run(DataRecord& episode) const {
-  if (!prepared_) return;
+bool AltHrgLogic::Run(DataRecord& episode) const {
+  if (!IsPrepared()) return false;
   // The alternative HRG is judged on the procedures as recorded, not on what the unbundling
   // and combination steps left of them.
   const StringList old_procedures = episode.List("ProcedureOld");
   episode.List("Procedure") = old_procedures;
 
   if (episode.errors.empty()) {
-    TriggerMatch match =
-        SelectTriggerFor(table_, episode.ItemText("MAINSPEF"), episode, *attributes_, false);
+    TriggerMatch match = specialty_.Select(episode.ItemText("MAINSPEF"), episode);
     if (match && match.entry->hrg != "UZ01Z") {
       episode.SetItem("ALT_HRG", match.entry->hrg);
-      return;
+      return true;
     }
   }
   episode.SetItem("ALT_HRG", "");
+  return true;
 }
 
 }  // namespace tessel

@@ -6,9 +6,12 @@
 #ifndef TESSEL_OUTPATIENT_ALT_HRG_LOGIC_H_
 #define TESSEL_OUTPATIENT_ALT_HRG_LOGIC_H_
 
+#include <string>
+
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -16,17 +19,17 @@ class AltHrgLogic {
  public:
   // Binds "Core6"/"MAINSPEF"; false (and unprepared) when it is missing or the attribute
   // lists are not built. REQUIRES: `attributes` outlives this object's use.
-  bool Prepare(const ReferenceData& data, const AttributeLists* attributes);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  bool IsPrepared() const { return specialty_.IsBound(); }
+  void Reset() { *this = AltHrgLogic{}; }
 
   // Sets "ALT_HRG": the selected HRG, or "" when the episode has errors or none applies.
-  // Does nothing when unprepared.
-  void Run(DataRecord& episode) const;
+  // False when unprepared (nothing is done), else true.
+  bool Run(DataRecord& episode) const;
 
  private:
-  bool prepared_ = false;
-  const AttributeLists* attributes_ = nullptr;
-  const TriggerCodeTable* table_ = nullptr;
+  BoundTrigger specialty_;
 };
 
 }  // namespace tessel

@@ -4,14 +4,12 @@
 
 namespace tessel {
 
-bool EmCombinationLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes) {
-  *this = EmCombinationLogic{};
-  const TriggerCodeTable* table = data.FindTriggerTable("EM", "Combination");
-  if (!table || !attributes) return false;
-  table_ = table;
-  attributes_ = attributes;
-  prepared_ = true;
-  return true;
+bool EmCombinationLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                                 std::string* error) {
+  Reset();
+  const StepBinder bind(data, "EmCombinationLogic", error);
+  return bind.Attributes(attributes, /*must_be_built=*/false) &&
+         bind.Trigger("EM", "Combination", attributes, &pairs_);
 }
 
 namespace {
@@ -30,8 +28,8 @@ std::string EmCombinationLogic::PairKey(std::string_view investigation,
   return key;
 }
 
-void EmCombinationLogic::Run(DataRecord& episode) const {
-  if (!prepared_) return;
+bool EmCombinationLogic::Run(DataRecord& episode) const {
+  if (!IsPrepared()) return false;
   std::string& hrg = episode.Item("HRG");
   const StringList& investigations = episode.List("Invest");
   const StringList& treatments = episode.List("Treat");
@@ -39,7 +37,7 @@ void EmCombinationLogic::Run(DataRecord& episode) const {
   for (const std::string& investigation : investigations) {
     for (const std::string& treatment : treatments) {
       AssignPairKey(investigation, treatment, &key);
-      TriggerMatch match = SelectTriggerFor(table_, key, episode, *attributes_, false);
+      TriggerMatch match = pairs_.Select(key, episode);
       if (!match) continue;
       // Only a strictly earlier HRG replaces the current one, so of equal HRGs the first pair
       // in loop order is the one recorded; an HRG the request brought counts as current.
@@ -51,6 +49,7 @@ void EmCombinationLogic::Run(DataRecord& episode) const {
       }
     }
   }
+  return true;
 }
 
 }  // namespace tessel

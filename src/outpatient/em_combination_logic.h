@@ -12,6 +12,7 @@
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -19,20 +20,20 @@ class EmCombinationLogic {
  public:
   // Binds "EM"/"Combination"; false (and unprepared) when it is missing. The attribute lists
   // need not be built yet, only before Run. REQUIRES: `attributes` outlives this object's use.
-  bool Prepare(const ReferenceData& data, const AttributeLists* attributes);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  bool IsPrepared() const { return pairs_.IsBound(); }
+  void Reset() { *this = EmCombinationLogic{}; }
 
   // Lowers "HRG" to the best pair HRG, setting "PINV" and "PTRE" whenever it changes.
-  // Does nothing when unprepared.
-  void Run(DataRecord& episode) const;
+  // False when unprepared (nothing is done), else true.
+  bool Run(DataRecord& episode) const;
 
   // The trigger code of a pair: "I " + investigation + "+T " + treatment.
   static std::string PairKey(std::string_view investigation, std::string_view treatment);
 
  private:
-  bool prepared_ = false;
-  const AttributeLists* attributes_ = nullptr;
-  const TriggerCodeTable* table_ = nullptr;
+  BoundTrigger pairs_;
 };
 
 }  // namespace tessel

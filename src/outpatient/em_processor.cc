@@ -1,27 +1,29 @@
 #include "outpatient/em_processor.h"
 
+#include "method/field_rows.h"
 #include "outpatient/attendance_check.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
-bool EMProcessor::Prepare(const ReferenceData* data) {
-  validator_.reset();
-  attributes_ = AttributeLists{};
-  combination_ = EmCombinationLogic{};
-  pat_group_ = AePatGroupLogic{};
-  if (!data) return false;
+namespace {
 
-  if (!combination_.Prepare(*data, &attributes_)) return false;
-  if (!attributes_.Build(*data)) return false;
-  if (!pat_group_.Prepare(*data, &attributes_)) return false;
+constexpr FieldRow kAttendanceFields[] = {
+    {"Invest", "Invest", true},
+    {"Treat", "Treat", true},
+    {"Age", "Age", false},
+    {"AEPatGroup", "AEPatGroup", true},
+};
+
+}  // namespace
+
+bool EMProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
+  Steps& s = steps_;
+  if (!s.combination.Prepare(data, &s.attributes, error)) return false;
+  if (!BuildAttributeLists(data, &s.attributes, error)) return false;
+  if (!s.pat_group.Prepare(data, &s.attributes, error)) return false;
   SetFieldLists({"Age", "AEPatGroup", "Invest", "Treat"}, {}, {"HRG"});
-
-  // A validation list missing from the tables only leaves its field unchecked.
-  validator_ = std::make_unique<EpisodeValidator>(data->validation_lists());
-  validator_->AddField("Invest", "Invest", true);
-  validator_->AddField("Treat", "Treat", true);
-  validator_->AddField("Age", "Age", false);
-  validator_->AddField("AEPatGroup", "AEPatGroup", true);
+  s.validator = MakeValidator(data.validation_lists(), kAttendanceFields);
   return true;
 }
 
@@ -33,10 +35,10 @@ bool EMProcessor::Group(GroupingRequest* request) {
   }
   bool ok_so_far = true;
   for (DataRecord& episode : request->episodes) {
-    const bool checked = AttendanceCheck(validator_.get(), episode);
+    const bool checked = AttendanceCheck(steps_.validator.get(), episode);
     if (checked) {
-      combination_.Run(episode);
-      pat_group_.Run(episode);
+      steps_.combination.Run(episode);
+      steps_.pat_group.Run(episode);
     }
     // An unchecked episode never succeeds, even when it carries no error (an unprepared
     // method has no validator to report one) and the request brought its own HRG.

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "method/episode_validator.h"
 #include "method/mode_processor.h"
+#include "method/step_life_cycle.h"
 #include "outpatient/ae_pat_group_logic.h"
 #include "outpatient/em_combination_logic.h"
 #include "record/grouping_request.h"
@@ -30,17 +32,24 @@ class EMProcessor : public ModeProcessorBase {
   int32_t MaxEpisodes() const override { return 1; }
   bool HideSpellOutput() const override { return true; }
 
-  // Discards the earlier preparation, then binds the tables and builds the validator last;
-  // a failing step leaves the rest undone, and without a validator every episode fails.
-  bool Prepare(const ReferenceData* data) override;
   // Always true: an unprepared method still answers, with "UZ01Z" for every episode.
   bool Group(GroupingRequest* request) override;
 
  private:
-  std::unique_ptr<EpisodeValidator> validator_;
-  AttributeLists attributes_;
-  EmCombinationLogic combination_;
-  AePatGroupLogic pat_group_;
+  struct Steps {
+    std::unique_ptr<EpisodeValidator> validator;
+    AttributeLists attributes;
+    EmCombinationLogic combination;
+    AePatGroupLogic pat_group;
+  };
+  static_assert(kAllFollowStepLifeCycle<EmCombinationLogic, AePatGroupLogic>);
+
+  void ResetSteps() override { steps_ = Steps{}; }
+  // Binds the tables and builds the validator last; a failing step leaves the rest undone,
+  // and without a validator every episode fails.
+  bool PrepareSteps(const ReferenceData& data, std::string* error) override;
+
+  Steps steps_;
 };
 
 }  // namespace tessel

@@ -2,40 +2,34 @@
 
 #include <string>
 
+#include "method/field_rows.h"
+#include "method/upper_case_codes.h"
 #include "record/error_record.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
-bool NACProcessor::Prepare(const ReferenceData* data) {
-  validator_.reset();
-  code_delete_ = CodeDeleteLogic{};
-  attributes_ = AttributeLists{};
-  combination_ = CombinationLogic{};
-  procedure_unbundling_ = ProcedureUnbundlingLogic{};
-  spc_unbundling_ = SPCUnbundlingLogic{};
-  procedure_hrg_ = Core1ProcedureLogic{};
-  outpatient_hrg_ = OutpatientHrgLogic{};
-  alt_hrg_ = AltHrgLogic{};
-  data_ = nullptr;
-  if (!data) return false;
+namespace {
 
-  // A validation list missing from the tables only leaves its field unchecked.
-  validator_ = std::make_unique<EpisodeValidator>(data->validation_lists());
-  for (const char* field : {"Age", "SEX", "MAINSPEF", "TRETSPEF", "FIRSTATT"}) {
-    validator_->AddField(field, field, false);
-  }
-  validator_->AddField("Procedure", "OPCS", true);
+constexpr FieldRow kAttendanceFields[] = {
+    {"Age", "Age", false},           {"SEX", "SEX", false},
+    {"MAINSPEF", "MAINSPEF", false}, {"TRETSPEF", "TRETSPEF", false},
+    {"FIRSTATT", "FIRSTATT", false}, {"Procedure", "OPCS", true},
+};
 
-  if (!code_delete_.Prepare(*data)) return false;
-  if (!attributes_.Build(*data)) return false;
-  if (!combination_.Prepare(*data, attributes_, code_delete_)) return false;
-  if (!procedure_unbundling_.Prepare(*data, &attributes_, &code_delete_)) return false;
-  if (!spc_unbundling_.Prepare(*data, &attributes_)) return false;
-  if (!procedure_hrg_.Prepare(*data, attributes_)) return false;
-  if (!outpatient_hrg_.Prepare(*data, &attributes_)) return false;
-  if (!alt_hrg_.Prepare(*data, &attributes_)) return false;
+}  // namespace
 
-  data_ = data;
+bool NACProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
+  Steps& s = steps_;
+  s.validator = MakeValidator(data.validation_lists(), kAttendanceFields);
+  if (!s.code_delete.Prepare(data, error)) return false;
+  if (!BuildAttributeLists(data, &s.attributes, error)) return false;
+  if (!s.combination.Prepare(data, &s.attributes, &s.code_delete, error)) return false;
+  if (!s.procedure_unbundling.Prepare(data, &s.attributes, &s.code_delete, error)) return false;
+  if (!s.spc_unbundling.Prepare(data, &s.attributes, error)) return false;
+  if (!s.procedure_hrg.Prepare(data, &s.attributes, error)) return false;
+  if (!s.outpatient_hrg.Prepare(data, &s.attributes, error)) return false;
+  if (!s.alt_hrg.Prepare(data, &s.attributes, error)) return false;
   SetFieldLists({"Age", "SEX", "MAINSPEF", "TRETSPEF", "FIRSTATT", "Procedure"}, {},
                 {"HRG", "GroupingMethodFlag", "DGVP", "ALT_HRG", "UnbundledHRG"});
   return true;
@@ -43,7 +37,7 @@ bool NACProcessor::Prepare(const ReferenceData* data) {
 
 bool NACProcessor::Group(GroupingRequest* request) {
   if (!request) return false;
-  if (!validator_) {
+  if (!steps_.validator) {
     request->spell.AddError(
         ErrorRecord::FreeText("PLUGIN", "NAC Processor has not been initalised"));
     return false;
@@ -61,13 +55,8 @@ bool NACProcessor::Group(GroupingRequest* request) {
 bool NACProcessor::CheckAttendance(DataRecord& episode) const {
   episode.List("Diagnosis");
   episode.List("DiagnosisCC");
-  for (std::string& code : episode.List("Procedure")) {
-    // Upper case in the classic locale: ASCII letters only, whatever the host's locale.
-    for (char& c : code) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return validator_->Validate(episode);
+  UpperCaseCodes(episode.List("Procedure"));
+  return steps_.validator->Validate(episode);
 }
 
 void NACProcessor::GroupEpisode(DataRecord& episode, bool* ok_so_far) const {
@@ -77,12 +66,12 @@ void NACProcessor::GroupEpisode(DataRecord& episode, bool* ok_so_far) const {
   episode.SetItem("EpiDur", "0");
 
   // The steps run even when the check failed: each looks at the episode's errors itself.
-  combination_.Combine(episode);
-  const bool unbundled = procedure_unbundling_.Run(episode);
-  spc_unbundling_.Run(episode);
-  procedure_hrg_.Run(episode);
-  outpatient_hrg_.Run(episode);
-  alt_hrg_.Run(episode);
+  steps_.combination.Run(episode);
+  const bool unbundled = steps_.procedure_unbundling.Run(episode);
+  steps_.spc_unbundling.Run(episode);
+  steps_.procedure_hrg.Run(episode);
+  steps_.outpatient_hrg.Run(episode);
+  steps_.alt_hrg.Run(episode);
 
   if (!unbundled || !checked) {
     episode.SetItem("HRG", "UZ01Z");

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "method/episode_validator.h"
 #include "method/mode_processor.h"
+#include "method/step_life_cycle.h"
 #include "outpatient/alt_hrg_logic.h"
 #include "outpatient/outpatient_hrg_logic.h"
 #include "outpatient/procedure_unbundling_logic.h"
@@ -35,10 +37,6 @@ class NACProcessor : public ModeProcessorBase {
   int32_t MaxEpisodes() const override { return 1; }
   bool HideSpellOutput() const override { return true; }
 
-  // Discards the earlier preparation, then builds the steps in order and stops at the first
-  // that fails; the steps not reached stay unprepared. The field lists are filled only when
-  // every step succeeded.
-  bool Prepare(const ReferenceData* data) override;
   // False only when the method was never prepared (a "PLUGIN" error is added to the spell).
   bool Group(GroupingRequest* request) override;
 
@@ -47,16 +45,28 @@ class NACProcessor : public ModeProcessorBase {
   // Completes the lists the steps need, upper-cases the procedures and validates.
   bool CheckAttendance(DataRecord& episode) const;
 
-  std::unique_ptr<EpisodeValidator> validator_;
-  CodeDeleteLogic code_delete_;
-  AttributeLists attributes_;
-  CombinationLogic combination_;
-  ProcedureUnbundlingLogic procedure_unbundling_;
-  SPCUnbundlingLogic spc_unbundling_;
-  Core1ProcedureLogic procedure_hrg_;
-  OutpatientHrgLogic outpatient_hrg_;
-  AltHrgLogic alt_hrg_;
-  const ReferenceData* data_ = nullptr;
+  struct Steps {
+    std::unique_ptr<EpisodeValidator> validator;
+    CodeDeleteLogic code_delete;
+    AttributeLists attributes;
+    CombinationLogic combination;
+    ProcedureUnbundlingLogic procedure_unbundling;
+    SPCUnbundlingLogic spc_unbundling;
+    Core1ProcedureLogic procedure_hrg;
+    OutpatientHrgLogic outpatient_hrg;
+    AltHrgLogic alt_hrg;
+  };
+  static_assert(kAllFollowStepLifeCycle<CodeDeleteLogic, CombinationLogic,
+                                        ProcedureUnbundlingLogic, SPCUnbundlingLogic,
+                                        Core1ProcedureLogic, OutpatientHrgLogic, AltHrgLogic>);
+
+  void ResetSteps() override { steps_ = Steps{}; }
+  // Builds the validator, then the steps in order, stopping at the first that fails; the
+  // steps not reached stay unprepared. The field lists are filled only when every step
+  // succeeded.
+  bool PrepareSteps(const ReferenceData& data, std::string* error) override;
+
+  Steps steps_;
 };
 
 }  // namespace tessel

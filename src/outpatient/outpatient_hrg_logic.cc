@@ -8,17 +8,18 @@
 
 namespace tessel {
 
-bool OutpatientHrgLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes) {
-  *this = OutpatientHrgLogic{};
-  const CodeList* hierarchy = data.FindCodeList("ProcHier");
-  const TriggerCodeTable* core1 = data.FindTriggerTable("Core1", "OPCS");
-  const TriggerCodeTable* core5 = data.FindTriggerTable("Core5", "Default");
-  if (!hierarchy || !core1 || !core5 || !attributes || !attributes->IsBuilt()) return false;
+bool OutpatientHrgLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                                 std::string* error) {
+  Reset();
+  const StepBinder bind(data, "OutpatientHrgLogic", error);
+  const CodeList* hierarchy = bind.List("ProcHier");
+  if (!hierarchy || !bind.Attributes(attributes, /*must_be_built=*/true) ||
+      !bind.Trigger("Core1", "OPCS", attributes, &core1_) ||
+      !bind.Trigger("Core5", "Default", attributes, &core5_)) {
+    Reset();
+    return false;
+  }
   hierarchy_ = hierarchy;
-  core1_ = core1;
-  core5_ = core5;
-  attributes_ = attributes;
-  prepared_ = true;
   return true;
 }
 
@@ -45,7 +46,7 @@ bool OutpatientHrgLogic::AssignX62Hrg(DataRecord& episode) const {
     chosen = &code;
   }
   if (!chosen) return false;
-  TriggerMatch match = SelectTriggerFor(core1_, *chosen, episode, *attributes_, false);
+  TriggerMatch match = core1_.Select(*chosen, episode);
   if (!match) return false;
   const TriggerEntry& entry = *match.entry;
   if (entry.error_code.compare(0, 2, "UZ") == 0) episode.SetItem("HRG_ERROR", entry.error_code);
@@ -54,27 +55,27 @@ bool OutpatientHrgLogic::AssignX62Hrg(DataRecord& episode) const {
   return true;
 }
 
-void OutpatientHrgLogic::Run(DataRecord& episode) const {
-  if (!prepared_) return;
+bool OutpatientHrgLogic::Run(DataRecord& episode) const {
+  if (!IsPrepared()) return false;
   if (!episode.errors.empty()) {
     episode.SetItem("HRG", "UZ01Z");
     episode.SetItem("GroupingMethodFlag", "U");
-    return;
+    return true;
   }
   const std::string& procedure_hrg = episode.Item("ProcHRG");
   if (!procedure_hrg.empty()) {
     episode.SetItem("HRG", procedure_hrg);
     episode.SetItem("GroupingMethodFlag", "P");
-    return;
+    return true;
   }
-  if (AssignX62Hrg(episode)) return;
+  if (AssignX62Hrg(episode)) return true;
 
   // Logic "Core5" files the rules meant for every attendance under the key "0".
-  TriggerMatch match = SelectTriggerFor(core5_, "0", episode, *attributes_, false);
+  TriggerMatch match = core5_.Select("0", episode);
   if (match) {
     episode.SetItem("HRG", match.entry->hrg);
     episode.SetItem("GroupingMethodFlag", "G");
-    return;
+    return true;
   }
 
   bool x622_or_x623 = false;
@@ -85,6 +86,7 @@ void OutpatientHrgLogic::Run(DataRecord& episode) const {
   }
   episode.SetItem("HRG", AttendanceHrg(episode.ItemText("FIRSTATT"), x622_or_x623));
   episode.SetItem("GroupingMethodFlag", "O");
+  return true;
 }
 
 }  // namespace tessel

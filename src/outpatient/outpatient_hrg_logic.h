@@ -8,9 +8,12 @@
 
 #include <string_view>
 
+#include <string>
+
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -19,11 +22,13 @@ class OutpatientHrgLogic {
   // Looks up "ProcHier" and binds "Core1"/"OPCS" and "Core5"/"Default"; false (and
   // unprepared) when any is missing or the attribute lists are not built.
   // REQUIRES: `attributes` outlives this object's use.
-  bool Prepare(const ReferenceData& data, const AttributeLists* attributes);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  bool IsPrepared() const { return hierarchy_ != nullptr; }
+  void Reset() { *this = OutpatientHrgLogic{}; }
 
-  // Sets "HRG" and "GroupingMethodFlag". Does nothing when unprepared.
-  void Run(DataRecord& episode) const;
+  // Sets "HRG" and "GroupingMethodFlag". False when unprepared (nothing is done), else true.
+  bool Run(DataRecord& episode) const;
 
   // The attendance HRG for a kind of attendance, with or without an X622/X623 procedure.
   static std::string_view AttendanceHrg(std::string_view first_attendance, bool x622_or_x623);
@@ -32,11 +37,9 @@ class OutpatientHrgLogic {
   // True when an X62 procedure selected a "Core1" entry (and the HRG was set).
   bool AssignX62Hrg(DataRecord& episode) const;
 
-  bool prepared_ = false;
-  const AttributeLists* attributes_ = nullptr;
-  const CodeList* hierarchy_ = nullptr;
-  const TriggerCodeTable* core1_ = nullptr;
-  const TriggerCodeTable* core5_ = nullptr;
+  const CodeList* hierarchy_ = nullptr;  // set last: its presence means prepared
+  BoundTrigger core1_;
+  BoundTrigger core5_;
 };
 
 }  // namespace tessel

@@ -4,6 +4,7 @@
 
 #include "record/error_record.h"
 #include "record/message_table.h"
+#include "refdata/step_binding.h"
 #include "refdata/trigger_selector.h"
 
 namespace tessel {
@@ -13,19 +14,22 @@ const char* const ProcedureUnbundlingLogic::kTableNames[kTableCount] = {
 
 bool ProcedureUnbundlingLogic::Prepare(const ReferenceData& data,
                                        const AttributeLists* attributes,
-                                       const CodeDeleteLogic* deleter) {
-  *this = ProcedureUnbundlingLogic{};
-  if (!attributes || !attributes->IsBuilt() || !deleter) return false;
+                                       const CodeDeleteLogic* deleter, std::string* error) {
+  Reset();
+  const StepBinder bind(data, "ProcedureUnbundlingLogic", error);
+  if (!bind.Attributes(attributes, /*must_be_built=*/true) ||
+      !bind.Require(deleter, "the code deletion step")) {
+    return false;
+  }
   for (std::size_t t = 0; t < kTableCount; ++t) {
-    tables_[t] = data.FindTriggerTable(kTableNames[t], "OPCS");
+    tables_[t] = bind.TriggerTable(kTableNames[t], "OPCS");
     if (!tables_[t]) {
-      tables_ = {};
+      Reset();
       return false;
     }
   }
   attributes_ = attributes;
   deleter_ = deleter;
-  prepared_ = true;
   return true;
 }
 
@@ -41,7 +45,7 @@ std::string RehabilitationDays(const DataRecord& episode) {
 }  // namespace
 
 bool ProcedureUnbundlingLogic::Run(DataRecord& episode) const {
-  if (!prepared_) return false;
+  if (!IsPrepared()) return false;
   bool result = true;
   StringList& procedures = episode.List("Procedure");
   episode.SetItem("GateTriggerField", "Procedure");
@@ -81,7 +85,7 @@ bool ProcedureUnbundlingLogic::Run(DataRecord& episode) const {
     // A combined code exists only in "Procedure"; keeping it in the copy lets rules that
     // also look at the original procedures still see it.
     if (code.find('+') != std::string::npos) episode.List("ProcedureOld").push_back(code);
-    if (deleter_->prepared()) deleter_->DeleteAfterTriggerMatch(i, match, procedures);
+    if (deleter_->IsPrepared()) deleter_->DeleteAfterTriggerMatch(i, match, procedures);
   }
   return result;
 }

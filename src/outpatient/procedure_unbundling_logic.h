@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "record/data_record.h"
 #include "refdata/code_delete_logic.h"
@@ -29,17 +30,17 @@ class ProcedureUnbundlingLogic {
   // attribute lists are not built or when there is no code deletion.
   // REQUIRES: `attributes` and `deleter` outlive this object's use.
   bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
-               const CodeDeleteLogic* deleter);
-  bool prepared() const { return prepared_; }
+               const CodeDeleteLogic* deleter, std::string* error = nullptr);
+  bool IsPrepared() const { return deleter_ != nullptr; }
+  void Reset() { *this = ProcedureUnbundlingLogic{}; }
 
   // Appends the unbundled HRGs of the episode's procedures to "UnbundledHRG". False when
   // unprepared or when an entry gave "UZ01Z" (the episode is then ungroupable).
   bool Run(DataRecord& episode) const;
 
  private:
-  bool prepared_ = false;
   const AttributeLists* attributes_ = nullptr;
-  const CodeDeleteLogic* deleter_ = nullptr;
+  const CodeDeleteLogic* deleter_ = nullptr;  // set last: its presence means prepared
   std::array<const TriggerCodeTable*, kTableCount> tables_{};
 };
 

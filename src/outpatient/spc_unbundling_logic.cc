@@ -2,32 +2,30 @@
 
 #include <string>
 
-#include "refdata/trigger_selector.h"
 
 namespace tessel {
 
-bool SPCUnbundlingLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes) {
-  *this = SPCUnbundlingLogic{};
-  const TriggerCodeTable* table = data.FindTriggerTable("USPC2", "TRETSPEF");
-  if (!table || !attributes || !attributes->IsBuilt()) return false;
-  table_ = table;
-  attributes_ = attributes;
-  prepared_ = true;
-  return true;
+bool SPCUnbundlingLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                                 std::string* error) {
+  Reset();
+  const StepBinder bind(data, "SPCUnbundlingLogic", error);
+  return bind.Attributes(attributes, /*must_be_built=*/true) &&
+         bind.Trigger("USPC2", "TRETSPEF", attributes, &specialty_);
 }
 
-void SPCUnbundlingLogic::Run(DataRecord& episode) const {
-  if (!prepared_) return;
+bool SPCUnbundlingLogic::Run(DataRecord& episode) const {
+  if (!IsPrepared()) return false;
   std::string count = "1";
   const std::string* days = episode.FindItem("SPCDAYS");
   if (days && !days->empty() && *days != "0") count = *days;
 
   const std::string& specialty = episode.Item("TRETSPEF");
-  TriggerMatch match = SelectTriggerFor(table_, specialty, episode, *attributes_, false);
+  TriggerMatch match = specialty_.Select(specialty, episode);
   // "UZ99" marks a specialty that carries no palliative care HRG.
   if (match && match.entry->hrg != "UZ99") {
     episode.List("UnbundledHRG").push_back(match.entry->hrg + "*" + count);
   }
+  return true;
 }
 
 }  // namespace tessel

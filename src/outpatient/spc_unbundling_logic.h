@@ -5,9 +5,12 @@
 #ifndef TESSEL_OUTPATIENT_SPC_UNBUNDLING_LOGIC_H_
 #define TESSEL_OUTPATIENT_SPC_UNBUNDLING_LOGIC_H_
 
+#include <string>
+
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -15,17 +18,17 @@ class SPCUnbundlingLogic {
  public:
   // Binds "USPC2"/"TRETSPEF"; false (and unprepared) when it is missing or the attribute
   // lists are not built. REQUIRES: `attributes` outlives this object's use.
-  bool Prepare(const ReferenceData& data, const AttributeLists* attributes);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  bool IsPrepared() const { return specialty_.IsBound(); }
+  void Reset() { *this = SPCUnbundlingLogic{}; }
 
   // Appends "<HRG>*<days>" to "UnbundledHRG" when an entry other than "UZ99" is selected.
-  // Does nothing when unprepared.
-  void Run(DataRecord& episode) const;
+  // False when unprepared (nothing is done), else true.
+  bool Run(DataRecord& episode) const;
 
  private:
-  bool prepared_ = false;
-  const AttributeLists* attributes_ = nullptr;
-  const TriggerCodeTable* table_ = nullptr;
+  BoundTrigger specialty_;
 };
 
 }  // namespace tessel

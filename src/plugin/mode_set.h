@@ -1,9 +1,11 @@
-// The grouping methods the processor owns, by value, in their construction order: renal, NCC,
-// NAC, ACC, APC, EM, PCC. Destroyed in the reverse order with the processor.
+// The grouping methods the processor owns, by value, declared (and so built) in the one order
+// of methods; destroyed in the reverse order with the processor. InOrder() hands them out in
+// that order, which is kMethodOrder's.
 #ifndef TESSEL_PLUGIN_MODE_SET_H_
 #define TESSEL_PLUGIN_MODE_SET_H_
 
-#include <vector>
+#include <array>
+#include <string_view>
 
 #include "apc/apc_processor.h"
 #include "criticalcare/acc_processor.h"
@@ -12,22 +14,32 @@
 #include "method/mode_processor.h"
 #include "outpatient/em_processor.h"
 #include "outpatient/nac_processor.h"
+#include "plugin/method_order.h"
 #include "renal/renal_processor.h"
 
 namespace tessel {
 
 struct ModeSet {
-  RenalProcessor renal;
-  NCCProcessor ncc;
-  NACProcessor nac;
-  ACCProcessor acc;
   APCProcessor apc;
+  NACProcessor nac;
   EMProcessor em;
+  ACCProcessor acc;
+  NCCProcessor ncc;
   PCCProcessor pcc;
+  RenalProcessor renal;
 
-  // The order in which the methods are entered in the registry.
-  std::vector<IModeProcessor*> InRegistrationOrder() {
-    return {&renal, &nac, &apc, &ncc, &acc, &em, &pcc};
+  std::array<IModeProcessor*, kMethodCount> InOrder() {
+    return {&apc, &nac, &em, &acc, &ncc, &pcc, &renal};
+  }
+  std::array<const IModeProcessor*, kMethodCount> InOrder() const {
+    return {&apc, &nac, &em, &acc, &ncc, &pcc, &renal};
+  }
+  // The method of that name, or nullptr.
+  IModeProcessor* Find(std::string_view name) {
+    for (IModeProcessor* mode : InOrder()) {
+      if (name == mode->Name()) return mode;
+    }
+    return nullptr;
   }
 };
 

@@ -1,6 +1,5 @@
 #include "plugin/processor.h"
 
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,10 +33,9 @@ Processor& Processor::Instance() {
   return processor;
 }
 
-IModeProcessor* Processor::FindMode(std::string_view name) const {
+IModeProcessor* Processor::FindMode(std::string_view name) {
   if (!load_ok_) return nullptr;
-  auto it = modes_.find(name);
-  return it == modes_.end() ? nullptr : it->second;
+  return mode_set_.Find(name);
 }
 
 int32_t Processor::Process(int32_t, const char* request, char* buffer, size_t capacity) {
@@ -99,8 +97,6 @@ bool Processor::Prepare(const char* folder) {
       report_.error = store_.last_error();
       return false;
     }
-    // emplace never replaces, so a repeated preparation leaves the registry as it was.
-    for (IModeProcessor* mode : mode_set_.InRegistrationOrder()) modes_.emplace(mode->Name(), mode);
     const bool all_prepared = PrepareModes();
     load_ok_ = true;
     report_.loaded = true;
@@ -114,19 +110,12 @@ bool Processor::Prepare(const char* folder) {
 }
 
 bool Processor::PrepareModes() {
-  // Every method is prepared, in the registry's order, even after one has failed.
-  std::map<std::string_view, bool> prepared;
+  // Every method is prepared, in the one order of methods, even after one has failed.
   bool all_prepared = true;
-  for (auto& [name, mode] : modes_) {
-    const bool ok = mode->Prepare(&store_);
-    prepared[name] = ok;
-    all_prepared = all_prepared && ok;
-  }
-  for (const char* name : kSchemaModeOrder) {
-    auto it = prepared.find(name);
-    if (it == prepared.end()) continue;
-    MethodOutcome outcome{name, it->second, std::string()};
-    if (!outcome.prepared) outcome.reason = modes_.find(name)->second->PrepareFailure();
+  for (IModeProcessor* mode : mode_set_.InOrder()) {
+    MethodOutcome outcome{mode->Name(), mode->Prepare(&store_), std::string()};
+    if (!outcome.prepared) outcome.reason = mode->PrepareFailure();
+    all_prepared = all_prepared && outcome.prepared;
     report_.methods.push_back(std::move(outcome));
   }
   return all_prepared;

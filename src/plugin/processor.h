@@ -7,8 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -43,13 +41,12 @@ class Processor : public IProcessor {
 
  private:
   // The registered method of that name, or nullptr (always while grouping is refused).
-  IModeProcessor* FindMode(std::string_view name) const;
+  IModeProcessor* FindMode(std::string_view name);
   int32_t Answer(const char* request, char* buffer, size_t capacity);
   // Prepares every registered method and notes how each fared; true when all prepared.
   bool PrepareModes();
 
   ReferenceData store_;
-  std::map<std::string, IModeProcessor*, std::less<>> modes_;
   ModeSet mode_set_;
   bool load_ok_ = false;
   PrepareReport report_ = PrepareReport::NothingPrepared();

@@ -1,6 +1,7 @@
 #include "plugin/schema_writer.h"
 
 #include "method/field_attributes.h"
+#include "plugin/method_order.h"
 #include "record/field_kind_table.h"
 
 namespace tessel {
@@ -26,9 +27,9 @@ void WriteFieldStart(JsonWriter& writer, std::string_view name, std::string_view
 }
 
 void WriteAttributes(JsonWriter& writer, std::string_view mode, std::string_view field) {
-  const AttributeList* attributes = LookupFieldAttributes(mode, field);
+  const FieldHintList* attributes = LookupFieldAttributes(mode, field);
   if (!attributes) return;
-  for (const AttributePair& pair : *attributes) WriteMember(writer, pair.first, pair.second);
+  for (const FieldHintPair& pair : *attributes) WriteMember(writer, pair.first, pair.second);
 }
 
 void WriteInputEpisodeFields(JsonWriter& writer, const IModeProcessor& mode) {
@@ -98,7 +99,7 @@ void WriteSchema(JsonWriter& writer, const ModeLookup& lookup) {
   writer.StartObject();
   WriteKey(writer, "Modes");
   writer.StartArray();
-  for (const char* name : kSchemaModeOrder) {
+  for (const char* name : kMethodOrder) {
     if (const IModeProcessor* mode = lookup(name)) WriteMode(writer, *mode);
   }
   writer.EndArray();

@@ -11,10 +11,6 @@
 
 namespace tessel {
 
-// The order in which methods are listed to a host: in the schema and in the preparation report,
-// whatever the registry's order.
-inline constexpr const char* kSchemaModeOrder[] = {"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"};
-
 // Finds a registered method by name; nullptr when it is not registered (or grouping is refused).
 using ModeLookup = std::function<const IModeProcessor*(std::string_view name)>;
 

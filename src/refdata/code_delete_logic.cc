@@ -1,5 +1,7 @@
 #include "refdata/code_delete_logic.h"
 
+#include "refdata/step_binding.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -18,15 +20,16 @@ using NestMarks = boost::container::small_vector<std::size_t, 16>;
 
 }  // namespace
 
-bool CodeDeleteLogic::Prepare(const ReferenceData& data) {
-  approach_ = data.FindCodeList("Approach");
-  site_ = data.FindCodeList("Site");
-  prepared_ = approach_ && site_;
-  if (!prepared_) {
-    approach_ = nullptr;
-    site_ = nullptr;
-  }
-  return prepared_;
+bool CodeDeleteLogic::Prepare(const ReferenceData& data, std::string* error) {
+  Reset();
+  const StepBinder bind(data, "CodeDeleteLogic", error);
+  const CodeList* approach = bind.List("Approach");
+  const CodeList* site = approach ? bind.List("Site") : nullptr;
+  if (!site) return false;
+  approach_ = approach;
+  site_ = site;
+  prepared_ = true;
+  return true;
 }
 
 bool CodeDeleteLogic::IsAttributeCode(std::string_view code) const {

@@ -6,6 +6,7 @@
 #define TESSEL_REFDATA_CODE_DELETE_LOGIC_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include <boost/dynamic_bitset.hpp>
@@ -21,8 +22,9 @@ enum class MarkMode { kLenient, kStrict };
 class CodeDeleteLogic {
  public:
   // Looks up "Approach" and "Site"; false (and unprepared) when either is absent.
-  bool Prepare(const ReferenceData& data);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, std::string* error = nullptr);
+  bool IsPrepared() const { return prepared_; }
+  void Reset() { *this = CodeDeleteLogic{}; }
 
   // A key of "Approach" or "Site".
   bool IsAttributeCode(std::string_view code) const;

@@ -1,5 +1,7 @@
 #include "refdata/combination_logic.h"
 
+#include "refdata/step_binding.h"
+
 #include <cstddef>
 #include <string>
 
@@ -10,18 +12,27 @@
 
 namespace tessel {
 
-bool CombinationLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes,
-                               const CodeDeleteLogic& deleter) {
-  site_ = data.FindCodeList("Site");
-  approach_ = data.FindCodeList("Approach");
-  attributes_ = &attributes;
+bool CombinationLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                               const CodeDeleteLogic* deleter, std::string* error) {
+  Reset();
+  const StepBinder bind(data, "CombinationLogic", error);
+  if (!bind.Attributes(attributes, /*must_be_built=*/false) ||
+      !bind.Require(deleter, "the code deletion step")) {
+    return false;
+  }
+  const CodeList* site = bind.List("Site");
+  const CodeList* approach = site ? bind.List("Approach") : nullptr;
+  if (!approach) return false;
+  site_ = site;
+  approach_ = approach;
+  attributes_ = attributes;
   combinations_ = &data.combinations();
-  deleter_ = &deleter;
-  prepared_ = site_ && approach_;
-  return prepared_;
+  deleter_ = deleter;
+  prepared_ = true;
+  return true;
 }
 
-bool CombinationLogic::Combine(DataRecord& record) const {
+bool CombinationLogic::Run(DataRecord& record) const {
   if (!prepared_) return false;
   StringList& codes = record.List("Procedure");
   record.SetItem(kGateTriggerFieldItem, "Procedure");

@@ -4,6 +4,8 @@
 #ifndef TESSEL_REFDATA_COMBINATION_LOGIC_H_
 #define TESSEL_REFDATA_COMBINATION_LOGIC_H_
 
+#include <string>
+
 #include "record/data_record.h"
 #include "refdata/code_delete_logic.h"
 #include "refdata/reference_data.h"
@@ -14,12 +16,13 @@ namespace tessel {
 class CombinationLogic {
  public:
   // Keeps the references; prepared when all of them are present.
-  bool Prepare(const ReferenceData& data, const AttributeLists& attributes,
-               const CodeDeleteLogic& deleter);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               const CodeDeleteLogic* deleter, std::string* error = nullptr);
+  bool IsPrepared() const { return prepared_; }
+  void Reset() { *this = CombinationLogic{}; }
 
   // The combination step over the record's "Procedure" list. False only when unprepared.
-  bool Combine(DataRecord& record) const;
+  bool Run(DataRecord& record) const;
 
  private:
   bool prepared_ = false;

@@ -23,22 +23,24 @@ int32_t DiagnosisMessage(std::string_view error_code) {
 
 }  // namespace
 
-bool Core1DiagnosisLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
-  table_ = data.FindTriggerTable("Core1", "ICD");
-  attributes_ = attributes.IsBuilt() ? &attributes : nullptr;
-  return prepared();
+bool Core1DiagnosisLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                                  std::string* error) {
+  Reset();
+  const StepBinder bind(data, "Core1DiagnosisLogic", error);
+  return bind.Attributes(attributes, /*must_be_built=*/true) &&
+         bind.Trigger("Core1", "ICD", attributes, &diagnoses_);
 }
 
 bool Core1DiagnosisLogic::Run(DataRecord& record) const {
-  if (!prepared()) return false;
+  if (!IsPrepared()) return false;
   const StringList& diagnoses = record.List("Diagnosis");
   if (diagnoses.empty()) return false;
   const std::string& primary = diagnoses.front();
 
-  const GroupList* groups = FindTriggerGroups(table_, primary);
+  const GroupList* groups = diagnoses_.GroupsFor(primary);
   SetGateTrigger(record, "Diagnosis", 0);
   if (!groups) return true;
-  const TriggerMatch match = SelectTrigger(*groups, record, *attributes_, /*dgvp_mode=*/false);
+  const TriggerMatch match = diagnoses_.SelectFrom(*groups, record, /*dgvp_mode=*/false);
   if (!match) return true;
 
   const TriggerEntry& entry = *match.entry;

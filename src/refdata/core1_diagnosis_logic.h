@@ -4,23 +4,27 @@
 #ifndef TESSEL_REFDATA_CORE1_DIAGNOSIS_LOGIC_H_
 #define TESSEL_REFDATA_CORE1_DIAGNOSIS_LOGIC_H_
 
+#include <string>
+
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
 class Core1DiagnosisLogic {
  public:
   // Binds "Core1"/"ICD". False unless the binding exists and `attributes` is already built.
-  bool Prepare(const ReferenceData& data, const AttributeLists& attributes);
-  bool prepared() const { return table_ && attributes_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  bool IsPrepared() const { return diagnoses_.IsBound(); }
+  void Reset() { *this = Core1DiagnosisLogic{}; }
   // False when unprepared or the record has no diagnosis; true otherwise.
   bool Run(DataRecord& record) const;
 
  private:
-  const AttributeLists* attributes_ = nullptr;
-  const TriggerCodeTable* table_ = nullptr;
+  BoundTrigger diagnoses_;
 };
 
 }  // namespace tessel

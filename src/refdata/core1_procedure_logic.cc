@@ -9,12 +9,18 @@
 
 namespace tessel {
 
-bool Core1ProcedureLogic::Prepare(const ReferenceData& data, const AttributeLists& attributes) {
-  table_ = data.FindTriggerTable("Core1", "OPCS");
-  hierarchy_ = data.FindCodeList("ProcHier");
-  attributes_ = &attributes;
-  prepared_ = table_ && hierarchy_ && attributes.IsBuilt();
-  return prepared_;
+bool Core1ProcedureLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
+                                  std::string* error) {
+  Reset();
+  const StepBinder bind(data, "Core1ProcedureLogic", error);
+  if (!bind.Trigger("Core1", "OPCS", attributes, &procedures_)) return false;
+  const CodeList* hierarchy = bind.List("ProcHier");
+  if (!hierarchy || !bind.Attributes(attributes, /*must_be_built=*/true)) {
+    Reset();
+    return false;
+  }
+  hierarchy_ = hierarchy;
+  return true;
 }
 
 bool Core1ProcedureLogic::FindDominant(const StringList& codes, std::size_t* index) const {
@@ -34,17 +40,17 @@ bool Core1ProcedureLogic::FindDominant(const StringList& codes, std::size_t* ind
 }
 
 bool Core1ProcedureLogic::Run(DataRecord& record) const {
-  if (!prepared_) return false;
+  if (!IsPrepared()) return false;
   const StringList& procedures = record.List("Procedure");
   std::size_t index = 0;
   if (!FindDominant(procedures, &index)) return false;
   const std::string& dominant = procedures[index];
 
-  const GroupList* groups = FindTriggerGroups(table_, dominant);
+  const GroupList* groups = procedures_.GroupsFor(dominant);
   record.SetItem(kDgvpItem, dominant);
   SetGateTrigger(record, "Procedure", index);
   if (!groups) return false;
-  const TriggerMatch match = SelectTrigger(*groups, record, *attributes_, /*dgvp_mode=*/true);
+  const TriggerMatch match = procedures_.SelectFrom(*groups, record, /*dgvp_mode=*/true);
   if (!match) return false;
 
   const TriggerEntry& entry = *match.entry;

@@ -5,10 +5,12 @@
 #define TESSEL_REFDATA_CORE1_PROCEDURE_LOGIC_H_
 
 #include <cstddef>
+#include <string>
 
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -16,8 +18,10 @@ class Core1ProcedureLogic {
  public:
   // Binds "Core1"/"OPCS" and "ProcHier". False unless both exist and `attributes` is already
   // built.
-  bool Prepare(const ReferenceData& data, const AttributeLists& attributes);
-  bool prepared() const { return prepared_; }
+  bool Prepare(const ReferenceData& data, const AttributeLists* attributes,
+               std::string* error = nullptr);
+  bool IsPrepared() const { return hierarchy_ != nullptr; }
+  void Reset() { *this = Core1ProcedureLogic{}; }
   // False when unprepared, when no procedure is in "ProcHier", or when nothing was selected.
   bool Run(DataRecord& record) const;
 
@@ -26,10 +30,8 @@ class Core1ProcedureLogic {
   bool FindDominant(const StringList& codes, std::size_t* index) const;
 
  private:
-  bool prepared_ = false;
-  const AttributeLists* attributes_ = nullptr;
-  const CodeList* hierarchy_ = nullptr;
-  const TriggerCodeTable* table_ = nullptr;
+  const CodeList* hierarchy_ = nullptr;  // set last: its presence means prepared
+  BoundTrigger procedures_;
 };
 
 }  // namespace tessel

@@ -1,8 +1,18 @@
 #include "refdata/reference_data.h"
 
+#include <utility>
+
 #include "refdata/table_loaders.h"
 
 namespace tessel {
+
+void AppendTriggerRow(GroupList& groups, const Rule* group_rule, TriggerEntry entry) {
+  if (!groups.empty() && groups.back().rule == group_rule) {
+    groups.back().entries.push_back(std::move(entry));
+  } else {
+    groups.push_back(TriggerGroup{group_rule, {std::move(entry)}});
+  }
+}
 
 const char* const ReferenceData::kFileNames[6] = {
     "ValidationLists.csv.enc", "Lists.csv.enc",       "RuleDefs.csv.enc",

@@ -67,6 +67,11 @@ struct TriggerGroup {
 };
 
 using GroupList = std::vector<TriggerGroup>;
+
+// Files the entry of one trigger row under its code: rows sharing a group rule form one group
+// only while they follow each other; a rule that comes back after another one opens a new
+// group. The one rule for joining rows, used by the loader and by whatever builds stores.
+void AppendTriggerRow(GroupList& groups, const Rule* group_rule, TriggerEntry entry);
 // Trigger code -> groups in file order: what a grouping step binds for (logic name, field).
 using TriggerCodeTable = boost::unordered_map<std::string, GroupList, StringHash, StringEqual>;
 using TriggerFieldTable =

@@ -162,15 +162,8 @@ TableLoadResult LoadTriggers(const std::string& path, std::string_view key, cons
     const std::string& logic = f[0];
     std::string_view field = f[1];
     if (field == "Combination" && (logic == "Core" || logic == "URad")) field = "OPCS";
-    GroupList& groups = (*triggers)[logic][std::string(field)][f[2]];
-    TriggerEntry entry{hrg, f[7], entry_rule};
-    // Rows sharing a group rule form one group only while they follow each other: a rule
-    // that comes back after another one opens a new group.
-    if (!groups.empty() && groups.back().rule == group_rule) {
-      groups.back().entries.push_back(std::move(entry));
-    } else {
-      groups.push_back(TriggerGroup{group_rule, {std::move(entry)}});
-    }
+    AppendTriggerRow((*triggers)[logic][std::string(field)][f[2]], group_rule,
+                     TriggerEntry{hrg, f[7], entry_rule});
     return nullptr;
   });
 }

@@ -5,7 +5,8 @@
 
 #include "record/error_record.h"
 #include "record/message_table.h"
-#include "refdata/trigger_selector.h"
+#include "method/field_rows.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -22,31 +23,25 @@ constexpr char kRenalErrorCode[] = "UZ14";
 const char* const kVirusItems[] = {"HBV", "HCV", "HIV"};
 const char* const kBbvOrder[] = {"HCV", "HBV", "HIV"};
 
+// A list missing from the tables only means that field goes unchecked.
+constexpr FieldRow kEpisodeFields[] = {
+    {"Age", "Age", false},
+    {"RenalMod", "RenalMod", false},
+    {"RenalSite", "RenalSite", false},
+    {"RenalAccess", "RenalAccess", true},
+    {"HCV", "RenalBBV", true},
+    {"HBV", "RenalBBV", true},
+    {"HIV", "RenalBBV", true},
+};
+
 }  // namespace
 
-bool RenalProcessor::Prepare(const ReferenceData* data) {
-  data_ = data;
-  modality_table_ = nullptr;
-  validator_.reset();
-  attributes_ = AttributeLists();
-  if (!data_) return false;
-
-  // The results of the additions are not checked: a list missing from the tables only means
-  // that field goes unchecked.
-  validator_ = std::make_unique<EpisodeValidator>(data_->validation_lists());
-  validator_->AddField("Age", "Age", false);
-  validator_->AddField("RenalMod", "RenalMod", false);
-  validator_->AddField("RenalSite", "RenalSite", false);
-  validator_->AddField("RenalAccess", "RenalAccess", true);
-  validator_->AddField("HCV", "RenalBBV", true);
-  validator_->AddField("HBV", "RenalBBV", true);
-  validator_->AddField("HIV", "RenalBBV", true);
-
-  if (!attributes_.Build(*data_)) return false;
-
-  modality_table_ = data_->FindTriggerTable(kLogicName, kModalityField);
-  if (!modality_table_) return false;
-
+bool RenalProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
+  Steps& s = steps_;
+  s.validator = MakeValidator(data.validation_lists(), kEpisodeFields);
+  if (!BuildAttributeLists(data, &s.attributes, error)) return false;
+  const StepBinder bind(data, "RenalProcessor", error);
+  if (!bind.Trigger(kLogicName, kModalityField, &s.attributes, &s.modality)) return false;
   SetFieldLists({"RenalMod", "RenalSite", "RenalAccess", "HBV", "HCV", "HIV", "Age"}, {},
                 {"HRG"});
   return true;
@@ -56,7 +51,7 @@ bool RenalProcessor::Group(GroupingRequest* request) {
   if (!request) return false;
   DataRecord& spell = request->spell;
   spell.success = false;
-  if (!modality_table_) {
+  if (!steps_.modality.IsBound()) {
     spell.AddError(ErrorRecord::FreeText("PLUGIN", kNotPrepared));
     return false;
   }
@@ -81,7 +76,7 @@ bool RenalProcessor::Group(GroupingRequest* request) {
 }
 
 bool RenalProcessor::PrepareEpisode(DataRecord& episode) const {
-  if (!validator_) return false;
+  if (!steps_.validator) return false;
   episode.AddItem("RenalAccess", "");
   for (const char* name : kVirusItems) {
     // Byte by byte through std::toupper, which follows the process's C locale: "C" unless the
@@ -90,16 +85,16 @@ bool RenalProcessor::PrepareEpisode(DataRecord& episode) const {
     std::string& text = episode.Item(name);
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
-  return validator_->Validate(episode);
+  return steps_.validator->Validate(episode);
 }
 
 void RenalProcessor::SelectHrg(DataRecord& episode) const {
   // Read through the creating access: a missing modality is reported by validation as blank
   // and the response then shows the item as empty text.
   const std::string modality = episode.Item(kModalityField);
-  const GroupList* groups = FindTriggerGroups(modality_table_, modality);
+  const GroupList* groups = steps_.modality.GroupsFor(modality);
   if (!groups) return;
-  TriggerMatch match = SelectTrigger(*groups, episode, attributes_, /*dgvp_mode=*/false);
+  TriggerMatch match = steps_.modality.SelectFrom(*groups, episode, /*dgvp_mode=*/false);
   if (!match) return;
   const std::string& hrg = match.entry->hrg;
   if (hrg.empty() || hrg[0] != 'U') {

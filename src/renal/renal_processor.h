@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "method/episode_validator.h"
 #include "method/mode_processor.h"
@@ -16,6 +17,7 @@
 #include "record/grouping_request.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/step_binding.h"
 
 namespace tessel {
 
@@ -26,9 +28,6 @@ class RenalProcessor : public ModeProcessorBase {
   int32_t MaxEpisodes() const override { return 1; }
   bool HideSpellOutput() const override { return true; }
 
-  // Starts from nothing: whatever an earlier preparation built is dropped first, so a failure
-  // part way leaves the method unprepared rather than bound to the previous store.
-  bool Prepare(const ReferenceData* data) override;
   // False, with a "PLUGIN" error on the spell, only when the method is not prepared. An
   // episode that cannot be grouped gets HRG "UZ01Z" and its errors instead.
   bool Group(GroupingRequest* request) override;
@@ -40,11 +39,19 @@ class RenalProcessor : public ModeProcessorBase {
   // Chooses the episode's HRG from its modality code, or marks it failed for a renal error.
   void SelectHrg(DataRecord& episode) const;
 
-  const ReferenceData* data_ = nullptr;
-  // The code -> trigger groups table of ("Renal", "RenalMod"); none while unprepared.
-  const TriggerCodeTable* modality_table_ = nullptr;
-  std::unique_ptr<EpisodeValidator> validator_;
-  AttributeLists attributes_;
+  struct Steps {
+    std::unique_ptr<EpisodeValidator> validator;
+    AttributeLists attributes;
+    // The trigger table of ("Renal", "RenalMod"); unbound while unprepared.
+    BoundTrigger modality;
+  };
+
+  void ResetSteps() override { steps_ = Steps{}; }
+  // Whatever an earlier preparation built has been dropped first, so a failure part way
+  // leaves the method unprepared rather than bound to the previous store.
+  bool PrepareSteps(const ReferenceData& data, std::string* error) override;
+
+  Steps steps_;
 };
 
 }  // namespace tessel

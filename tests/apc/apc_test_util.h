@@ -13,38 +13,18 @@
 
 #include "record/data_record.h"
 #include "record/message_table.h"
+#include "support/record_text.h"
 #include "support/table_fixture.h"
 
 namespace tessel::testing {
 
-inline std::string JsonText(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out + "\"";
-}
+inline std::string JsonText(std::string_view text) { return JsonQuoted(text); }
 
 // An error as the response shows it inside an episode's list: free texts as the message, the
 // section named always (so that a wrong section is visible in either list).
-inline std::string ErrorText(const ErrorRecord& e) {
-  const bool free_text = e.message == kMsgFreeText;
-  return "{\"Field\":" + JsonText(e.field) + ",\"Message\":" +
-         JsonText(free_text ? e.value : std::string(MessageText(e.message))) +
-         ",\"Value\":" + JsonText(free_text ? "" : e.value) +
-         ",\"Index\":" + JsonText(free_text ? "" : e.index) +
-         ",\"Section\":" + JsonText(SectionName(e.section)) + "}";
-}
+inline std::string ErrorText(const ErrorRecord& e) { return AnswerErrorText(e); }
 
-inline std::string ErrorsText(const DataRecord& record) {
-  std::string out = "[";
-  for (const ErrorRecord& e : record.errors) {
-    if (out.size() > 1) out += ",";
-    out += ErrorText(e);
-  }
-  return out + "]";
-}
+inline std::string ErrorsText(const DataRecord& record) { return AnswerErrorsText(record); }
 
 // "absent" for a missing list, else its elements as a JSON array.
 inline std::string ListText(const DataRecord& record, std::string_view name) {

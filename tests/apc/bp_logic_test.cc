@@ -17,7 +17,7 @@ class BPLogicTest : public ::testing::Test {
         .Trigger("ABP1", "HRG7", "HN12A", "BP01", "", "KneeProcedure")
         .Trigger("ABP1", "HRG7", "HN12A", "BP02");
     store_.Bind();
-    ASSERT_TRUE(logic_.Prepare(store_.data(), store_.attributes()));
+    ASSERT_TRUE(logic_.Prepare(store_.data(), &store_.attributes()));
   }
 
   StepStore store_;
@@ -68,7 +68,7 @@ TEST(BPLogicPrepare, NeedsTheHrgTable) {
   store.EmptyTable("ABP1", "HRG");
   store.Bind();
   BPLogic logic;
-  EXPECT_FALSE(logic.Prepare(store.data(), store.attributes()));
+  EXPECT_FALSE(logic.Prepare(store.data(), &store.attributes()));
   DataRecord record;
   record.SetItem("HRG", "HN12A");
   EXPECT_FALSE(logic.Run(record));

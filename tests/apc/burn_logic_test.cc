@@ -38,7 +38,7 @@ class BurnLogicTest : public ::testing::Test {
         .Trigger("Core3", "HRG6", "K1", "JB02B")
         .Trigger("Core3", "HRG6", "UZ02", "JB09Z");
     store_.Bind();
-    ASSERT_TRUE(logic_.Prepare(store_.data(), store_.attributes()));
+    ASSERT_TRUE(logic_.Prepare(store_.data(), &store_.attributes()));
   }
 
   StepStore store_;
@@ -104,13 +104,13 @@ TEST(BurnLogicPrepare, NeedsTheDefaultGroupsAndTheRefiningTable) {
   complete.Bind();
 
   BurnLogic logic;
-  EXPECT_FALSE(logic.Prepare(no_default_code.data(), no_default_code.attributes()));
-  EXPECT_FALSE(logic.Prepare(no_refining.data(), no_refining.attributes()));
-  EXPECT_FALSE(logic.prepared());
+  EXPECT_FALSE(logic.Prepare(no_default_code.data(), &no_default_code.attributes()));
+  EXPECT_FALSE(logic.Prepare(no_refining.data(), &no_refining.attributes()));
+  EXPECT_FALSE(logic.IsPrepared());
   DataRecord record;
   EXPECT_FALSE(logic.Run(record));
   EXPECT_FALSE(record.HasItem("BurnHRG"));
-  EXPECT_TRUE(logic.Prepare(complete.data(), complete.attributes()));
+  EXPECT_TRUE(logic.Prepare(complete.data(), &complete.attributes()));
   EXPECT_TRUE(logic.Run(record));
   EXPECT_EQ(record.ItemText("BurnHRG"), "JB01A");
 }

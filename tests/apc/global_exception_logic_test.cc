@@ -20,7 +20,7 @@ class GlobalExceptionLogicTest : public ::testing::Test {
         .Trigger("Core5", "Default", "0", "UZ01Z", "", "IsMale")
         .Trigger("Core5", "Default", "0", "WH50A", "", "HasSex");
     store_.Bind();
-    ASSERT_TRUE(logic_.Prepare(store_.data(), store_.attributes()));
+    ASSERT_TRUE(logic_.Prepare(store_.data(), &store_.attributes()));
   }
 
   StepStore store_;
@@ -60,7 +60,7 @@ TEST(GlobalExceptionLogicPrepare, NeedsTheDefaultGroups) {
   store.EmptyTable("Core5", "Default");
   store.Bind();
   GlobalExceptionLogic logic;
-  EXPECT_FALSE(logic.Prepare(store.data(), store.attributes()));
+  EXPECT_FALSE(logic.Prepare(store.data(), &store.attributes()));
   DataRecord record;
   EXPECT_FALSE(logic.Run(record));
   EXPECT_TRUE(record.items.empty());

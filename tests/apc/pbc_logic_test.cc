@@ -15,7 +15,7 @@ class PBCLogicTest : public ::testing::Test {
     // A row for the blank code shows which runs look a blank diagnosis up at all.
     store_.Trigger("PBC1", "ICD", "A011", "PBC01A").Trigger("PBC1", "ICD", "", "PBC99Z");
     store_.Bind();
-    ASSERT_TRUE(logic_.Prepare(store_.data(), store_.attributes()));
+    ASSERT_TRUE(logic_.Prepare(store_.data(), &store_.attributes()));
   }
 
   StepStore store_;
@@ -86,7 +86,7 @@ TEST(PBCLogicPrepare, UnpreparedDoesNothing) {
   store.EmptyTable("PBC1", "OPCS");
   store.Bind();
   PBCLogic logic;
-  EXPECT_FALSE(logic.Prepare(store.data(), store.attributes()));
+  EXPECT_FALSE(logic.Prepare(store.data(), &store.attributes()));
   DataRecord record;
   EXPECT_FALSE(logic.RunEpisode(record));
   EXPECT_FALSE(logic.RunSpell(record));

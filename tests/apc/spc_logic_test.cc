@@ -22,7 +22,7 @@ class SPCLogicTest : public ::testing::Test {
         .Trigger("USPC3", "SPC", "SPC3", "UZ99", "", "Is317")
         .Trigger("USPC3", "SPC", "SPC3", "SD03A");
     store_.Bind();
-    ASSERT_TRUE(logic_.Prepare(store_.data(), store_.attributes(), store_.code_delete()));
+    ASSERT_TRUE(logic_.Prepare(store_.data(), &store_.attributes(), &store_.code_delete()));
   }
 
   StepStore store_;
@@ -81,10 +81,10 @@ TEST(SPCLogicPrepare, NeedsBothTables) {
   only_fixed.EmptyTable("USPC3", "SPC");
   only_fixed.Bind();
   SPCLogic logic;
-  EXPECT_FALSE(logic.Prepare(only_specialty.data(), only_specialty.attributes(),
-                             only_specialty.code_delete()));
+  EXPECT_FALSE(logic.Prepare(only_specialty.data(), &only_specialty.attributes(),
+                             &only_specialty.code_delete()));
   EXPECT_FALSE(
-      logic.Prepare(only_fixed.data(), only_fixed.attributes(), only_fixed.code_delete()));
+      logic.Prepare(only_fixed.data(), &only_fixed.attributes(), &only_fixed.code_delete()));
   DataRecord record = Record({{"TRETSPEF", "315"}});
   EXPECT_FALSE(logic.Run(record));
   EXPECT_TRUE(record.lists.empty());

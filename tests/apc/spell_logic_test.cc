@@ -14,9 +14,9 @@ namespace {
 using testing::StepStore;
 
 // The request's episodes as 1-based numbers, 0 for an entry without an origin.
-std::vector<int> OriginNumbers(const GroupingRequest& request) {
+std::vector<int> OriginNumbers(const GroupingRequest& request, const ProcedureOrigins& origins) {
   std::vector<int> numbers;
-  for (const DataRecord* origin : request.procedure_origins) {
+  for (const DataRecord* origin : origins) {
     int number = 0;
     for (std::size_t e = 0; e < request.episodes.size(); ++e) {
       if (origin == &request.episodes[e]) number = static_cast<int>(e) + 1;
@@ -34,10 +34,11 @@ TEST(MergeSpellProcedures, RunsOfBlanksBecomeOneAndEpisodesAreSeparated) {
   request.episodes[2].List("Procedure") = {"D", ""};
   request.episodes[0].List("ProcedureOld") = {"A", "X+Y", "B"};
   request.episodes[2].List("ProcedureOld") = {"D", "E"};
-  MergeSpellProcedures(request);
+  ProcedureOrigins origins;
+  MergeSpellProcedures(request, &origins);
   EXPECT_EQ(*request.spell.FindList("Procedure"),
             (StringList{"A", "", "B", "|", "", "C", "|", "D"}));
-  EXPECT_EQ(OriginNumbers(request), (std::vector<int>{1, 1, 1, 1, 2, 2, 2, 3}));
+  EXPECT_EQ(OriginNumbers(request, origins), (std::vector<int>{1, 1, 1, 1, 2, 2, 2, 3}));
   EXPECT_EQ(*request.spell.FindList("ProcedureOld"),
             (StringList{"A", "X+Y", "B", "D", "E"}));
 }
@@ -47,9 +48,10 @@ TEST(MergeSpellProcedures, EpisodesWithoutProcedures) {
   request.episodes.resize(3);
   request.episodes[1].List("Procedure") = {"", ""};
   request.episodes[2].List("Procedure") = {"C"};
-  MergeSpellProcedures(request);
+  ProcedureOrigins origins;
+  MergeSpellProcedures(request, &origins);
   EXPECT_EQ(*request.spell.FindList("Procedure"), (StringList{"|", "|", "C"}));
-  EXPECT_EQ(OriginNumbers(request), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(OriginNumbers(request, origins), (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(request.spell.FindList("ProcedureOld")->empty());
   EXPECT_FALSE(request.episodes[0].HasList("Procedure"));  // episodes are only read
 }
@@ -59,9 +61,10 @@ TEST(MergeSpellProcedures, EntriesAlreadyOnTheSpellHaveNoOrigin) {
   request.spell.List("Procedure") = {"S1"};
   request.episodes.resize(1);
   request.episodes[0].List("Procedure") = {"A"};
-  MergeSpellProcedures(request);
+  ProcedureOrigins origins;
+  MergeSpellProcedures(request, &origins);
   EXPECT_EQ(*request.spell.FindList("Procedure"), (StringList{"S1", "A"}));
-  EXPECT_EQ(OriginNumbers(request), (std::vector<int>{0, 1}));
+  EXPECT_EQ(OriginNumbers(request, origins), (std::vector<int>{0, 1}));
 }
 
 // Hierarchies: procedures P2 (value 2), P3 and P3b (value 3); diagnoses D0 (0), D5 and D5b
@@ -91,8 +94,9 @@ class SpellLogicTest : public ::testing::Test {
   }
 
   void Group() {
-    MergeSpellProcedures(request_);
-    EXPECT_TRUE(logic_.Run(request_));
+    ProcedureOrigins origins;
+    MergeSpellProcedures(request_, &origins);
+    EXPECT_TRUE(logic_.Run(request_, origins));
   }
 
   // The 1-based numbers of the episodes flagged as representing the spell.
@@ -207,8 +211,9 @@ TEST_F(SpellLogicTest, DiagnosisHierarchyTiesAndValues) {
     for (const StringList& diagnoses : c.episodes) {
       request.episodes.emplace_back().List("Diagnosis") = diagnoses;
     }
-    MergeSpellProcedures(request);
-    EXPECT_TRUE(logic_.Run(request));
+    ProcedureOrigins origins;
+    MergeSpellProcedures(request, &origins);
+    EXPECT_TRUE(logic_.Run(request, origins));
     for (std::size_t e = 0; e < request.episodes.size(); ++e) {
       EXPECT_EQ(request.episodes[e].HasItem("SpellReportFlag"),
                 static_cast<int>(e) + 1 == c.dominant);
@@ -243,8 +248,9 @@ TEST_F(SpellLogicTest, PncoCodesAreBlankedWhenSomeEpisodeHasNone) {
     for (const StringList& diagnoses : c.episodes) {
       request.episodes.emplace_back().List("Diagnosis") = diagnoses;
     }
-    MergeSpellProcedures(request);
-    EXPECT_TRUE(logic_.Run(request));
+    ProcedureOrigins origins;
+    MergeSpellProcedures(request, &origins);
+    EXPECT_TRUE(logic_.Run(request, origins));
     EXPECT_EQ(*request.spell.FindList("Diagnosis"), c.diagnoses);
   }
 }
@@ -343,8 +349,9 @@ TEST_F(SpellLogicTest, ReportingDurationOfAZeroDaySpell) {
       episode.SetItem("EpiDur", c.epi_dur);
       if (c.classpat) episode.SetItem("CLASSPAT", c.classpat);
     }
-    MergeSpellProcedures(request);
-    EXPECT_TRUE(logic_.Run(request));
+    ProcedureOrigins origins;
+    MergeSpellProcedures(request, &origins);
+    EXPECT_TRUE(logic_.Run(request, origins));
     EXPECT_EQ(request.spell.ItemText("SpellReportingEpiDur"), c.reporting);
     EXPECT_EQ(request.spell.ItemText("EpiDur"), std::to_string(2 * std::stoi(c.epi_dur)));
   }
@@ -370,8 +377,9 @@ TEST_F(SpellLogicTest, NoUnbundledHrgsStillGiveAnEmptyList) {
 }
 
 TEST_F(SpellLogicTest, ZeroEpisodeSpell) {
-  MergeSpellProcedures(request_);
-  EXPECT_FALSE(logic_.Run(request_));
+  ProcedureOrigins origins;
+  MergeSpellProcedures(request_, &origins);
+  EXPECT_FALSE(logic_.Run(request_, origins));
   ASSERT_EQ(request_.spell.errors.size(), 1u);
   const ErrorRecord& error = request_.spell.errors[0];
   EXPECT_EQ(error.field, "SPELL");
@@ -394,10 +402,10 @@ TEST(SpellLogicPrepare, NeedsAllThreeLists) {
     }
     SpellLogic logic;
     EXPECT_FALSE(logic.Prepare(store.data()));
-    EXPECT_FALSE(logic.prepared());
+    EXPECT_FALSE(logic.IsPrepared());
     GroupingRequest request;
     request.episodes.emplace_back().List("Diagnosis") = {"A1"};
-    EXPECT_FALSE(logic.Run(request));
+    EXPECT_FALSE(logic.Run(request, ProcedureOrigins{}));
     EXPECT_TRUE(request.spell.items.empty());
     EXPECT_TRUE(request.spell.lists.empty());
     EXPECT_FALSE(request.episodes[0].HasItem("SpellReportFlag"));

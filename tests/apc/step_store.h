@@ -1,6 +1,5 @@
 // A reference data store built row by row inside a test, for the APC step objects: code list
-// values, one-clause rules and trigger rows, filed the way the table loaders file them (a row
-// joins the last group of its code while the group rule is the same). Also holds the
+// values, one-clause rules and trigger rows, filed by the loaders' own AppendTriggerRow. Also holds the
 // AttributeLists and CodeDeleteLogic that the steps keep references to; call Bind() once the
 // "Approach" and "Site" lists are in.
 #ifndef TESSEL_TESTS_APC_STEP_STORE_H_
@@ -78,13 +77,9 @@ class StepStore {
                      std::string_view group_rule = kAlways) {
     const Rule* entry = &data_.mutable_rules().at(std::string(entry_rule));
     const Rule* group = &data_.mutable_rules().at(std::string(group_rule));
-    GroupList& groups =
-        data_.mutable_triggers()[std::string(logic)][std::string(field)][std::string(code)];
-    TriggerEntry row{std::string(hrg), std::string(error_code), entry};
-    if (groups.empty() || groups.back().rule != group) {
-      groups.push_back(TriggerGroup{group, {}});
-    }
-    groups.back().entries.push_back(row);
+    AppendTriggerRow(
+        data_.mutable_triggers()[std::string(logic)][std::string(field)][std::string(code)],
+        group, TriggerEntry{std::string(hrg), std::string(error_code), entry});
     return *this;
   }
   // A logic name and trigger field with no codes filed under them.

@@ -29,7 +29,7 @@ class TraumaLogicTest : public ::testing::Test {
         .Trigger("Core4", "OPCS", "W250", "VA03")
         .Trigger("Core4", "OPCS", "W260", "VA04", "", "SiteFollows");
     store_.Bind();
-    ASSERT_TRUE(logic_.Prepare(store_.data(), store_.attributes()));
+    ASSERT_TRUE(logic_.Prepare(store_.data(), &store_.attributes()));
   }
 
   DataRecord Episode(StringList diagnoses, StringList procedures) {
@@ -121,8 +121,8 @@ TEST(TraumaLogicPrepare, NeedsBothTablesAndTheHierarchy) {
     store.Bind();
     TraumaLogic logic;
     const bool all = c.icd && c.opcs && c.mtph;
-    EXPECT_EQ(logic.Prepare(store.data(), store.attributes()), all);
-    EXPECT_EQ(logic.prepared(), all);
+    EXPECT_EQ(logic.Prepare(store.data(), &store.attributes()), all);
+    EXPECT_EQ(logic.IsPrepared(), all);
   }
 }
 
@@ -133,9 +133,9 @@ TEST(TraumaLogicPrepare, FailedPreparationForgetsTheEarlierOne) {
   StepStore bad;
   bad.Bind();
   TraumaLogic logic;
-  ASSERT_TRUE(logic.Prepare(good.data(), good.attributes()));
-  EXPECT_FALSE(logic.Prepare(bad.data(), bad.attributes()));
-  EXPECT_FALSE(logic.prepared());
+  ASSERT_TRUE(logic.Prepare(good.data(), &good.attributes()));
+  EXPECT_FALSE(logic.Prepare(bad.data(), &bad.attributes()));
+  EXPECT_FALSE(logic.IsPrepared());
   DataRecord record;
   record.List("Diagnosis") = {"S065"};
   EXPECT_FALSE(logic.Run(record));

@@ -45,7 +45,7 @@ class UnbundledLogicTest : public ::testing::Test {
         .Trigger("UNPCC", "TRETSPEF", "315", "UNP1")
         .Trigger("UNPCC", "TRETSPEF", "999", "UZ01Z");
     store_.Bind();
-    ASSERT_TRUE(logic_.Prepare(store_.data(), store_.attributes(), store_.code_delete()));
+    ASSERT_TRUE(logic_.Prepare(store_.data(), &store_.attributes(), &store_.code_delete()));
   }
 
   DataRecord Episode(StringList procedures, const char* specialty = "100") {
@@ -216,7 +216,7 @@ TEST(UnbundledLogicNoDeletion, UnpreparedDeletionBlanksNothing) {
   store.Bind();
   CodeDeleteLogic unprepared;
   UnbundledLogic logic;
-  ASSERT_TRUE(logic.Prepare(store.data(), store.attributes(), unprepared));
+  ASSERT_TRUE(logic.Prepare(store.data(), &store.attributes(), &unprepared));
   DataRecord record = Record({{"TRETSPEF", "315"}});
   record.List("Procedure") = {"B1", "B1"};
   EXPECT_TRUE(logic.Run(record));
@@ -231,7 +231,7 @@ TEST(UnbundledLogicPrepare, SpecialtyTableIsOptional) {
   store.Trigger("UDrugs", "OPCS", "D1", "XD01Z");
   store.Bind();
   UnbundledLogic logic;
-  ASSERT_TRUE(logic.Prepare(store.data(), store.attributes(), store.code_delete()));
+  ASSERT_TRUE(logic.Prepare(store.data(), &store.attributes(), &store.code_delete()));
   DataRecord record = Record({{"TRETSPEF", "315"}});
   record.List("Procedure") = {"D1"};
   EXPECT_TRUE(logic.Run(record));
@@ -256,7 +256,7 @@ TEST(UnbundledLogicPrepare, EveryProcedureTableIsRequired) {
     }
     store.Bind();
     UnbundledLogic logic;
-    EXPECT_FALSE(logic.Prepare(store.data(), store.attributes(), store.code_delete()));
+    EXPECT_FALSE(logic.Prepare(store.data(), &store.attributes(), &store.code_delete()));
     DataRecord record = Record({{"TRETSPEF", "315"}});
     EXPECT_FALSE(logic.Run(record));
     EXPECT_EQ(record.items.size(), 1u);

@@ -12,6 +12,7 @@
 #include "record/data_record.h"
 #include "record/grouping_request.h"
 #include "record/message_table.h"
+#include "support/record_text.h"
 
 namespace tessel::testing {
 
@@ -25,7 +26,7 @@ inline DataRecord MakeEpisode(const Items& items, const Lists& lists = {}) {
   return episode;
 }
 
-inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+inline std::string Quoted(const std::string& text) { return JsonQuoted(text); }
 
 inline std::string ListText(const StringList& elements) {
   std::string out = "[";
@@ -36,19 +37,7 @@ inline std::string ListText(const StringList& elements) {
   return out + "]";
 }
 
-inline std::string ErrorsText(const DataRecord& record) {
-  std::string out = "[";
-  for (const ErrorRecord& e : record.errors) {
-    if (out.size() > 1) out += ",";
-    const std::string message =
-        e.message == kMsgFreeText ? e.value : std::string(MessageText(e.message));
-    out += "{\"Field\":" + Quoted(e.field) + ",\"Message\":" + Quoted(message) +
-           ",\"Value\":" + Quoted(e.message == kMsgFreeText ? "" : e.value) +
-           ",\"Index\":" + Quoted(e.index) + ",\"Section\":" + Quoted(SectionName(e.section)) +
-           "}";
-  }
-  return out + "]";
-}
+inline std::string ErrorsText(const DataRecord& record) { return AnswerErrorsText(record); }
 
 // {"Success":..,"Errors":[..]} followed by each named item or list that is present; absent
 // names are left out, so absent and empty stay apart.

@@ -7,20 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/record_text.h"
+
 namespace tessel {
 namespace {
 
-// Errors as the response would list them, without the message texts: one object per error.
-std::string ErrorsText(const DataRecord& record) {
-  std::string out = "[";
-  for (const ErrorRecord& e : record.errors) {
-    if (out.size() > 1) out += ",";
-    out += "{\"Field\":\"" + e.field + "\",\"Value\":\"" + e.value + "\",\"Index\":\"" +
-           e.index + "\",\"Message\":" + std::to_string(e.message) +
-           ",\"Section\":" + std::to_string(e.section) + "}";
-  }
-  return out + "]";
-}
+// Errors as the record holds them, without the message texts: one object per error.
+std::string ErrorsText(const DataRecord& record) { return testing::StoredErrorsText(record); }
 
 // Every item and list of the record, sorted by name, so absent and empty stay apart.
 std::string StateText(const DataRecord& record) {

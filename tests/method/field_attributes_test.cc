@@ -8,7 +8,7 @@ namespace tessel {
 namespace {
 
 // The pairs in published order, as a JSON-like object text; "none" when there is no list.
-std::string PairsText(const AttributeList* pairs) {
+std::string PairsText(const FieldHintList* pairs) {
   if (!pairs) return "none";
   std::string out = "{";
   for (const auto& [attribute, value] : *pairs) {
@@ -137,7 +137,7 @@ TEST(FieldAttributesTest, EveryDefaultListInOrder) {
 
 TEST(FieldAttributesTest, ListsAreStableAcrossLookups) {
   // The schema writer may keep the pointer while it writes; the tables never change.
-  const AttributeList* first = LookupFieldAttributes("NRD", "Age");
+  const FieldHintList* first = LookupFieldAttributes("NRD", "Age");
   EXPECT_EQ(first, LookupFieldAttributes("NRD", "Age"));
   EXPECT_NE(first, LookupFieldAttributes("ACC", "Age"));
   EXPECT_EQ(LookupFieldAttributes("ACC", "Age"), LookupFieldAttributes("NAC", "Age"));

@@ -209,5 +209,26 @@ TEST(EMProcessorPrepareTest, AFailedPreparationDropsTheEarlierValidator) {
   EXPECT_EQ(request.episodes[0].ItemText("HRG"), "UZ01Z");
 }
 
+// The reason belongs to the latest preparation only: a good one after a failed one clears it,
+// and a missing store is a reason too.
+TEST(EMProcessorPrepareTest, TheReasonIsThatOfTheLatestPreparation) {
+  ReferenceData good;
+  testing::LoadTables(AttendanceRows(), &good);
+  testing::TableRows rows = AttendanceRows();
+  rows.triggers = {TriggerRow("EM", "Combination", "I 05+T 12", "VB03Z")};
+  ReferenceData broken;
+  testing::LoadTables(rows, &broken);
+
+  EMProcessor processor;
+  EXPECT_EQ(processor.PrepareFailure(), "");
+  ASSERT_FALSE(processor.Prepare(&broken));
+  EXPECT_EQ(processor.PrepareFailure(),
+            R"(AePatGroupLogic could not bind logic "EM", field "AEPatGroup")");
+  ASSERT_TRUE(processor.Prepare(&good));
+  EXPECT_EQ(processor.PrepareFailure(), "");
+  ASSERT_FALSE(processor.Prepare(nullptr));
+  EXPECT_EQ(processor.PrepareFailure(), "no tables have been loaded");
+}
+
 }  // namespace
 }  // namespace tessel

@@ -13,30 +13,16 @@
 #include "record/data_record.h"
 #include "record/field_kind_table.h"
 #include "record/message_table.h"
+#include "support/record_text.h"
 #include "support/table_fixture.h"
 
 namespace tessel::testing {
 
-inline std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out + "\"";
-}
+inline std::string JsonString(const std::string& text) { return JsonQuoted(text); }
 
+// The section is left out: these tests do not look at it.
 inline std::string ErrorsJson(const DataRecord& record) {
-  std::string out = "[";
-  for (const ErrorRecord& e : record.errors) {
-    if (out.size() > 1) out += ",";
-    const bool free_text = e.message == kMsgFreeText;
-    out += "{\"Field\":" + JsonString(e.field) +
-           ",\"Message\":" + JsonString(free_text ? e.value : MessageText(e.message)) +
-           ",\"Value\":" + JsonString(free_text ? "" : e.value) +
-           ",\"Index\":" + JsonString(free_text ? "" : e.index) + "}";
-  }
-  return out + "]";
+  return AnswerErrorsText(record, SectionShown::kNo);
 }
 
 // "Success", "Errors" when there are any, then each of `names` that the record holds.

@@ -25,15 +25,17 @@ std::string Report(const Processor& processor) {
   return std::string(buffer.data());
 }
 
-// The methods part of a report in which every method has `prepared`, except `failed`.
-std::string Methods(const std::string& failed = "") {
+// The methods part of a report in which every method has `prepared`, except `failed`, which
+// gives `reason` (JSON text, escaped).
+std::string Methods(const std::string& failed = "", const std::string& reason = "") {
   std::string text = R"("Methods":[)";
   bool first = true;
   for (const char* name : {"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"}) {
     if (!first) text += ",";
     first = false;
     text += std::string(R"({"Group":")") + name + R"(","Prepared":)" +
-            (failed == name ? "false" : "true") + R"(,"Reason":""})";
+            (failed == name ? "false" : "true") + R"(,"Reason":")" +
+            (failed == name ? reason : "") + R"("})";
   }
   return text + "]";
 }
@@ -56,8 +58,70 @@ TEST(PrepareReportTest, ADegradedSetLoadsAndNamesTheMethodThatDidNotPrepare) {
   TableFolder folder(rows);
   Processor processor;
   EXPECT_FALSE(processor.Prepare(folder.path().c_str()));
+  const std::string reason =
+      R"(EmCombinationLogic could not bind logic \"EM\", field \"Combination\")";
   EXPECT_EQ(Report(processor),
-            R"({"Loaded":true,"Error":"",)" + Methods("EM") + R"(,"Damage":[]})");
+            R"({"Loaded":true,"Error":"",)" + Methods("EM", reason) + R"(,"Damage":[]})");
+}
+
+// Each method, on a set lacking rows only it needs, names the step and what it could not
+// bind; the other methods prepare.
+TEST(PrepareReportTest, EachMethodNamesWhatItCouldNotBind) {
+  struct Case {
+    const char* method;
+    void (*drop)(TableRows*);
+    const char* reason;  // as JSON text
+  };
+  const Case cases[] = {
+      {"APC", [](TableRows* r) { DropRowsStartingWith(&r->triggers, "Core4"); },
+       R"(TraumaLogic could not bind logic \"Core4\", field \"ICD\")"},
+      {"APC", [](TableRows* r) { DropRowsStartingWith(&r->lists, "DiagHier"); },
+       R"(SpellLogic could not bind code list \"DiagHier\")"},
+      {"APC", [](TableRows* r) { DropRowsStartingWith(&r->triggers, "Core7"); },
+       R"(BurnLogic could not bind logic \"Core7\", field \"Default\", code \"0\")"},
+      {"NAC", [](TableRows* r) { DropRowsStartingWith(&r->triggers, "Core6"); },
+       R"(AltHrgLogic could not bind logic \"Core6\", field \"MAINSPEF\")"},
+      {"ACC", [](TableRows* r) { DropRowsStartingWith(&r->triggers, "ACC1"); },
+       R"(AccLogic could not bind logic \"ACC1\", field \"ACC_CCUF\")"},
+      {"PCC", [](TableRows* r) { DropRowsStartingWith(&r->lists, "PCCHier"); },
+       R"(CriticalCareLogic could not bind code list \"PCCHier\")"},
+      {"NCC", [](TableRows* r) { DropRowsStartingWith(&r->triggers, "NCC1"); },
+       R"(CriticalCareLogic could not bind logic \"NCC1\", field \"CCAC\")"},
+      {"NRD", [](TableRows* r) { DropRowsStartingWith(&r->triggers, "Renal"); },
+       R"(RenalProcessor could not bind logic \"Renal\", field \"RenalMod\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TableRows rows = SampleRows();
+    c.drop(&rows);
+    TableFolder folder(rows);
+    Processor processor;
+    EXPECT_FALSE(processor.Prepare(folder.path().c_str()));
+    EXPECT_EQ(Report(processor),
+              R"({"Loaded":true,"Error":"",)" + Methods(c.method, c.reason) + R"(,"Damage":[]})");
+  }
+}
+
+// A list every method reads: each names it, from the first step that needs it.
+TEST(PrepareReportTest, AListEveryMethodNeedsIsNamedByEach) {
+  TableRows rows = SampleRows();
+  DropRowsStartingWith(&rows.lists, "Site");
+  TableFolder folder(rows);
+  Processor processor;
+  EXPECT_FALSE(processor.Prepare(folder.path().c_str()));
+  const std::string site = R"(AttributeLists could not bind code list \"Site\")";
+  std::string expected = R"({"Loaded":true,"Error":"","Methods":[)";
+  const char* const names[] = {"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"};
+  for (const char* name : names) {
+    if (name != names[0]) expected += ",";
+    // NAC binds code deletion before the attribute lists; EM its pairs table, which needs none.
+    const std::string reason = std::string(name) == "NAC"
+                                   ? R"(CodeDeleteLogic could not bind code list \"Site\")"
+                                   : site;
+    expected += std::string(R"({"Group":")") + name + R"(","Prepared":false,"Reason":")" +
+                reason + R"("})";
+  }
+  EXPECT_EQ(Report(processor), expected + R"(],"Damage":[]})");
 }
 
 TEST(PrepareReportTest, FailedLoadsSayWhyAndListNoMethods) {

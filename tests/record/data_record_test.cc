@@ -20,7 +20,6 @@ TEST(DataRecordTest, StartsEmptyAndUnsuccessful) {
   GroupingRequest request;
   EXPECT_EQ(request.spell_output, &request.spell);
   EXPECT_TRUE(request.episodes.empty());
-  EXPECT_TRUE(request.procedure_origins.empty());
 }
 
 // Absent, present and empty, and present with a value stay three states through every

@@ -43,7 +43,7 @@ constexpr MarkMode kLenient = MarkMode::kLenient;
 constexpr MarkMode kStrict = MarkMode::kStrict;
 
 TEST_F(CodeDeleteLogicTest, PrepareNeedsBothAttributeLists) {
-  EXPECT_TRUE(deleter_.prepared());
+  EXPECT_TRUE(deleter_.IsPrepared());
   EXPECT_TRUE(deleter_.IsAttributeCode("Y762"));
   EXPECT_TRUE(deleter_.IsAttributeCode("Z945"));
   EXPECT_FALSE(deleter_.IsAttributeCode(""));
@@ -52,7 +52,7 @@ TEST_F(CodeDeleteLogicTest, PrepareNeedsBothAttributeLists) {
   store_.data().mutable_list_database().erase("Approach");
   CodeDeleteLogic unprepared;
   EXPECT_FALSE(unprepared.Prepare(store_.data()));
-  EXPECT_FALSE(unprepared.prepared());
+  EXPECT_FALSE(unprepared.IsPrepared());
   EXPECT_FALSE(unprepared.IsAttributeCode("Z942"));
 }
 

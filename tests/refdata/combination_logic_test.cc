@@ -27,12 +27,12 @@ class CombinationLogicTest : public ::testing::Test {
                    {store_.Clause(RuleType::kRelDataItemInList, "Procedure", "Sites")});
     EXPECT_TRUE(attributes_.Build(store_.data()));
     EXPECT_TRUE(deleter_.Prepare(store_.data()));
-    EXPECT_TRUE(combiner_.Prepare(store_.data(), attributes_, deleter_));
+    EXPECT_TRUE(combiner_.Prepare(store_.data(), &attributes_, &deleter_));
   }
 
   StringList Combine(StringList codes) {
     DataRecord record = Episode({{"Procedure", codes}});
-    EXPECT_TRUE(combiner_.Combine(record));
+    EXPECT_TRUE(combiner_.Run(record));
     EXPECT_EQ(record.ItemText("GateTriggerField"), "Procedure");
     return record.lists["Procedure"];
   }
@@ -91,7 +91,7 @@ TEST_F(CombinationLogicTest, ACodeItsOwnRuleMarksStillEndsReplaced) {
 
 TEST_F(CombinationLogicTest, AbsentProcedureListIsCreatedEmpty) {
   DataRecord record;
-  EXPECT_TRUE(combiner_.Combine(record));
+  EXPECT_TRUE(combiner_.Run(record));
   ASSERT_TRUE(record.HasList("Procedure"));
   EXPECT_TRUE(record.lists["Procedure"].empty());
   EXPECT_EQ(record.ItemText("GateTriggerField"), "Procedure");
@@ -102,13 +102,13 @@ TEST_F(CombinationLogicTest, UnpreparedChangesNothing) {
   store_.AddCombination("A01", "Yes", "AY99");
   CombinationLogic unprepared;
   DataRecord record = Episode({{"Procedure", {"A01"}}});
-  EXPECT_FALSE(unprepared.Combine(record));
+  EXPECT_FALSE(unprepared.Run(record));
   EXPECT_EQ(record.lists["Procedure"], (StringList{"A01"}));
   EXPECT_FALSE(record.HasItem("GateTriggerField"));
 
   store_.data().mutable_list_database().erase("Site");
-  EXPECT_FALSE(unprepared.Prepare(store_.data(), attributes_, deleter_));
-  EXPECT_FALSE(unprepared.Combine(record));
+  EXPECT_FALSE(unprepared.Prepare(store_.data(), &attributes_, &deleter_));
+  EXPECT_FALSE(unprepared.Run(record));
 }
 
 }  // namespace

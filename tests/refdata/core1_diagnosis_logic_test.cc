@@ -32,7 +32,7 @@ class Core1DiagnosisLogicTest : public ::testing::Test {
   Core1DiagnosisLogicTest() {
     LoadTables(DiagnosisRows(), &data_);
     EXPECT_TRUE(attributes_.Build(data_));
-    EXPECT_TRUE(logic_.Prepare(data_, attributes_));
+    EXPECT_TRUE(logic_.Prepare(data_, &attributes_));
   }
 
   DataRecord Run(StringList diagnoses, bool expected_result = true) {
@@ -132,8 +132,8 @@ TEST(Core1DiagnosisPrepareTest, NeedsTheBindingAndBuiltAttributeLists) {
   LoadTables(rows, &data);
   AttributeLists unbuilt;
   Core1DiagnosisLogic logic;
-  EXPECT_FALSE(logic.Prepare(data, unbuilt));
-  EXPECT_FALSE(logic.prepared());
+  EXPECT_FALSE(logic.Prepare(data, &unbuilt));
+  EXPECT_FALSE(logic.IsPrepared());
   DataRecord record;
   record.lists["Diagnosis"] = {"R69X"};
   EXPECT_FALSE(logic.Run(record));
@@ -144,7 +144,7 @@ TEST(Core1DiagnosisPrepareTest, NeedsTheBindingAndBuiltAttributeLists) {
   LoadTables(rows, &without_icd);
   AttributeLists attributes;
   ASSERT_TRUE(attributes.Build(without_icd));
-  EXPECT_FALSE(logic.Prepare(without_icd, attributes));
+  EXPECT_FALSE(logic.Prepare(without_icd, &attributes));
 }
 
 }  // namespace

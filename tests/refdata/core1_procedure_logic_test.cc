@@ -38,7 +38,7 @@ class Core1ProcedureLogicTest : public ::testing::Test {
   Core1ProcedureLogicTest() {
     LoadTables(ProcedureRows(), &data_);
     EXPECT_TRUE(attributes_.Build(data_));
-    EXPECT_TRUE(logic_.Prepare(data_, attributes_));
+    EXPECT_TRUE(logic_.Prepare(data_, &attributes_));
   }
 
   ReferenceData data_;
@@ -149,7 +149,7 @@ TEST(Core1ProcedurePrepareTest, NeedsBindingHierarchyAndAttributeLists) {
   LoadTables(rows, &data);
   AttributeLists unbuilt;
   Core1ProcedureLogic logic;
-  EXPECT_FALSE(logic.Prepare(data, unbuilt));
+  EXPECT_FALSE(logic.Prepare(data, &unbuilt));
   DataRecord record;
   record.lists["Procedure"] = {"A011"};
   EXPECT_FALSE(logic.Run(record));
@@ -161,8 +161,8 @@ TEST(Core1ProcedurePrepareTest, NeedsBindingHierarchyAndAttributeLists) {
   LoadTables(no_hierarchy, &without_hierarchy);
   AttributeLists attributes;
   ASSERT_TRUE(attributes.Build(without_hierarchy));
-  EXPECT_FALSE(logic.Prepare(without_hierarchy, attributes));
-  EXPECT_FALSE(logic.prepared());
+  EXPECT_FALSE(logic.Prepare(without_hierarchy, &attributes));
+  EXPECT_FALSE(logic.IsPrepared());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Builds small reference stores by hand for the rule engine's tests: code lists, rules made of
-// clauses, trigger rows and combination rows, filed the way the table loader files them. Also
+// clauses, trigger rows (filed by the loader's own AppendTriggerRow) and combination rows. Also
 // makes episodes from lists and items. The store owns everything; pointers taken from it stay
 // valid while the builder lives (the store's maps are node based).
 #ifndef TESSEL_TESTS_REFDATA_RULE_STORE_BUILDER_H_
@@ -56,10 +56,8 @@ class RuleStoreBuilder {
   void AddTrigger(const std::string& logic, const std::string& field, const std::string& code,
                   const std::string& group_rule, const std::string& entry_rule,
                   const std::string& hrg, const std::string& error_code = "") {
-    GroupList& groups = data_.mutable_triggers()[logic][field][code];
-    const Rule* group = FindRule(group_rule);
-    if (groups.empty() || groups.back().rule != group) groups.push_back(TriggerGroup{group, {}});
-    groups.back().entries.push_back(TriggerEntry{hrg, error_code, FindRule(entry_rule)});
+    AppendTriggerRow(data_.mutable_triggers()[logic][field][code], FindRule(group_rule),
+                     TriggerEntry{hrg, error_code, FindRule(entry_rule)});
   }
 
   // One combination row; an empty rule name leaves the entry without a rule.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/record_text.h"
+
 #include "record/grouping_request.h"
 #include "refdata/reference_data.h"
 #include "support/table_fixture.h"
@@ -65,16 +67,7 @@ DataRecord MakeEpisode(const Items& items) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string ErrorsText(const DataRecord& record) {
-  std::string out = "[";
-  for (const ErrorRecord& e : record.errors) {
-    if (out.size() > 1) out += ",";
-    out += "{\"Field\":" + Quoted(e.field) + ",\"Value\":" + Quoted(e.value) +
-           ",\"Index\":" + Quoted(e.index) + ",\"Message\":" + std::to_string(e.message) +
-           ",\"Section\":" + std::to_string(e.section) + "}";
-  }
-  return out + "]";
-}
+std::string ErrorsText(const DataRecord& record) { return testing::StoredErrorsText(record); }
 
 // What the response shows of an episode in these tests: its success, its errors, its "HRG"
 // (left out when absent) and its "RenalBBV" list (likewise).

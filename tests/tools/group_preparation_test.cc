@@ -52,7 +52,9 @@ TEST(GroupPreparationTest, ADegradedSetWarnsNamingTheMethodAndGroupsOn) {
   ToolResult run = RunTool({"group", "-q", "--data", folder.path()}, kRenalRequest + kEmRequest);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "tessel: warning: not every grouping method prepared with the tables in " +
-                         folder.path() + "\n  EM did not prepare\n");
+                         folder.path() +
+                         "\n  EM did not prepare: EmCombinationLogic could not bind logic \"EM\", "
+                         "field \"Combination\"\n");
   std::vector<std::string> answers = SplitLines(run.out);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_NE(answers[0].find(R"("Success":true)"), std::string::npos) << answers[0];
