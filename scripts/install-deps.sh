@@ -4,7 +4,9 @@
 set -euo pipefail
 
 packages=(g++ clang cmake make rapidjson-dev libboost1.81-dev googletest libgtest-dev
-          libbenchmark-dev libclang-rt-14-dev llvm libcli11-dev)
+          libbenchmark-dev libclang-rt-14-dev llvm libcli11-dev
+          python3 python3-pandas python3-dask python3-distributed python3-pytest python3-pip
+          python3-setuptools python3-venv)
 
 missing=()
 for p in "${packages[@]}"; do
