@@ -9,6 +9,8 @@ The plug-in serves one caller at a time: each process holds one binding of it, g
 lock. tessel.dask spreads frames over the worker processes of a distributed cluster.
 """
 
+from .frame import GroupResult, group_frame
 from .grouper import DegradedPreparationWarning, Grouper, PreparationError
 
-__all__ = ["Grouper", "PreparationError", "DegradedPreparationWarning"]
+__all__ = ["Grouper", "PreparationError", "DegradedPreparationWarning", "GroupResult",
+           "group_frame"]

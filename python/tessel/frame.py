@@ -1,0 +1,96 @@
+"""`group_frame`: a pandas frame of episode rows in, the tables of `tessel group --csv` out.
+
+The column conventions (which column feeds which field, numbered list columns, aliases, the
+mapping, spells from a key, the output tables and their columns) live in the host's tabular
+layer, in C++; this module only turns the frame into the CSV text that layer reads and reads
+its tables back, so that a frame and a CSV extract of the same rows give the same tables.
+"""
+
+import io
+import math
+
+import pandas
+
+from . import _tabular
+from .grouper import Grouper
+
+TABLES = ("episodes", "spells", "unbundled", "errors")
+
+
+class GroupResult:
+    """The four tables of one grouping run, as pandas frames of text columns (the empty text
+    where a value is absent): `episodes` (one row per input row, in input order, indexed as the
+    input frame), `spells`, `unbundled` and `errors`."""
+
+    def __init__(self, episodes, spells, unbundled, errors):
+        self.episodes = episodes
+        self.spells = spells
+        self.unbundled = unbundled
+        self.errors = errors
+
+    def tables(self):
+        return {name: getattr(self, name) for name in TABLES}
+
+    @staticmethod
+    def concat(results):
+        results = list(results)
+        if not results:
+            empty = pandas.DataFrame()
+            return GroupResult(empty, empty, empty, empty)
+        return GroupResult(*[pandas.concat([getattr(r, name) for r in results])
+                             for name in TABLES])
+
+    def __repr__(self):
+        return "GroupResult(%s)" % ", ".join(
+            "%s: %d rows" % (name, len(getattr(self, name))) for name in TABLES)
+
+
+def _cell_text(value):
+    """A cell as an extract would carry it: absent values empty, whole floats without a
+    fraction (a column of ages with a gap becomes float in pandas; "67.0" is not an age)."""
+    if value is None:
+        return ""
+    if isinstance(value, float):
+        if math.isnan(value):
+            return ""
+        if value.is_integer():
+            return str(int(value))
+        return repr(value)
+    if value is pandas.NA or value is pandas.NaT:
+        return ""
+    return str(value)
+
+
+def frame_to_csv(frame):
+    """The frame's rows as CSV bytes with a header, every cell as text, in row order."""
+    text = frame.apply(lambda column: column.map(_cell_text)) if len(frame) else frame.astype(str)
+    buffer = io.StringIO()
+    text.to_csv(buffer, index=False, lineterminator="\n")
+    return buffer.getvalue().encode("utf-8", "surrogateescape")
+
+
+def _read_table(data):
+    if not data:
+        return pandas.DataFrame()
+    return pandas.read_csv(io.BytesIO(data), dtype=str, keep_default_na=False,
+                           na_filter=False, encoding="utf-8", encoding_errors="surrogateescape")
+
+
+def group_frame(frame, method, spell_key=None, episode_order=None, mapping=None, keep=None,
+                data=None, plugin=None, grouper=None):
+    """Groups the episode rows of `frame` by grouping method `method` ("APC", "NAC", ...).
+
+    `spell_key` names the column whose equal values in consecutive rows form one spell;
+    `episode_order` the column that orders a spell's episodes (numeric; file order otherwise);
+    `mapping` is a dict of column name -> field name for local names; `keep` lists input columns
+    to carry into the episodes table. `grouper` (or `data` and `plugin`) says which prepared
+    plug-in groups. Raises ValueError for a frame the columns of which cannot be mapped (a
+    required field without a column, a column claimed twice), naming the field and columns."""
+    grouper = grouper or Grouper(data=data, plugin=plugin)
+    options = {"method": method, "spell_key": spell_key, "episode_order": episode_order,
+               "mapping": dict(mapping or {}), "keep": list(keep or [])}
+    tables = _tabular.group_csv(grouper, frame_to_csv(frame), options)
+    result = GroupResult(*[_read_table(tables.get(name, b"")) for name in TABLES])
+    if len(result.episodes) == len(frame):
+        result.episodes.index = frame.index
+    return result
