@@ -32,7 +32,19 @@ if(NOT TESSEL_PYTHON)
   endforeach()
 endif()
 
-if(TESSEL_SANITIZE)
+# The tabular layer as C functions, for the Python package's group_frame.
+if(TARGET tessel_tabular)
+  add_library(tessel_tabular_capi SHARED python/native/tabular_capi.cc)
+  target_include_directories(tessel_tabular_capi PRIVATE tools python/native)
+  target_link_libraries(tessel_tabular_capi PRIVATE tessel_tabular)
+  set_target_properties(tessel_tabular_capi PROPERTIES OUTPUT_NAME tessel_tabular
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(NOT TESSEL_SANITIZE)
+    target_link_options(tessel_tabular_capi PRIVATE -Wl,--no-undefined)
+  endif()
+endif()
+
+if(TESSEL_SANITIZE OR NOT TESSEL_BUILD_TESTS)
   # A sanitized plug-in needs the sanitizer runtime loaded first, which a Python process lacks.
   return()
 endif()

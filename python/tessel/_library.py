@@ -120,6 +120,10 @@ class Library:
     def schema(self):
         return self.call_growing(self._dll.CS_GetSchema)
 
+    def process_function(self):
+        """The plug-in's CS_Process itself, for C code that groups without calling back here."""
+        return self._dll.CS_Process
+
     def process(self, request):
         """`request` is bytes without NUL; answers bytes."""
         return self.call_growing(

@@ -14,18 +14,20 @@ import pandas
 from . import _tabular
 from .grouper import Grouper
 
-TABLES = ("episodes", "spells", "unbundled", "errors")
+TABLES = ("episodes", "spells", "unbundled", "lists", "errors")
 
 
 class GroupResult:
     """The four tables of one grouping run, as pandas frames of text columns (the empty text
     where a value is absent): `episodes` (one row per input row, in input order, indexed as the
-    input frame), `spells`, `unbundled` and `errors`."""
+    input frame), `spells` (methods that report a spell; empty otherwise), `unbundled`, `lists`
+    (the other lists of the answers, one row an element) and `errors`."""
 
-    def __init__(self, episodes, spells, unbundled, errors):
+    def __init__(self, episodes, spells, unbundled, lists, errors):
         self.episodes = episodes
         self.spells = spells
         self.unbundled = unbundled
+        self.lists = lists
         self.errors = errors
 
     def tables(self):
@@ -36,7 +38,7 @@ class GroupResult:
         results = list(results)
         if not results:
             empty = pandas.DataFrame()
-            return GroupResult(empty, empty, empty, empty)
+            return GroupResult(*[empty] * len(TABLES))
         return GroupResult(*[pandas.concat([getattr(r, name) for r in results])
                              for name in TABLES])
 
