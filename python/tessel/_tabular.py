@@ -61,7 +61,7 @@ def group_csv(grouper, csv_bytes, options):
         "keep": list(options.get("keep") or []),
         "map": [[column, field] for column, field in (options.get("mapping") or {}).items()],
         "delimiter": ",",
-        "input": "frame",
+        "input": options.get("name") or "frame",
     }
     error = ctypes.create_string_buffer(4096)
     library = grouper._library

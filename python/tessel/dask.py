@@ -60,6 +60,10 @@ def check_spells_whole(ddf, spell_key):
 
     parts = ddf.to_delayed()
     keys = dask.compute(*[dask.delayed(_distinct_keys)(p, spell_key) for p in parts])
+    _check_keys(keys)
+
+
+def _check_keys(keys):
     seen = {}
     for number, part_keys in enumerate(keys):
         for key in part_keys:
@@ -72,29 +76,45 @@ def check_spells_whole(ddf, spell_key):
 
 
 def _distinct_keys(part, spell_key):
+    if spell_key not in part.columns:
+        return []  # group_frame names the missing column
     return [k for k in pandas.unique(part[spell_key]) if not pandas.isna(k)]
 
 
-def _group_partition(part, method, options, data, plugin, allow_damaged_tables):
+def _survey(part, spell_key):
+    """A partition's distinct spell keys and the lines its rows take as CSV text."""
+    keys = _distinct_keys(part, spell_key) if spell_key is not None else []
+    return keys, int(_frame.row_lines(part).sum()) if len(part) else 0
+
+
+def _group_partition(part, method, options, first_line, data, plugin, allow_damaged_tables):
     grouper = _grouper(data, plugin, allow_damaged_tables)
-    return _frame.group_frame(part, method, grouper=grouper, **options)
+    return _frame.group_frame(part, method, grouper=grouper, first_line=first_line, **options)
 
 
 def group_frame(ddf, method, spell_key=None, episode_order=None, mapping=None, keep=None,
-                data=None, plugin=None, allow_damaged_tables=False, client=None):
+                data=None, plugin=None, allow_damaged_tables=False, client=None, name="frame"):
     """Groups the Dask DataFrame `ddf` partition by partition on the cluster of `client` (or
     Dask's current scheduler) and returns a tessel.GroupResult of pandas frames whose tables
     equal those of `tessel.group_frame(ddf.compute(), ...)`. `data` and `plugin` are paths as
     every worker sees them (found on the worker as tessel.Grouper finds them when left out)."""
     import dask
 
+    parts = ddf.to_delayed()
+    surveys = [dask.delayed(_survey)(part, spell_key) for part in parts]
+    surveys = client.gather(client.compute(surveys)) if client else dask.compute(*surveys)
     if spell_key is not None:
-        check_spells_whole(ddf, spell_key)
+        _check_keys([keys for keys, _ in surveys])
+    # Each partition's errors give the lines its rows would have in one CSV file of the frame.
+    first_lines, line = [], 2
+    for _, lines in surveys:
+        first_lines.append(line)
+        line += lines
     options = {"spell_key": spell_key, "episode_order": episode_order, "mapping": mapping,
-               "keep": keep}
-    tasks = [dask.delayed(_group_partition)(part, method, options, data, plugin,
+               "keep": keep, "name": name}
+    tasks = [dask.delayed(_group_partition)(part, method, options, first, data, plugin,
                                             allow_damaged_tables)
-             for part in ddf.to_delayed()]
+             for part, first in zip(parts, first_lines)]
     if client is not None:
         results = client.gather(client.compute(tasks))
     else:

@@ -63,12 +63,24 @@ def _cell_text(value):
     return str(value)
 
 
+def _text_frame(frame):
+    return frame.apply(lambda column: column.map(_cell_text)) if len(frame) else frame.astype(str)
+
+
 def frame_to_csv(frame):
     """The frame's rows as CSV bytes with a header, every cell as text, in row order."""
-    text = frame.apply(lambda column: column.map(_cell_text)) if len(frame) else frame.astype(str)
     buffer = io.StringIO()
-    text.to_csv(buffer, index=False, lineterminator="\n")
+    _text_frame(frame).to_csv(buffer, index=False, lineterminator="\n")
     return buffer.getvalue().encode("utf-8", "surrogateescape")
+
+
+def row_lines(frame):
+    """How many lines each row of the frame takes in frame_to_csv's text (more than one where a
+    cell holds a line feed, which the CSV quotes)."""
+    text = _text_frame(frame)
+    if not len(text.columns):
+        return pandas.Series(1, index=frame.index)
+    return 1 + sum(text[c].str.count("\n") for c in text.columns)
 
 
 def _read_table(data):
@@ -79,20 +91,40 @@ def _read_table(data):
 
 
 def group_frame(frame, method, spell_key=None, episode_order=None, mapping=None, keep=None,
-                data=None, plugin=None, grouper=None):
+                data=None, plugin=None, grouper=None, name="frame", first_line=2):
     """Groups the episode rows of `frame` by grouping method `method` ("APC", "NAC", ...).
 
     `spell_key` names the column whose equal values in consecutive rows form one spell;
     `episode_order` the column that orders a spell's episodes (numeric; file order otherwise);
     `mapping` is a dict of column name -> field name for local names; `keep` lists input columns
     to carry into the episodes table. `grouper` (or `data` and `plugin`) says which prepared
-    plug-in groups. Raises ValueError for a frame the columns of which cannot be mapped (a
+    plug-in groups. `name` is what errors.csv's File column calls the frame, and `first_line`
+    the line its first row would have in a CSV file of the frame (2: after the header), so that
+    the tables equal those of `tessel group --csv` on such a file. The episodes table is indexed
+    as `frame`, and the errors table by the label of the row each error's line belongs to.
+    Raises ValueError for a frame the columns of which cannot be mapped (a
     required field without a column, a column claimed twice), naming the field and columns."""
     grouper = grouper or Grouper(data=data, plugin=plugin)
     options = {"method": method, "spell_key": spell_key, "episode_order": episode_order,
-               "mapping": dict(mapping or {}), "keep": list(keep or [])}
+               "mapping": dict(mapping or {}), "keep": list(keep or []), "name": name}
     tables = _tabular.group_csv(grouper, frame_to_csv(frame), options)
-    result = GroupResult(*[_read_table(tables.get(name, b"")) for name in TABLES])
+    result = GroupResult(*[_read_table(tables.get(table, b"")) for table in TABLES])
     if len(result.episodes) == len(frame):
         result.episodes.index = frame.index
+    _place_errors(result.errors, frame, first_line)
     return result
+
+
+def _place_errors(errors, frame, first_line):
+    """Moves the errors' lines from the text the layer read (rows from line 2) to `first_line`
+    and indexes each error by its row's label."""
+    if not len(errors) or "Line" not in errors.columns:
+        return
+    starts = 2 + row_lines(frame).cumsum().shift(1, fill_value=0)
+    label_of = dict(zip(starts.tolist(), frame.index.tolist()))
+    lines = pandas.to_numeric(errors["Line"], errors="coerce")
+    errors.index = pandas.Index([label_of.get(int(l)) if l == l else None for l in lines])
+    shift = first_line - 2
+    if shift:
+        errors["Line"] = [str(int(l) + shift) if l == l else text
+                          for l, text in zip(lines, errors["Line"])]
