@@ -12,6 +12,11 @@ BUILD = Path(os.environ.get("TESSEL_BUILD_DIR", SOURCE / "build"))
 
 
 @pytest.fixture(scope="session")
+def source_dir():
+    return SOURCE
+
+
+@pytest.fixture(scope="session")
 def build_dir():
     return BUILD
 

@@ -35,11 +35,9 @@ def assert_same_tables(result, expected):
 
 
 @pytest.mark.parametrize("stem,method,key,order", EXAMPLES)
-def test_a_frame_gives_the_tables_of_the_csv_path(grouper, tessel_command, build_dir, tmp_path,
+def test_a_frame_gives_the_tables_of_the_csv_path(grouper, tessel_command, source_dir, tmp_path,
                                                  stem, method, key, order):
-    source = build_dir.parent if (build_dir.parent / "examples").is_dir() else None
-    from conftest import SOURCE
-    example = read_example(SOURCE, stem)
+    example = read_example(source_dir, stem)
     for label, frame in [("example", example), ("generated", generate(example, key, 300, 7))]:
         path = tmp_path / (label + ".csv")
         frame.to_csv(path, index=False)
@@ -52,9 +50,8 @@ def test_a_frame_gives_the_tables_of_the_csv_path(grouper, tessel_command, build
         assert_same_tables(result, expected)
 
 
-def test_errors_are_indexed_by_their_row(grouper):
-    from conftest import SOURCE
-    frame = read_example(SOURCE, "apc")
+def test_errors_are_indexed_by_their_row(grouper, source_dir):
+    frame = read_example(source_dir, "apc")
     frame.index = ["row%d" % k for k in range(len(frame))]
     result = tessel.group_frame(frame, "APC", spell_key="PROVSPNO", episode_order="EPIORDER",
                                 grouper=grouper)
@@ -63,9 +60,8 @@ def test_errors_are_indexed_by_their_row(grouper):
         assert frame.loc[label, "PROVSPNO"] == error["Spell"]
 
 
-def test_numbers_and_gaps_in_a_frame_are_written_as_an_extract_holds_them(grouper):
-    from conftest import SOURCE
-    text = read_example(SOURCE, "renal")
+def test_numbers_and_gaps_in_a_frame_are_written_as_an_extract_holds_them(grouper, source_dir):
+    text = read_example(source_dir, "renal")
     typed = text.copy()
     typed["Age"] = pandas.to_numeric(typed["Age"], errors="coerce")  # float where a gap is
     a = tessel.group_frame(text, "NRD", spell_key="Spell", grouper=grouper)
@@ -77,9 +73,9 @@ def test_numbers_and_gaps_in_a_frame_are_written_as_an_extract_holds_them(groupe
     (lambda f: f.drop(columns=["PROVSPNO"]), ["PROVSPNO"]),
     (lambda f: f.assign(DIAGNOSIS_01=f["DIAG_01"]), ["Diagnosis"]),
 ])
-def test_a_frame_that_cannot_be_mapped_is_refused_with_what_and_where(grouper, change, words):
-    from conftest import SOURCE
-    frame = change(read_example(SOURCE, "apc"))
+def test_a_frame_that_cannot_be_mapped_is_refused_with_what_and_where(grouper, source_dir, change,
+                                                                   words):
+    frame = change(read_example(source_dir, "apc"))
     with pytest.raises(ValueError) as raised:
         tessel.group_frame(frame, "APC", spell_key="PROVSPNO", grouper=grouper)
     for word in words:
