@@ -39,7 +39,10 @@ class GroupResult:
         if not results:
             empty = pandas.DataFrame()
             return GroupResult(*[empty] * len(TABLES))
-        return GroupResult(*[pandas.concat([getattr(r, name) for r in results])
+        # Episodes and errors keep the labels of their input rows; the other tables are
+        # numbered afresh, as one run over all the rows would number them.
+        return GroupResult(*[pandas.concat([getattr(r, name) for r in results],
+                                           ignore_index=name not in ("episodes", "errors"))
                              for name in TABLES])
 
     def __repr__(self):
