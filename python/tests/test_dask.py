@@ -62,11 +62,13 @@ def test_a_frame_with_a_spell_split_across_partitions_is_refused(cluster, worklo
                                                                  plugin_path, sample_dir):
     import dask.dataframe as dd
 
-    # Plain row cuts land inside spells of several episodes.
-    ddf = dd.from_pandas(workload, npartitions=7, sort=False)
+    keys = workload["PROVSPNO"].tolist()
+    inside = next(k for k in range(len(keys) // 2, len(keys)) if keys[k] == keys[k - 1])
+    ddf = dd.concat([dd.from_pandas(workload.iloc[:inside], npartitions=1, sort=False),
+                     dd.from_pandas(workload.iloc[inside:], npartitions=1, sort=False)])
     with pytest.raises(ValueError) as raised:
         group_on(cluster, ddf, plugin_path, sample_dir)
-    assert "partitions" in str(raised.value)
+    assert keys[inside] in str(raised.value) and "partitions 0 and 1" in str(raised.value)
 
 
 def test_a_worker_killed_during_a_run_loses_and_doubles_nothing(cluster, workload, expected,
