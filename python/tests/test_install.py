@@ -2,6 +2,7 @@
 it, not from the source tree."""
 
 import os
+import shutil
 import subprocess
 import sys
 
@@ -9,10 +10,14 @@ import sys
 def test_pip_installs_a_package_that_groups(tmp_path, source_dir, plugin_path, sample_dir,
                                             examples):
     target = tmp_path / "site"
+    # pip builds in the folder it is given; a copy keeps the source tree clean.
+    package = tmp_path / "python"
+    shutil.copytree(source_dir / "python", package,
+                    ignore=shutil.ignore_patterns("tests", "build", "*.egg-info", "__pycache__"))
     # No network here or on a user's build host: the build backend is the installed setuptools.
     done = subprocess.run([sys.executable, "-m", "pip", "install", "--quiet", "--no-deps",
                            "--no-build-isolation", "--no-index", "--target", str(target),
-                           str(source_dir / "python")],
+                           str(package)],
                           capture_output=True, text=True, cwd=tmp_path,
                           env={**os.environ, "PIP_DISABLE_PIP_VERSION_CHECK": "1"})
     assert done.returncode == 0, done.stderr
