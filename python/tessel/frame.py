@@ -66,8 +66,27 @@ def _cell_text(value):
     return str(value)
 
 
+def _column_text(column):
+    """A column as text cells, as _cell_text makes them, without a Python call per cell where
+    the column's type allows."""
+    kind = pandas.api.types.infer_dtype(column, skipna=True)
+    if kind in ("string", "empty"):
+        return column.where(column.notna(), "")
+    if pandas.api.types.is_integer_dtype(column.dtype) and not isinstance(
+            column.dtype, pandas.api.extensions.ExtensionDtype):
+        return column.astype(str)
+    if pandas.api.types.is_float_dtype(column.dtype):
+        present = column.notna()
+        if ((column[present] % 1) == 0).all():
+            return column.astype("Int64").astype(str).where(present, "")
+    return column.map(_cell_text)
+
+
 def _text_frame(frame):
-    return frame.apply(lambda column: column.map(_cell_text)) if len(frame) else frame.astype(str)
+    if not len(frame):
+        return frame.astype(str)
+    return pandas.DataFrame({c: _column_text(frame[c]) for c in frame.columns},
+                            index=frame.index, columns=frame.columns)
 
 
 def frame_to_csv(frame):
@@ -81,9 +100,12 @@ def row_lines(frame):
     """How many lines each row of the frame takes in frame_to_csv's text (more than one where a
     cell holds a line feed, which the CSV quotes)."""
     text = _text_frame(frame)
-    if not len(text.columns):
-        return pandas.Series(1, index=frame.index)
-    return 1 + sum(text[c].str.count("\n") for c in text.columns)
+    lines = pandas.Series(1, index=frame.index)
+    for column in text.columns:
+        # One join finds out whether a column holds a line feed at all; most never do.
+        if "\n" in "".join(text[column].tolist()):
+            lines = lines + text[column].str.count("\n")
+    return lines
 
 
 def _read_table(data):
