@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Installs and packages the build as a person would, and uses what was installed:
+#
+#   install_test.sh STEP BUILD SOURCE LIBDIR PLACE
+#
+#   tree          cmake --install into the prefix PLACE; its tessel, given no option, groups
+#                 the examples with the installed plug-in and sample tables
+#   find-package  the example C host built with find_package(Tessel) against PLACE
+#   pkg-config    the same host built with pkg-config against PLACE
+#   package       the Debian package, made in the scratch folder PLACE: its contents, its
+#                 dependencies, and its tessel unpacked there
+#
+# LIBDIR is the library folder under the prefix (lib/<multiarch> on Debian).
+# Every answer is compared with the build's own tessel grouping the same examples with the
+# build's sample tables. HOST_CFLAGS (the sanitizer flags of a sanitizer build) go to the hosts.
+set -euo pipefail
+
+step=$1 build=$2 source=$3 libdir=$4 place=$5
+flags=${HOST_CFLAGS:-}
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# The answers of the build's own tessel to every example, one file per example.
+expected_answers() {
+  local out=$1
+  mkdir -p "$out"
+  for f in "$source"/examples/*.jsonl; do
+    "$build/tessel" group --jobs 1 --quiet --data "$build/sample/" "$f" > "$out/$(basename "$f")"
+  done
+}
+
+# Groups every example with `tessel` (given as a command and its leading words) and compares
+# the answers with the build's.
+same_answers_as_build() {
+  local scratch=$1; shift
+  expected_answers "$scratch/expected"
+  for f in "$source"/examples/*.jsonl; do
+    "$@" group --jobs 2 --quiet "$f" > "$scratch/got.jsonl" || fail "$* group $f"
+    cmp -s "$scratch/got.jsonl" "$scratch/expected/$(basename "$f")" ||
+      fail "$* answers $f differently from the build"
+  done
+}
+
+# The first renal example through a host program, compared with the build's answer.
+host_answers_as_build() {
+  local host=$1 tables=$2 scratch=$3
+  local request
+  request=$(head -n 1 "$source/examples/renal.jsonl")
+  local want got
+  want=$(printf '%s\n' "$request" | "$build/tessel" group --jobs 1 --quiet --data "$build/sample/")
+  got=$(printf '%s\n' "$request" | "$host" "$tables") || fail "$host exited with $?"
+  [ "$got" = "$want" ] || fail "$host answered: $got; the build answers: $want"
+  [[ "$got" == *'"HRG":"LD01A"'* ]] || fail "the renal example did not group: $got"
+}
+
+case $step in
+  tree)
+    rm -rf "$place"
+    cmake --install "$build" --prefix "$place" > "$place.log" 2>&1 || { cat "$place.log"; fail install; }
+    lib=$place/$libdir
+    [ "$(readlink "$lib/libtessel.so")" = libtessel.so.1 ] || fail "libtessel.so is not a link to libtessel.so.1"
+    [ -f "$lib/$(readlink "$lib/libtessel.so.1")" ] || fail "libtessel.so.1 is not a link to the versioned file"
+    readelf -d "$lib/libtessel.so.1" | grep -q 'SONAME.*\[libtessel\.so\.1\]' || fail "no SONAME libtessel.so.1"
+    for f in include/tessel/tessel.h bin/tessel "$libdir/cmake/Tessel/TesselConfig.cmake" \
+             "$libdir/cmake/Tessel/TesselConfigVersion.cmake" "$libdir/pkgconfig/tessel.pc" \
+             share/doc/tessel/copyright share/tessel/examples/host/tessel_host.c; do
+      [ -f "$place/$f" ] || fail "$f was not installed"
+    done
+    cmp -s "$source/include/tessel/tessel.h" "$place/include/tessel/tessel.h" || fail "header differs"
+    for t in "$build"/sample/*.csv.enc; do
+      cmp -s "$t" "$place/share/tessel/sample/$(basename "$t")" || fail "sample table $(basename "$t")"
+    done
+    # Every command has its page, and each page formats without a warning.
+    for page in tessel tessel-info tessel-schema tessel-group tessel-encipher tessel-decipher; do
+      file=$place/share/man/man1/$page.1.gz
+      [ -f "$file" ] || fail "no man page $page(1)"
+      warnings=$(zcat "$file" | groff -man -ww -z 2>&1) || fail "groff failed on $page(1)"
+      [ -z "$warnings" ] || fail "$page(1): $warnings"
+    done
+    # The installed command finds its plug-in and its sample tables on its own.
+    same_answers_as_build "$place.scratch" "$place/bin/tessel"
+    "$place/bin/tessel" info | grep -q '^Version: *1\.1 ' || fail "installed tessel info"
+    rm -rf "$place.scratch" "$place.log"
+    ;;
+  find-package)
+    work=$place.find-package
+    rm -rf "$work"
+    # Only the installed prefix is searched, so that a Tessel of the system cannot stand in.
+    cmake -S "$source/examples/host" -B "$work" -DCMAKE_PREFIX_PATH="$place" \
+          -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_C_FLAGS="$flags" \
+          -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$work.log" 2>&1 &&
+      cmake --build "$work" >> "$work.log" 2>&1 || { cat "$work.log"; fail "find_package host"; }
+    ldd "$work/tessel_host" | grep -q "=> $place/$libdir/libtessel.so.1 " ||
+      fail "the find_package host does not use the installed library"
+    host_answers_as_build "$work/tessel_host" "$place/share/tessel/sample" "$work"
+    rm -rf "$work" "$work.log"
+    ;;
+  pkg-config)
+    work=$place.pkg-config
+    rm -rf "$work" && mkdir -p "$work"
+    export PKG_CONFIG_LIBDIR=$place/$libdir/pkgconfig
+    # shellcheck disable=SC2046,SC2086
+    cc -std=c99 -Wall -Wextra -pedantic -Werror $flags "$source/examples/host/tessel_host.c" \
+       $(pkg-config --cflags --libs tessel) -Wl,-rpath,"$(pkg-config --variable=libdir tessel)" \
+       -o "$work/tessel_host" || fail "pkg-config host"
+    host_answers_as_build "$work/tessel_host" "$(pkg-config --variable=sampledir tessel)" "$work"
+    rm -rf "$work"
+    ;;
+  package)
+    rm -rf "$place" && mkdir -p "$place"
+    cpack --config "$build/CPackConfig.cmake" -B "$place" > "$place/cpack.log" 2>&1 ||
+      { cat "$place/cpack.log"; fail cpack; }
+    deb=$(ls "$place"/tessel_*.deb)
+    dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' > "$place/contents"
+    for want in ./usr/bin/tessel ./usr/include/tessel/tessel.h \
+                "./usr/$libdir/libtessel.so -> libtessel.so.1" \
+                "./usr/$libdir/libtessel.so.1 -> libtessel.so.1.1" "./usr/$libdir/libtessel.so.1.1" \
+                "./usr/$libdir/cmake/Tessel/TesselConfig.cmake" "./usr/$libdir/pkgconfig/tessel.pc" \
+                ./usr/share/doc/tessel/copyright ./usr/share/man/man1/tessel.1.gz \
+                ./usr/share/man/man1/tessel-group.1.gz ./usr/share/tessel/examples/apc.jsonl \
+                ./usr/share/tessel/sample/ValidationLists.csv.enc; do
+      grep -qxF "$want" "$place/contents" || fail "the package lacks $want"
+    done
+    # Nothing outside /usr, and nothing that names the build tree.
+    if grep -v '^\./$' "$place/contents" | grep -v '^\./usr/' ; then fail "files outside /usr"; fi
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for lib in libc6 libstdc++6; do
+      [[ "$depends" == *"$lib ("* ]] || fail "Depends ($depends) lacks $lib"
+    done
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs | grep -qx 'libtessel 1 tessel (>= 1.1)' ||
+      fail "no shlibs entry for libtessel.so.1"
+    dpkg-deb -x "$deb" "$place/root"
+    grep -qx 'prefix=/usr' "$place/root/usr/$libdir/pkgconfig/tessel.pc" || fail "tessel.pc prefix"
+    # The unpacked command finds the unpacked plug-in and sample tables, not the build's.
+    same_answers_as_build "$place" "$place/root/usr/bin/tessel"
+    out=$("$place/root/usr/bin/tessel" --plugin "$place/missing.so" info 2>&1) && fail "--plugin ignored"
+    [[ "$out" == *"$place/missing.so"* ]] || fail "--plugin: $out"
+    rm -rf "$place"
+    ;;
+  *)
+    fail "unknown step $step"
+    ;;
+esac
+echo "install_test $step: passed"
