@@ -135,6 +135,35 @@ case $step in
     same_answers_as_build "$place" "$place/root/usr/bin/tessel"
     out=$("$place/root/usr/bin/tessel" --plugin "$place/missing.so" info 2>&1) && fail "--plugin ignored"
     [[ "$out" == *"$place/missing.so"* ]] || fail "--plugin: $out"
+    # A real install into a dpkg database of its own: unpack and configure, again over itself,
+    # then purge, which must leave nothing behind. Its maintainer scripts run outside a chroot
+    # and meet a stand-in ldconfig, so that the machine's own loader cache is left alone.
+    dpkg_root=$place/dpkg-root
+    mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates" "$place/stub"
+    touch "$dpkg_root/var/lib/dpkg/status" "$dpkg_root/var/lib/dpkg/available"
+    printf '#!/bin/sh\necho "ldconfig $*" >> "%s"\n' "$place/ldconfig.calls" > "$place/stub/ldconfig"
+    chmod +x "$place/stub/ldconfig"
+    touch "$place/ldconfig.calls"
+    dpkg_in_root() {
+      local force=script-chrootless,depends  # the private database has no libc6 to depend on
+      [ "$(id -u)" -eq 0 ] || force=$force,not-root
+      PATH=$place/stub:$PATH dpkg --root="$dpkg_root" --force-"$force" --log=/dev/null "$@" \
+        > "$place/dpkg.log" 2>&1 || { cat "$place/dpkg.log"; fail "dpkg $*"; }
+    }
+    for round in install reinstall; do
+      dpkg_in_root -i "$deb"
+      [ "$(dpkg-query --admindir="$dpkg_root/var/lib/dpkg" -W -f='${Status}' tessel)" = \
+        "install ok installed" ] || fail "tessel is not installed after the $round"
+      [ "$(wc -l < "$place/ldconfig.calls")" -ge 1 ] || fail "no ldconfig after the $round"
+    done
+    "$dpkg_root/usr/bin/tessel" group --jobs 1 --quiet "$dpkg_root/usr/share/tessel/examples/renal.jsonl" |
+      cmp -s - "$place/expected/renal.jsonl" || fail "the dpkg-installed tessel"
+    calls=$(wc -l < "$place/ldconfig.calls")
+    dpkg_in_root --purge tessel
+    [ "$(wc -l < "$place/ldconfig.calls")" -gt "$calls" ] || fail "no ldconfig after removal"
+    left=$(cd "$dpkg_root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' \
+             -not -path './var/lib/dpkg' -not -path './var/lib/dpkg/*')
+    [ -z "$left" ] || fail "removal left $left"
     rm -rf "$place"
     ;;
   *)
