@@ -114,10 +114,13 @@ include(CPack)
 # --- Tests: the layout module is tested in tools_tests; the install, the two host builds and
 # the package are tested as a person would use them, from this build's outputs.
 if(TESSEL_BUILD_TESTS)
-  target_sources(tools_tests PRIVATE tools/install_paths.cc tools/plugin_library.cc)
-  target_include_directories(tools_tests PRIVATE tools)
-  target_compile_definitions(tools_tests PRIVATE
-                             "TESSEL_LIBDIR_FROM_BINDIR=\"${_libdir_from_bindir}\"")
+  if(TARGET tools_tests)
+    target_sources(tools_tests PRIVATE tools/install_paths.cc tools/plugin_library.cc)
+    target_include_directories(tools_tests PRIVATE tools)
+    target_compile_definitions(tools_tests PRIVATE
+                               "TESSEL_LIBDIR_FROM_BINDIR=\"${_libdir_from_bindir}\""
+                               "TESSEL_DATADIR_FROM_BINDIR=\"${_datadir_from_bindir}\"")
+  endif()
   set(_install_test bash ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh)
   set(_install_args ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${CMAKE_INSTALL_LIBDIR})
   set(_prefix ${CMAKE_BINARY_DIR}/tests/install-prefix)

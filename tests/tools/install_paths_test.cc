@@ -3,6 +3,7 @@
 // own folder so that a moved or unpacked tree works; and what it says when nothing is there.
 #include "install_paths.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,28 @@ struct LayoutCase {
   std::string data_folder;
 };
 
+// The installed folders as the build configured them, relative to a prefix whose commands
+// are in bin/ (lib/<multiarch>/libtessel.so.1 and share/tessel/sample/ by default).
+std::string InstalledPlugin() {
+  return std::filesystem::path("bin/" TESSEL_LIBDIR_FROM_BINDIR "/libtessel.so.1")
+      .lexically_normal()
+      .string();
+}
+std::string InstalledSamples() {
+  return std::filesystem::path("bin/" TESSEL_DATADIR_FROM_BINDIR "/sample/")
+      .lexically_normal()
+      .string();
+}
+
 TEST(InstallPathsTest, BuildTreeBesideTheCommandOtherwiseTheInstalledFolders) {
-  const std::string libdir = TESSEL_LIBDIR_FROM_BINDIR;  // "../lib/<multiarch>" on Debian
-  const std::string installed_lib = libdir.substr(3) + "/libtessel.so.1";
+  const std::string installed_lib = InstalledPlugin();
   const std::vector<LayoutCase> cases = {
       {"build tree", {"bin/libtessel.so"}, "bin/libtessel.so", "bin/sample/"},
       {"build tree with an installed library too", {"bin/libtessel.so", installed_lib},
        "bin/libtessel.so", "bin/sample/"},
-      {"installed", {installed_lib}, installed_lib, "share/tessel/sample/"},
+      {"installed", {installed_lib}, installed_lib, InstalledSamples()},
       // Nothing anywhere: the installed place, which is what the error then names.
-      {"nothing", {}, installed_lib, "share/tessel/sample/"},
+      {"nothing", {}, installed_lib, InstalledSamples()},
   };
   for (const LayoutCase& c : cases) {
     const std::string root = MakeScratchDir("layout");
@@ -50,8 +63,7 @@ TEST(InstallPathsTest, CommandWithoutItsPluginNamesWhereItLooked) {
   std::filesystem::create_directories(root + "bin");
   std::filesystem::copy_file(ToolPath(), root + "bin/tessel");
   std::filesystem::permissions(root + "bin/tessel", std::filesystem::perms::owner_all);
-  const std::string libdir = TESSEL_LIBDIR_FROM_BINDIR;
-  const std::string expected = root + libdir.substr(3) + "/libtessel.so.1";
+  const std::string expected = root + InstalledPlugin();
   for (const char* command : {"info", "schema", "group"}) {
     ToolResult run = RunProgram(root + "bin/tessel", {command}, "");
     EXPECT_EQ(run.exit_code, 1) << command;
