@@ -129,6 +129,11 @@ case $step in
     done
     dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs | grep -qx 'libtessel 1 tessel (>= 1.1)' ||
       fail "no shlibs entry for libtessel.so.1"
+    # What it depends on can be had here: apt would install it on the machine that built it.
+    if command -v apt-get > /dev/null; then
+      apt-get -s install "$deb" > "$place/apt.log" 2>&1 && grep -q '^Inst tessel ' "$place/apt.log" ||
+        { cat "$place/apt.log"; fail "apt cannot install the package"; }
+    fi
     dpkg-deb -x "$deb" "$place/root"
     grep -qx 'prefix=/usr' "$place/root/usr/$libdir/pkgconfig/tessel.pc" || fail "tessel.pc prefix"
     # The unpacked command finds the unpacked plug-in and sample tables, not the build's.
