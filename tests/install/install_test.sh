@@ -43,7 +43,7 @@ same_answers_as_build() {
 
 # The first renal example through a host program, compared with the build's answer.
 host_answers_as_build() {
-  local host=$1 tables=$2 scratch=$3
+  local host=$1 tables=$2
   local request
   request=$(head -n 1 "$source/examples/renal.jsonl")
   local want got
@@ -92,7 +92,7 @@ case $step in
       cmake --build "$work" >> "$work.log" 2>&1 || { cat "$work.log"; fail "find_package host"; }
     ldd "$work/tessel_host" | grep -q "=> $place/$libdir/libtessel.so.1 " ||
       fail "the find_package host does not use the installed library"
-    host_answers_as_build "$work/tessel_host" "$place/share/tessel/sample" "$work"
+    host_answers_as_build "$work/tessel_host" "$place/share/tessel/sample"
     rm -rf "$work" "$work.log"
     ;;
   pkg-config)
@@ -103,7 +103,7 @@ case $step in
     cc -std=c99 -Wall -Wextra -pedantic -Werror $flags "$source/examples/host/tessel_host.c" \
        $(pkg-config --cflags --libs tessel) -Wl,-rpath,"$(pkg-config --variable=libdir tessel)" \
        -o "$work/tessel_host" || fail "pkg-config host"
-    host_answers_as_build "$work/tessel_host" "$(pkg-config --variable=sampledir tessel)" "$work"
+    host_answers_as_build "$work/tessel_host" "$(pkg-config --variable=sampledir tessel)"
     rm -rf "$work"
     ;;
   package)
@@ -121,7 +121,6 @@ case $step in
                 ./usr/share/tessel/sample/ValidationLists.csv.enc; do
       grep -qxF "$want" "$place/contents" || fail "the package lacks $want"
     done
-    # Nothing outside /usr, and nothing that names the build tree.
     if grep -v '^\./$' "$place/contents" | grep -v '^\./usr/' ; then fail "files outside /usr"; fi
     depends=$(dpkg-deb -f "$deb" Depends)
     for lib in libc6 libstdc++6; do
@@ -136,6 +135,10 @@ case $step in
     fi
     dpkg-deb -x "$deb" "$place/root"
     grep -qx 'prefix=/usr' "$place/root/usr/$libdir/pkgconfig/tessel.pc" || fail "tessel.pc prefix"
+    # No text in it (CMake and pkg-config files above all) may point back into the build or the
+    # sources: the package is all there is. Binaries may carry source names for debugging.
+    stale=$(grep -rlIF -e "$build" -e "$source" "$place/root" || true)
+    [ -z "$stale" ] || fail "files that name the build or source tree: $stale"
     # The unpacked command finds the unpacked plug-in and sample tables, not the build's.
     same_answers_as_build "$place" "$place/root/usr/bin/tessel"
     out=$("$place/root/usr/bin/tessel" --plugin "$place/missing.so" info 2>&1) && fail "--plugin ignored"
@@ -155,11 +158,13 @@ case $step in
       PATH=$place/stub:$PATH dpkg --root="$dpkg_root" --force-"$force" --log=/dev/null "$@" \
         > "$place/dpkg.log" 2>&1 || { cat "$place/dpkg.log"; fail "dpkg $*"; }
     }
+    rounds=0
     for round in install reinstall; do
       dpkg_in_root -i "$deb"
+      rounds=$((rounds + 1))
       [ "$(dpkg-query --admindir="$dpkg_root/var/lib/dpkg" -W -f='${Status}' tessel)" = \
         "install ok installed" ] || fail "tessel is not installed after the $round"
-      [ "$(wc -l < "$place/ldconfig.calls")" -ge 1 ] || fail "no ldconfig after the $round"
+      [ "$(wc -l < "$place/ldconfig.calls")" -ge $rounds ] || fail "no ldconfig after the $round"
     done
     "$dpkg_root/usr/bin/tessel" group --jobs 1 --quiet "$dpkg_root/usr/share/tessel/examples/renal.jsonl" |
       cmp -s - "$place/expected/renal.jsonl" || fail "the dpkg-installed tessel"
