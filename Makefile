@@ -43,11 +43,11 @@ clean:
 # prefix is /usr/local), or makes the Debian package in $(BUILD) (make package).
 PREFIX ?= /usr/local
 install: build-plugin
-	@cmake --build $(BUILD) --target man_pages -- --no-print-directory
+	@cmake --build $(BUILD) --target documents -- --no-print-directory
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 package: build-plugin
-	@cmake --build $(BUILD) --target man_pages -- --no-print-directory
+	@cmake --build $(BUILD) --target documents -- --no-print-directory
 	@cd $(BUILD) && cpack --config CPackConfig.cmake
 
 # The sanitizer build and the fuzzers, each in its own build folder.

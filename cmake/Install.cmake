@@ -43,20 +43,29 @@ install(DIRECTORY ${TESSEL_SAMPLE_DIR}/ DESTINATION ${TESSEL_INSTALL_DATADIR}/sa
 install(DIRECTORY examples/ DESTINATION ${TESSEL_INSTALL_DATADIR}/examples)
 install(FILES README.md cmake/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# --- Man pages: written in roff under man/, compressed at build time as Debian keeps them.
+# --- Man pages, written in roff under man/, and the package's changelog: compressed at build
+# time, as Debian keeps them.
+set(TESSEL_PACKAGE_MAINTAINER "The Tessel developers <tessel@localhost>" CACHE STRING
+    "Maintainer of the Debian package, as Name <address>")
+configure_file(cmake/package/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
 file(GLOB _man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
 set(_man_outputs)
-foreach(_page ${_man_pages})
-  get_filename_component(_name ${_page} NAME)
-  set(_out ${CMAKE_BINARY_DIR}/man/${_name}.gz)
+set(_documents)
+foreach(_text ${_man_pages} ${CMAKE_BINARY_DIR}/package/changelog)
+  get_filename_component(_name ${_text} NAME)
+  set(_out ${CMAKE_BINARY_DIR}/documents/${_name}.gz)
   add_custom_command(OUTPUT ${_out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND gzip -9 -n -c ${_page} > ${_out}
-    DEPENDS ${_page} VERBATIM)
-  list(APPEND _man_outputs ${_out})
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/documents
+    COMMAND gzip -9 -n -c ${_text} > ${_out}
+    DEPENDS ${_text} VERBATIM)
+  list(APPEND _documents ${_out})
+  if(NOT _name STREQUAL "changelog")
+    list(APPEND _man_outputs ${_out})
+  endif()
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${_man_outputs})
+add_custom_target(documents ALL DEPENDS ${_documents})
 install(FILES ${_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/documents/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # --- find_package(Tessel): the imported target Tessel::tessel and where the samples are.
 install(EXPORT TesselTargets NAMESPACE Tessel:: DESTINATION ${TESSEL_INSTALL_CMAKEDIR})
@@ -91,19 +100,21 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "casemix grouping plug-in (Healthcare Resource Groups) and its command-line host")
 # The first line of the control file's description is the summary; these lines follow it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
-Tessel assigns Healthcare Resource Groups to patient spells given as JSON, by one
-of seven grouping methods, from six enciphered reference tables. The package holds
-the plug-in libtessel.so with its header, CMake and pkg-config files, the tessel
-command for batch grouping, a small illustrative set of sample tables and example
-requests.")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Tessel developers <tessel@localhost>")
+Tessel assigns Healthcare Resource Groups to patient spells given as JSON,
+by one of seven grouping methods, from six enciphered reference tables.
+The package holds the plug-in libtessel.so with its header, CMake and
+pkg-config files, the tessel command for batch grouping, a small
+illustrative set of sample tables and example requests.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TESSEL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Depends is computed from the binaries; the package also states what its library provides,
-# and CPack adds the ldconfig calls a package with a library in /usr/lib needs.
+# Depends is computed from the binaries, and the package states what its library provides.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# A library in /usr/lib needs the loader cache refreshed: the ldconfig trigger does it as
+# Debian expects; CPack's postinst and postrm also run ldconfig, which costs only a moment.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/package/triggers)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The pkg-config step above writes to DESTDIR + prefix; this makes CPack stage that way.

@@ -128,6 +128,8 @@ case $step in
     done
     dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs | grep -qx 'libtessel 1 tessel (>= 1.1)' ||
       fail "no shlibs entry for libtessel.so.1"
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
+      fail "no ldconfig trigger"
     # What it depends on can be had here: apt would install it on the machine that built it.
     if command -v apt-get > /dev/null; then
       apt-get -s install "$deb" > "$place/apt.log" 2>&1 && grep -q '^Inst tessel ' "$place/apt.log" ||
@@ -135,6 +137,10 @@ case $step in
     fi
     dpkg-deb -x "$deb" "$place/root"
     grep -qx 'prefix=/usr' "$place/root/usr/$libdir/pkgconfig/tessel.pc" || fail "tessel.pc prefix"
+    # The changelog's latest entry is this version: a release that forgot it shows here.
+    latest=$(zcat "$place/root/usr/share/doc/tessel/changelog.gz" | head -n 1)
+    [[ "$latest" == "tessel ($(dpkg-deb -f "$deb" Version)) "* ]] ||
+      fail "the changelog starts at $latest, the package is $(dpkg-deb -f "$deb" Version)"
     # No text in it (CMake and pkg-config files above all) may point back into the build or the
     # sources: the package is all there is. Binaries may carry source names for debugging.
     stale=$(grep -rlIF -e "$build" -e "$source" "$place/root" || true)
