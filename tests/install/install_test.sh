@@ -41,7 +41,8 @@ same_answers_as_build() {
   done
 }
 
-# The first renal example through a host program, compared with the build's answer.
+# The first renal example through a host program, compared with the build's answer; and the
+# host refusing a folder without tables.
 host_answers_as_build() {
   local host=$1 tables=$2
   local request
@@ -51,6 +52,13 @@ host_answers_as_build() {
   got=$(printf '%s\n' "$request" | "$host" "$tables") || fail "$host exited with $?"
   [ "$got" = "$want" ] || fail "$host answered: $got; the build answers: $want"
   [[ "$got" == *'"HRG":"LD01A"'* ]] || fail "the renal example did not group: $got"
+  # A folder without tables: the host reads the preparation report and stops.
+  local empty
+  empty=$(mktemp -d)
+  got=$(printf '%s\n' "$request" | "$host" "$empty" 2>&1) && fail "$host grouped without tables"
+  rmdir "$empty"
+  [[ "$got" == "tessel_host: the tables did not load: {\"Loaded\":false,"* ]] ||
+    fail "$host without tables: $got"
 }
 
 case $step in
