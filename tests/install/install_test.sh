@@ -20,6 +20,11 @@ flags=${HOST_CFLAGS:-}
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
+# Whether the text $1 has a line matching the extended expression $2. Used instead of
+# `command | grep -q`, whose early exit can kill the writer with SIGPIPE, which pipefail
+# then reports as a failure.
+has_line() { grep -Eq "$2" <<< "$1"; }
+
 # The answers of the build's own tessel to every example, one file per example.
 expected_answers() {
   local out=$1
@@ -68,7 +73,8 @@ case $step in
     lib=$place/$libdir
     [ "$(readlink "$lib/libtessel.so")" = libtessel.so.1 ] || fail "libtessel.so is not a link to libtessel.so.1"
     [ -f "$lib/$(readlink "$lib/libtessel.so.1")" ] || fail "libtessel.so.1 is not a link to the versioned file"
-    readelf -d "$lib/libtessel.so.1" | grep -q 'SONAME.*\[libtessel\.so\.1\]' || fail "no SONAME libtessel.so.1"
+    has_line "$(readelf -d "$lib/libtessel.so.1")" 'SONAME.*\[libtessel\.so\.1\]' ||
+      fail "no SONAME libtessel.so.1"
     for f in include/tessel/tessel.h bin/tessel "$libdir/cmake/Tessel/TesselConfig.cmake" \
              "$libdir/cmake/Tessel/TesselConfigVersion.cmake" "$libdir/pkgconfig/tessel.pc" \
              share/doc/tessel/copyright share/tessel/examples/host/tessel_host.c; do
@@ -87,7 +93,7 @@ case $step in
     done
     # The installed command finds its plug-in and its sample tables on its own.
     same_answers_as_build "$place.scratch" "$place/bin/tessel"
-    "$place/bin/tessel" info | grep -q '^Version: *1\.1 ' || fail "installed tessel info"
+    has_line "$("$place/bin/tessel" info)" '^Version: *1\.1 ' || fail "installed tessel info"
     rm -rf "$place.scratch" "$place.log"
     ;;
   find-package)
@@ -98,7 +104,7 @@ case $step in
           -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_C_FLAGS="$flags" \
           -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$work.log" 2>&1 &&
       cmake --build "$work" >> "$work.log" 2>&1 || { cat "$work.log"; fail "find_package host"; }
-    ldd "$work/tessel_host" | grep -q "=> $place/$libdir/libtessel.so.1 " ||
+    [[ "$(ldd "$work/tessel_host")" == *"=> $place/$libdir/libtessel.so.1 "* ]] ||
       fail "the find_package host does not use the installed library"
     host_answers_as_build "$work/tessel_host" "$place/share/tessel/sample"
     rm -rf "$work" "$work.log"
@@ -134,9 +140,9 @@ case $step in
     for lib in libc6 libstdc++6; do
       [[ "$depends" == *"$lib ("* ]] || fail "Depends ($depends) lacks $lib"
     done
-    dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs | grep -qx 'libtessel 1 tessel (>= 1.1)' ||
+    has_line "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs)" '^libtessel 1 tessel \(>= 1\.1\)$' ||
       fail "no shlibs entry for libtessel.so.1"
-    dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
+    has_line "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./triggers)" '^activate-noawait ldconfig$' ||
       fail "no ldconfig trigger"
     # What it depends on can be had here: apt would install it on the machine that built it.
     if command -v apt-get > /dev/null; then
@@ -146,7 +152,7 @@ case $step in
     dpkg-deb -x "$deb" "$place/root"
     grep -qx 'prefix=/usr' "$place/root/usr/$libdir/pkgconfig/tessel.pc" || fail "tessel.pc prefix"
     # The changelog's latest entry is this version: a release that forgot it shows here.
-    latest=$(zcat "$place/root/usr/share/doc/tessel/changelog.gz" | head -n 1)
+    latest=$(zcat "$place/root/usr/share/doc/tessel/changelog.gz" | sed -n 1p)
     [[ "$latest" == "tessel ($(dpkg-deb -f "$deb" Version)) "* ]] ||
       fail "the changelog starts at $latest, the package is $(dpkg-deb -f "$deb" Version)"
     # No text in it (CMake and pkg-config files above all) may point back into the build or the
