@@ -122,12 +122,11 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 include(CPack)
 
-# --- Tests: the layout module is tested in tools_tests; the install, the two host builds and
-# the package are tested as a person would use them, from this build's outputs.
+# --- Tests: the layout module's test (in tools_tests) expects the folders configured here; the
+# install, the two host builds and the package are tested as a person would use them, from
+# this build's outputs.
 if(TESSEL_BUILD_TESTS)
   if(TARGET tools_tests)
-    target_sources(tools_tests PRIVATE tools/install_paths.cc tools/plugin_library.cc)
-    target_include_directories(tools_tests PRIVATE tools)
     target_compile_definitions(tools_tests PRIVATE
                                "TESSEL_LIBDIR_FROM_BINDIR=\"${_libdir_from_bindir}\""
                                "TESSEL_DATADIR_FROM_BINDIR=\"${_datadir_from_bindir}\"")
