@@ -51,7 +51,14 @@ configure_file(cmake/package/changelog.in ${CMAKE_BINARY_DIR}/package/changelog 
 file(GLOB _man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
 set(_man_outputs)
 set(_documents)
-foreach(_text ${_man_pages} ${CMAKE_BINARY_DIR}/package/changelog)
+set(_texts ${CMAKE_BINARY_DIR}/package/changelog)
+foreach(_page ${_man_pages})
+  # The pages' headers carry the version, filled in here so that they cannot fall behind.
+  get_filename_component(_name ${_page} NAME)
+  configure_file(${_page} ${CMAKE_BINARY_DIR}/man/${_name} @ONLY)
+  list(APPEND _texts ${CMAKE_BINARY_DIR}/man/${_name})
+endforeach()
+foreach(_text ${_texts})
   get_filename_component(_name ${_text} NAME)
   set(_out ${CMAKE_BINARY_DIR}/documents/${_name}.gz)
   add_custom_command(OUTPUT ${_out}

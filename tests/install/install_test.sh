@@ -84,16 +84,20 @@ case $step in
     for t in "$build"/sample/*.csv.enc; do
       cmp -s "$t" "$place/share/tessel/sample/$(basename "$t")" || fail "sample table $(basename "$t")"
     done
+    # One version throughout: what the plug-in says, its file name, and the man pages.
+    version=$("$place/bin/tessel" info | sed -n 's/^Version: *\([0-9.]*\) .*/\1/p')
+    [ -f "$lib/libtessel.so.$version" ] || fail "the plug-in says $version; no libtessel.so.$version"
     # Every command has its page, and each page formats without a warning.
     for page in tessel tessel-info tessel-schema tessel-group tessel-encipher tessel-decipher; do
       file=$place/share/man/man1/$page.1.gz
       [ -f "$file" ] || fail "no man page $page(1)"
+      [[ "$(zcat "$file" | sed -n 1p)" == *" \"tessel $version\" "* ]] ||
+        fail "$page(1) is not for version $version"
       warnings=$(zcat "$file" | groff -man -ww -z 2>&1) || fail "groff failed on $page(1)"
       [ -z "$warnings" ] || fail "$page(1): $warnings"
     done
     # The installed command finds its plug-in and its sample tables on its own.
     same_answers_as_build "$place.scratch" "$place/bin/tessel"
-    has_line "$("$place/bin/tessel" info)" '^Version: *1\.1 ' || fail "installed tessel info"
     rm -rf "$place.scratch" "$place.log"
     ;;
   find-package)
