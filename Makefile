@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build build-plugin test demo bench clean
+.PHONY: all deps configure build build-plugin test demo bench clean install package
 
 all: build
 
@@ -38,6 +38,17 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD)
+
+# Installs what the build made (make install PREFIX=/opt/tessel, DESTDIR honoured; the default
+# prefix is /usr/local), or makes the Debian package in $(BUILD) (make package).
+PREFIX ?= /usr/local
+install: build-plugin
+	@cmake --build $(BUILD) --target documents -- --no-print-directory
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build-plugin
+	@cmake --build $(BUILD) --target documents -- --no-print-directory
+	@cd $(BUILD) && cpack --config CPackConfig.cmake
 
 # The sanitizer build and the fuzzers, each in its own build folder.
 #   make sanitize                  every test, built with AddressSanitizer and UBSan, under ctest

@@ -42,6 +42,8 @@ if(TARGET tessel_tabular)
   if(NOT TESSEL_SANITIZE)
     target_link_options(tessel_tabular_capi PRIVATE -Wl,--no-undefined)
   endif()
+  # Beside the plug-in, where the Python package looks for it.
+  install(TARGETS tessel_tabular_capi LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
 if(TESSEL_SANITIZE OR NOT TESSEL_BUILD_TESTS)

@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "answer_writer.h"
+#include "install_paths.h"
 #include "line_source.h"
 #include "plugin_library.h"
 #include "prepare_outcome.h"
@@ -31,7 +32,7 @@ constexpr const char* kGroupUsage =
     "[--allow-damaged-tables] [FILE...]\n"
     "  Groups JSON Lines requests from the files in order, or from standard input, and\n"
     "  writes one answer line per input line, in input order.\n"
-    "  --data DIR       the reference tables (default: the sample tables beside tessel)\n"
+    "  --data DIR       the reference tables (default: the sample tables that come with tessel)\n"
     "  -o, --output F   write the answers to F instead of standard output\n"
     "  -j, --jobs N     group in N worker processes (default: the number of cores);\n"
     "                   1 groups in this process; the answers are the same bytes either way\n"
@@ -111,7 +112,7 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
-  std::string data = WithTrailingSeparator(data_.empty() ? ExecutableFolder() + "sample" : data_);
+  std::string data = WithTrailingSeparator(data_.empty() ? DefaultDataFolder() : data_);
   PluginLibrary plugin;
   std::vector<std::string> warnings;
   bool opened =

@@ -7,6 +7,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "install_paths.h"
 #include "plugin_library.h"
 #include "prepare_outcome.h"
 #include "prepared_plugin.h"
@@ -39,7 +40,7 @@ int SchemaCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cerr << "tessel schema: unexpected argument\n";
     return 2;
   }
-  std::string data = WithTrailingSeparator(data_.empty() ? ExecutableFolder() + "sample" : data_);
+  std::string data = WithTrailingSeparator(data_.empty() ? DefaultDataFolder() : data_);
   PluginLibrary plugin;
   std::vector<std::string> warnings;
   std::string error;

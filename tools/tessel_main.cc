@@ -14,6 +14,7 @@
 #include "command_line.h"
 #include "group_command.h"
 #include "info_command.h"
+#include "install_paths.h"
 #include "plugin_library.h"
 #include "schema_command.h"
 #include "table_commands.h"
@@ -39,7 +40,7 @@ int Main(int argc, char** argv) {
   EncipherCommand encipher;
   DecipherCommand decipher;
   HostOptions defaults;
-  defaults.plugin_path = ExecutableFolder() + "libtessel.so";
+  defaults.plugin_path = DefaultPluginPath();
   return RunTessel(std::vector<std::string>(argv + 1, argv + argc),
                    {&info, &schema, &group, &encipher, &decipher}, defaults, kUsage);
 }

@@ -90,16 +90,17 @@ inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std:
   return env;
 }
 
-// Runs the tessel command with `args`; `input` becomes its standard input.
-inline ToolResult RunTool(const std::vector<std::string>& args, const std::string& input = "",
-                          const std::map<std::string, std::string>& env_changes = {}) {
+// Runs `program` with `args`; `input` becomes its standard input.
+inline ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& input = "",
+                             const std::map<std::string, std::string>& env_changes = {}) {
   static int serial = 0;
   std::string base = ::testing::TempDir() + "tessel-run-" + std::to_string(getpid()) + "-" +
                      std::to_string(++serial);
   std::string in_path = base + ".in", out_path = base + ".out", err_path = base + ".err";
   WriteFileText(in_path, input);
 
-  std::vector<std::string> words = {ToolPath()};
+  std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -131,6 +132,12 @@ inline ToolResult RunTool(const std::vector<std::string>& args, const std::strin
   result.err = ReadFileText(err_path);
   for (const std::string& path : {in_path, out_path, err_path}) unlink(path.c_str());
   return result;
+}
+
+// Runs the built tessel command with `args`; `input` becomes its standard input.
+inline ToolResult RunTool(const std::vector<std::string>& args, const std::string& input = "",
+                          const std::map<std::string, std::string>& env_changes = {}) {
+  return RunProgram(ToolPath(), args, input, env_changes);
 }
 
 inline std::vector<std::string> SplitLines(const std::string& text) {
