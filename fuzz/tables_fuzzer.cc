@@ -22,8 +22,9 @@
 
 #include "fuzz_inputs.h"
 #include "refdata/reference_data.h"
-#include "refdata/table_encoder.h"
-#include "refdata/table_key.h"
+#include "tablefile/table_encoder.h"
+#include "tablefile/table_files.h"
+#include "tablefile/table_key.h"
 #include "tessel/tessel.h"
 
 namespace {
@@ -116,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string& folder = state->folder.path();
   for (int i = 0; i < 6; ++i) {
-    tessel::fuzz::WriteFile(folder + tessel::ReferenceData::kFileNames[i], files[i]);
+    tessel::fuzz::WriteFile(folder + tessel::kTableFiles[i].EncipheredName(), files[i]);
   }
 
   CS_Prepare(folder.c_str());

@@ -10,8 +10,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "refdata/table_encoder.h"
-#include "refdata/table_key.h"
+#include "tablefile/table_encoder.h"
+#include "tablefile/table_files.h"
+#include "tablefile/table_key.h"
 
 namespace tessel::tools {
 
@@ -19,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kKeyLength = 14;
-
-// The six tables, in the order the plug-in loads them.
-constexpr const char* kTables[] = {"ValidationLists",      "Lists",       "RuleDefs",
-                                   "TriggerAndRulesToHrg", "Combination", "Code"};
 
 bool ReadFile(const fs::path& path, std::string* bytes) {
   std::error_code error;
@@ -81,8 +77,8 @@ bool TableCommand::WordsAreUsable(const char* name, const char* usage, std::size
     std::cerr << "usage: " << usage << "\n";
     return false;
   }
-  if (key_.size() != kKeyLength) {
-    std::cerr << "tessel " << name << ": the key must be exactly " << kKeyLength
+  if (key_.size() != kTableKeyLength) {
+    std::cerr << "tessel " << name << ": the key must be exactly " << kTableKeyLength
               << " characters (it has " << key_.size() << ")\n";
     return false;
   }
@@ -94,9 +90,9 @@ int EncipherCommand::Run(const WordProblem& problem, const HostOptions&) {
   const fs::path source = files_[0];
   const fs::path destination = files_[1];
   // Read all six first: a missing source leaves the destination as it was.
-  std::vector<std::string> plain(std::size(kTables));
-  for (std::size_t i = 0; i < std::size(kTables); ++i) {
-    const fs::path file = source / (std::string(kTables[i]) + ".csv");
+  std::vector<std::string> plain(kTableFileCount);
+  for (std::size_t i = 0; i < kTableFileCount; ++i) {
+    const fs::path file = source / kTableFiles[i].PlainName();
     if (!ReadFile(file, &plain[i])) {
       std::cerr << "tessel encipher: cannot read " << file.string() << "\n";
       return 1;
@@ -109,8 +105,8 @@ int EncipherCommand::Run(const WordProblem& problem, const HostOptions&) {
               << error.message() << "\n";
     return 1;
   }
-  for (std::size_t i = 0; i < std::size(kTables); ++i) {
-    const fs::path file = destination / (std::string(kTables[i]) + ".csv.enc");
+  for (std::size_t i = 0; i < kTableFileCount; ++i) {
+    const fs::path file = destination / kTableFiles[i].EncipheredName();
     if (!WriteFile(file, EncipherTable(plain[i], key_))) {
       std::cerr << "tessel encipher: cannot write " << file.string() << "\n";
       return 1;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "refdata/table_loaders.h"
+#include "tablefile/table_files.h"
 
 namespace tessel {
 
@@ -13,11 +14,6 @@ void AppendTriggerRow(GroupList& groups, const Rule* group_rule, TriggerEntry en
     groups.push_back(TriggerGroup{group_rule, {std::move(entry)}});
   }
 }
-
-const char* const ReferenceData::kFileNames[6] = {
-    "ValidationLists.csv.enc", "Lists.csv.enc",       "RuleDefs.csv.enc",
-    "TriggerAndRulesToHrg.csv.enc", "Combination.csv.enc", "Code.csv.enc",
-};
 
 bool ReferenceData::Load(const std::string& folder, std::string_view key) {
   last_error_.clear();
@@ -36,7 +32,8 @@ bool ReferenceData::Load(const std::string& folder, std::string_view key) {
       table.clear();
       return;
     }
-    const std::string path = folder + kFileNames[index];
+    const std::string name = kTableFiles[index].EncipheredName();
+    const std::string path = folder + name;
     const TableLoadResult result = load(path);
     if (!result.opened) {
       all_opened = false;
@@ -44,7 +41,7 @@ bool ReferenceData::Load(const std::string& folder, std::string_view key) {
     }
     if (result.fault) {
       faulted = true;
-      note(std::string(kFileNames[index]) + ", row " + std::to_string(result.row) + ": " +
+      note(name + ", row " + std::to_string(result.row) + ": " +
            result.fault);
     }
   };

@@ -16,7 +16,7 @@
 #include <boost/unordered/unordered_map.hpp>
 
 #include "record/string_hash.h"
-#include "refdata/table_key.h"
+#include "tablefile/table_key.h"
 
 namespace tessel {
 
@@ -84,9 +84,6 @@ using CodeTextTable = boost::unordered_map<std::string, std::string, StringHash,
 
 class ReferenceData {
  public:
-  // The six file names, in load order.
-  static const char* const kFileNames[6];
-
   ReferenceData() = default;
   ReferenceData(const ReferenceData&) = delete;
   ReferenceData& operator=(const ReferenceData&) = delete;

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "record/number_reading.h"
-#include "refdata/encrypted_csv_reader.h"
+#include "tablefile/encrypted_csv_reader.h"
+#include "tablefile/table_files.h"
 
 namespace tessel {
 
@@ -107,7 +108,7 @@ void ReadClauseNumbers(const Fields& f, RuleClause* clause) {
 TableLoadResult LoadValidationLists(const std::string& path, std::string_view key,
                                     ValidationLists* lists) {
   lists->clear();
-  return ReadTable(path, key, kDefaultDialect, {2, false}, [&](const Fields& f) -> const char* {
+  return ReadTable(path, key, kTableFiles[kValidationListsFile].dialect, {2, false}, [&](const Fields& f) -> const char* {
     (*lists)[f[0]].insert(f[1]);
     return nullptr;
   });
@@ -116,7 +117,7 @@ TableLoadResult LoadValidationLists(const std::string& path, std::string_view ke
 TableLoadResult LoadListDatabase(const std::string& path, std::string_view key,
                                  ListDatabase* lists) {
   lists->clear();
-  return ReadTable(path, key, kDefaultDialect, {3, false}, [&](const Fields& f) -> const char* {
+  return ReadTable(path, key, kTableFiles[kListsFile].dialect, {3, false}, [&](const Fields& f) -> const char* {
     int32_t value = -1;
     if (!ParseTableInt32(f[2], &value)) value = -1;
     (*lists)[f[0]].insert_or_assign(f[1], value);
@@ -127,7 +128,7 @@ TableLoadResult LoadListDatabase(const std::string& path, std::string_view key,
 TableLoadResult LoadRules(const std::string& path, std::string_view key, const ListDatabase& lists,
                           RuleTable* rules) {
   rules->clear();
-  return ReadTable(path, key, kDefaultDialect, {7, false}, [&](const Fields& f) -> const char* {
+  return ReadTable(path, key, kTableFiles[kRuleDefsFile].dialect, {7, false}, [&](const Fields& f) -> const char* {
     if (f[0].empty()) return nullptr;
     RuleClause clause;
     if (!FindRuleType(f[1], &clause.type)) return nullptr;
@@ -153,7 +154,7 @@ TableLoadResult LoadRules(const std::string& path, std::string_view key, const L
 TableLoadResult LoadTriggers(const std::string& path, std::string_view key, const RuleTable& rules,
                              TriggerTable* triggers) {
   triggers->clear();
-  return ReadTable(path, key, kHeaderDialect, {8, true}, [&](const Fields& f) -> const char* {
+  return ReadTable(path, key, kTableFiles[kTriggersFile].dialect, {8, true}, [&](const Fields& f) -> const char* {
     const std::string& hrg = f[4];
     if (hrg.empty()) return nullptr;
     const Rule* entry_rule = FindRuleIn(rules, f[3]);
@@ -171,7 +172,7 @@ TableLoadResult LoadTriggers(const std::string& path, std::string_view key, cons
 TableLoadResult LoadCombinations(const std::string& path, std::string_view key,
                                  const RuleTable& rules, CombinationTable* combinations) {
   combinations->clear();
-  return ReadTable(path, key, kHeaderDialect, {3, false}, [&](const Fields& f) -> const char* {
+  return ReadTable(path, key, kTableFiles[kCombinationFile].dialect, {3, false}, [&](const Fields& f) -> const char* {
     if (f[0].empty()) return nullptr;
     const Rule* rule = FindRuleIn(rules, f[1]);
     if (!rule) return kCombinationRuleMissing;
@@ -182,7 +183,7 @@ TableLoadResult LoadCombinations(const std::string& path, std::string_view key,
 
 TableLoadResult LoadCodes(const std::string& path, std::string_view key, CodeTextTable* codes) {
   codes->clear();
-  return ReadTable(path, key, kDefaultDialect, {4, false}, [&](const Fields& f) -> const char* {
+  return ReadTable(path, key, kTableFiles[kCodeFile].dialect, {4, false}, [&](const Fields& f) -> const char* {
     if (f[0] == "HRG6" && f[2].compare(0, 2, "UZ") == 0) (*codes)[f[2]] = f[3];
     return nullptr;
   });

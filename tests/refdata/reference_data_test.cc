@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "refdata/table_encoder.h"
-#include "refdata/table_key.h"
 #include "support/table_fixture.h"
 #include "support/test_paths.h"
+#include "tablefile/table_encoder.h"
+#include "tablefile/table_files.h"
+#include "tablefile/table_key.h"
 
 namespace tessel {
 namespace {
@@ -482,7 +483,8 @@ TEST(ReferenceDataTest, DamagedFilesNeverFailTheLoader) {
   rows.rules = {testing::kTrueRuleRow};
   TableFolder folder(rows);
   std::mt19937 random(7);
-  for (const char* name : ReferenceData::kFileNames) {
+  for (const TableFile& table : kTableFiles) {
+    const std::string name = table.EncipheredName();
     std::string bytes(3000 + random() % 3000, '\0');
     for (char& b : bytes) b = static_cast<char>(random());
     folder.WriteRaw(name, bytes);

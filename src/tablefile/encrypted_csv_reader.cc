@@ -1,4 +1,4 @@
-#include "refdata/encrypted_csv_reader.h"
+#include "tablefile/encrypted_csv_reader.h"
 
 namespace tessel {
 

@@ -3,8 +3,8 @@
 // knows nothing about what rows mean; each table loader makes one, reads one file and drops it.
 // Damaged or wrongly keyed files only give meaningless rows; reading never leaves the buffer.
 // Not thread-safe: one reader per load.
-#ifndef TESSEL_REFDATA_ENCRYPTED_CSV_READER_H_
-#define TESSEL_REFDATA_ENCRYPTED_CSV_READER_H_
+#ifndef TESSEL_TABLEFILE_ENCRYPTED_CSV_READER_H_
+#define TESSEL_TABLEFILE_ENCRYPTED_CSV_READER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "refdata/blowfish.h"
-#include "refdata/csv_dialect.h"
+#include "tablefile/blowfish.h"
+#include "tablefile/csv_dialect.h"
 
 namespace tessel {
 
@@ -60,4 +60,4 @@ class EncryptedCsvReader {
 
 }  // namespace tessel
 
-#endif  // TESSEL_REFDATA_ENCRYPTED_CSV_READER_H_
+#endif  // TESSEL_TABLEFILE_ENCRYPTED_CSV_READER_H_
