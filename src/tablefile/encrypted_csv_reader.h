@@ -36,6 +36,16 @@ class EncryptedCsvReader {
   // so that a last line without its line feed still counts what it holds.
   int NextRow();
 
+  // After the row that ended a table: reads the rest of the file and says whether that row and
+  // everything after it are only the NUL filler of the last cipher block (or nothing), that is,
+  // whether the table ended where the file's text did.
+  bool OnlyFillerRemains();
+
+  // Line feeds that ended a line so far, the header's included.
+  int lines() const { return lines_; }
+  // Bytes read from the file so far: its length once the end was reached.
+  uint64_t bytes_read() const { return bytes_read_; }
+
   // The fields of the row NextRow last read, valid until the next call.
   const std::vector<std::string>& fields() const { return fields_; }
   // REQUIRES: i < the count NextRow returned.
@@ -56,6 +66,9 @@ class EncryptedCsvReader {
   uint8_t buffer_[kChunkSize] = {};
   std::vector<std::string> fields_;
   CsvDialect dialect_;
+  int lines_ = 0;
+  uint64_t bytes_read_ = 0;
+  bool last_row_filler_ = true;  // the row NextRow last read held nothing but NUL bytes
 };
 
 }  // namespace tessel

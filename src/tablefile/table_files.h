@@ -14,9 +14,18 @@
 
 namespace tessel {
 
+// Which field counts a file's rows have: exactly `count`, or at least `count`. The first row
+// that has another count ends the table.
+struct RowShape {
+  int count;
+  bool or_more;
+  bool Accepts(int n) const { return or_more ? n >= count : n == count; }
+};
+
 struct TableFile {
   std::string_view stem;  // "Lists": enciphered as Lists.csv.enc, plain as Lists.csv
   CsvDialect dialect;
+  RowShape shape;
 
   std::string EncipheredName() const { return std::string(stem) + ".csv.enc"; }
   std::string PlainName() const { return std::string(stem) + ".csv"; }
@@ -25,12 +34,12 @@ struct TableFile {
 inline constexpr std::size_t kTableFileCount = 6;
 
 inline constexpr TableFile kTableFiles[kTableFileCount] = {
-    {"ValidationLists", kDefaultDialect},
-    {"Lists", kDefaultDialect},
-    {"RuleDefs", kDefaultDialect},
-    {"TriggerAndRulesToHrg", kHeaderDialect},
-    {"Combination", kHeaderDialect},
-    {"Code", kDefaultDialect},
+    {"ValidationLists", kDefaultDialect, {2, false}},
+    {"Lists", kDefaultDialect, {3, false}},
+    {"RuleDefs", kDefaultDialect, {7, false}},
+    {"TriggerAndRulesToHrg", kHeaderDialect, {8, true}},
+    {"Combination", kHeaderDialect, {3, false}},
+    {"Code", kDefaultDialect, {4, false}},
 };
 
 // Positions in kTableFiles, for the code that reads one particular file.

@@ -38,8 +38,10 @@ TEST(ReferenceDataTest, LoadsTheSixTablesAndFindsByName) {
   rows.combinations = {"W371,TRUE,W372"};
   rows.codes = {"HRG6,x,UZ01Z,Invalid data"};
   ReferenceData data;
-  LoadTables(rows, &data);
-  EXPECT_EQ(data.last_error(), "");
+  TableFolder folder(rows);
+  std::string error = "not loaded";
+  EXPECT_TRUE(data.Load(folder.path(), &error));
+  EXPECT_EQ(error, "");
 
   const ValidationList* sex = data.FindValidationList("SEX");
   ASSERT_NE(sex, nullptr);
@@ -367,8 +369,9 @@ TEST(ReferenceDataTest, AMissingListOrRuleEndsTheLoad) {
     SCOPED_TRACE(c.name);
     TableFolder folder(c.rows);
     ReferenceData data;
-    EXPECT_FALSE(data.Load(folder.path()));
-    EXPECT_EQ(data.last_error(), c.error);
+    std::string error;
+    EXPECT_FALSE(data.Load(folder.path(), &error));
+    EXPECT_EQ(error, c.error);
     EXPECT_NE(data.FindRule("Before"), nullptr);
     EXPECT_EQ(data.FindRule("After"), nullptr);
     EXPECT_EQ(data.FindTriggerGroups("L", "F", "C"), nullptr);
@@ -420,9 +423,10 @@ TEST(ReferenceDataTest, FolderWithoutTrailingSeparatorOpensNothing) {
   std::string bare = folder.path();
   bare.pop_back();
   ReferenceData data;
-  EXPECT_FALSE(data.Load(bare));
+  std::string error;
+  EXPECT_FALSE(data.Load(bare, &error));
   EXPECT_EQ(data.FindCodeList("L"), nullptr);
-  EXPECT_EQ(data.last_error(),
+  EXPECT_EQ(error,
             "cannot open " + bare + "ValidationLists.csv.enc; cannot open " + bare +
                 "Lists.csv.enc; cannot open " + bare + "RuleDefs.csv.enc; cannot open " + bare +
                 "TriggerAndRulesToHrg.csv.enc; cannot open " + bare +
@@ -438,8 +442,9 @@ TEST(ReferenceDataTest, AMissingFileFailsTheLoadButTheOthersStillLoad) {
   TableFolder folder(rows);
   folder.Remove("Lists.csv.enc");
   ReferenceData data;
-  EXPECT_FALSE(data.Load(folder.path()));
-  EXPECT_EQ(data.last_error(), "cannot open " + folder.path() + "Lists.csv.enc");
+  std::string error;
+  EXPECT_FALSE(data.Load(folder.path(), &error));
+  EXPECT_EQ(error, "cannot open " + folder.path() + "Lists.csv.enc");
   EXPECT_NE(data.FindValidationList("V"), nullptr);
   EXPECT_EQ(data.FindCodeList("L"), nullptr);
   EXPECT_NE(data.FindRule("TRUE"), nullptr);
@@ -447,8 +452,8 @@ TEST(ReferenceDataTest, AMissingFileFailsTheLoadButTheOthersStillLoad) {
 
   // Once the file is back, a second load succeeds and clears the reason.
   folder.WriteRaw("Lists.csv.enc", EncipherTable("L,A,1\n", TableKey()));
-  EXPECT_TRUE(data.Load(folder.path()));
-  EXPECT_EQ(data.last_error(), "");
+  EXPECT_TRUE(data.Load(folder.path(), &error));
+  EXPECT_EQ(error, "");
   EXPECT_NE(data.FindCodeList("L"), nullptr);
 }
 

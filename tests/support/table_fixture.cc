@@ -116,7 +116,8 @@ void DropRowsStartingWith(std::vector<std::string>* rows, const std::string& fir
 
 void LoadTables(const TableRows& rows, ReferenceData* data) {
   TableFolder folder(rows);
-  if (!data->Load(folder.path())) ADD_FAILURE() << "tables did not load: " << data->last_error();
+  std::string error;
+  if (!data->Load(folder.path(), &error)) ADD_FAILURE() << "tables did not load: " << error;
 }
 
 }  // namespace tessel::testing
