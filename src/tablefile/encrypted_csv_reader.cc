@@ -1,5 +1,9 @@
 #include "tablefile/encrypted_csv_reader.h"
 
+#include <fstream>
+#include <sstream>
+#include <utility>
+
 namespace tessel {
 
 static_assert(EncryptedCsvReader::kChunkSize % Blowfish::kBlockSize == 0,
@@ -7,10 +11,21 @@ static_assert(EncryptedCsvReader::kChunkSize % Blowfish::kBlockSize == 0,
 
 bool EncryptedCsvReader::Open(const std::string& path, std::string_view key,
                               const CsvDialect& dialect) {
+  return Start(std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary), key,
+               dialect);
+}
+
+void EncryptedCsvReader::OpenBytes(std::string bytes, std::string_view key,
+                                   const CsvDialect& dialect) {
+  Start(std::make_unique<std::istringstream>(std::move(bytes), std::ios::in | std::ios::binary),
+        key, dialect);
+}
+
+bool EncryptedCsvReader::Start(std::unique_ptr<std::istream> stream, std::string_view key,
+                               const CsvDialect& dialect) {
   cipher_.SetKey(key);
-  if (file_.is_open()) file_.close();
-  file_.clear();
-  file_.open(path, std::ios::in | std::ios::binary);
+  // A file that does not open leaves its stream failed.
+  stream_ = std::move(stream);
   dialect_ = dialect;
   pos_ = 0;
   size_ = 0;
@@ -25,9 +40,9 @@ bool EncryptedCsvReader::Open(const std::string& path, std::string_view key,
 
 void EncryptedCsvReader::ReadChunk() {
   pos_ = 0;
-  file_.read(reinterpret_cast<char*>(buffer_), kChunkSize);
+  stream_->read(reinterpret_cast<char*>(buffer_), kChunkSize);
   // A short read sets the stream's end and failure flags, so no further read happens.
-  size_ = static_cast<int32_t>(file_.gcount());
+  size_ = static_cast<int32_t>(stream_->gcount());
   bytes_read_ += static_cast<uint64_t>(size_);
   if (size_ > 0) cipher_.DecipherBuffer(buffer_, buffer_, static_cast<std::size_t>(size_));
 }

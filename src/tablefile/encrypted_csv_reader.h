@@ -8,7 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ class EncryptedCsvReader {
   // dialect, also skips past the first line feed, however many chunks away it is. True when
   // the file is open and readable. After false, NextRow returns 0.
   bool Open(const std::string& path, std::string_view key, const CsvDialect& dialect);
+  // The same over enciphered `bytes` held in memory, read exactly as a file of those bytes.
+  void OpenBytes(std::string bytes, std::string_view key, const CsvDialect& dialect);
 
   // Reads the next row and returns its field count: 0 at the end of the file (and on every
   // call after it), 1 for an empty line. A final empty field at the end of the file is dropped,
@@ -52,13 +55,16 @@ class EncryptedCsvReader {
   const std::string& field(std::size_t i) const { return fields_[i]; }
 
  private:
-  bool CanRead() const { return file_.is_open() && !file_.fail(); }
+  bool CanRead() const { return stream_ && !stream_->fail(); }
+  // Keys the cipher, takes `stream` and skips the header; false when the stream cannot be read.
+  bool Start(std::unique_ptr<std::istream> stream, std::string_view key,
+             const CsvDialect& dialect);
   // Reads up to kChunkSize bytes from the start of the buffer and deciphers them in place.
   void ReadChunk();
   void SkipHeader();
 
   Blowfish cipher_;
-  std::ifstream file_;
+  std::unique_ptr<std::istream> stream_;  // a file, or bytes in memory
   int32_t pos_ = 0;   // next unread byte of buffer_
   int32_t size_ = 0;  // bytes the last read delivered
   // A final chunk whose size is not a multiple of the block deciphers its last block whole,

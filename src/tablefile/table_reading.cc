@@ -24,11 +24,20 @@ TableReading::TableReading(const TableFile& table, std::string name,
     : table_(table), name_(std::move(name)), damage_(damage) {}
 
 bool TableReading::Open(const std::string& path, std::string_view key) {
+  Restart();
+  return reader_.Open(path, key, table_.dialect);
+}
+
+void TableReading::OpenBytes(std::string bytes, std::string_view key) {
+  Restart();
+  reader_.OpenBytes(std::move(bytes), key, table_.dialect);
+}
+
+void TableReading::Restart() {
   row_ = table_.dialect.has_header ? 1 : 0;
   stop_count_ = 0;
   carriage_return_rows_ = 0;
   first_carriage_return_ = 0;
-  return reader_.Open(path, key, table_.dialect);
 }
 
 bool TableReading::Next() {
@@ -58,8 +67,10 @@ std::string TableReading::DescribeStop() const {
 
 void TableReading::Finish() {
   const int stop_row = row_ + 1;
-  // Read before the rest of the file moves on.
+  // Read before the rest of the file moves on: what the row that ended the table held, and
+  // where a table without rows begins (after its header line, when there is one).
   const std::string stop = DescribeStop();
+  const int first_row = table_.dialect.has_header && reader_.lines() > 0 ? 2 : 1;
   const bool ended_at_text_end = reader_.OnlyFillerRemains();
   if (carriage_return_rows_ > 0) {
     Note(first_carriage_return_,
@@ -70,7 +81,7 @@ void TableReading::Finish() {
   if (!ended_at_text_end) {
     Note(stop_row, "reading stopped here but the text goes on (" + stop + ")");
   } else if (row_ == (table_.dialect.has_header ? 1 : 0)) {
-    Note(stop_row, "the table is empty");
+    Note(first_row, "the table is empty");
   }
   const uint64_t length = reader_.bytes_read();
   if (length % Blowfish::kBlockSize != 0) {

@@ -29,6 +29,8 @@ class TableReading {
 
   // False when the file cannot be opened.
   bool Open(const std::string& path, std::string_view key);
+  // Reads enciphered `bytes` held in memory as if they were the file.
+  void OpenBytes(std::string bytes, std::string_view key);
 
   // Reads the next row; false at the first row the table does not accept (the end included).
   bool Next();
@@ -42,6 +44,7 @@ class TableReading {
   const std::string& name() const { return name_; }
 
  private:
+  void Restart();
   void Note(int row, const std::string& what);
   // What the row that ended the table held, for a person.
   std::string DescribeStop() const;

@@ -510,6 +510,49 @@ TEST(ReferenceDataTest, DamagedFilesNeverFailTheLoader) {
   EXPECT_EQ(data.FindRule("TRUE"), nullptr);
 }
 
+// Damage is noted file by file in load order, alongside a failure or without one, and leaves
+// every table as it would be read without looking for damage.
+TEST(ReferenceDataTest, DamageIsNotedInFileOrderAndChangesNoTable) {
+  TableRows rows;
+  rows.validation_lists = {"SEX,1\r", "SEX,2\r"};
+  rows.lists = {"L,A,1", "", "L,B,2"};
+  rows.rules = {testing::kTrueRuleRow};
+  rows.codes = {"HRG6,,UZ01Z,x"};
+  TableFolder folder(rows);
+  ReferenceData data;
+  std::string error;
+  std::vector<std::string> damage;
+  EXPECT_TRUE(data.Load(folder.path(), &error, &damage));
+  EXPECT_EQ(error, "");
+  const std::vector<std::string> seen = {
+      "ValidationLists.csv.enc, row 1: a field ends in a carriage return, as Windows line ends "
+      "leave it (2 rows in all)",
+      "Lists.csv.enc, row 2: reading stopped here but the text goes on (a blank line)",
+      "TriggerAndRulesToHrg.csv.enc, row 2: the table is empty",
+      "Combination.csv.enc, row 2: the table is empty",
+  };
+  EXPECT_EQ(damage, seen);
+  ASSERT_NE(data.FindValidationList("SEX"), nullptr);
+  EXPECT_EQ(data.FindValidationList("SEX")->count("1\r"), 1u);
+  EXPECT_NE(FindListValue(data.FindCodeList("L"), "A"), nullptr);
+  EXPECT_EQ(FindListValue(data.FindCodeList("L"), "B"), nullptr);
+
+  // A failed load still tells what it saw in the files it read before the failure.
+  folder.Remove("Code.csv.enc");
+  damage.clear();
+  EXPECT_FALSE(data.Load(folder.path(), &error, &damage));
+  EXPECT_EQ(error, "cannot open " + folder.path() + "Code.csv.enc");
+  EXPECT_EQ(damage, seen);
+}
+
+TEST(ReferenceDataTest, TheSampleTablesShowNoDamage) {
+  ReferenceData data;
+  std::string error;
+  std::vector<std::string> damage;
+  EXPECT_TRUE(data.Load(testing::SampleDataDir(), &error, &damage)) << error;
+  EXPECT_EQ(damage, std::vector<std::string>{});
+}
+
 // The sample part files, joined as the build joins them. Every line must be a row its table
 // accepts: a blank line or a short row would quietly end the table there.
 TEST(ReferenceDataTest, SampleTablesLoadWhole) {
