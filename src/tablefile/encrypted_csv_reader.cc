@@ -32,7 +32,7 @@ bool EncryptedCsvReader::Start(std::unique_ptr<std::istream> stream, std::string
   fields_.clear();
   lines_ = 0;
   bytes_read_ = 0;
-  last_row_filler_ = true;
+  row_has_structure_ = false;
   if (!CanRead()) return false;
   if (dialect_.has_header) SkipHeader();
   return true;
@@ -64,24 +64,23 @@ int EncryptedCsvReader::NextRow() {
   fields_.clear();
   fields_.emplace_back();
   bool in_quotes = false;
-  // Whether the row is only the NUL filler of the last block, or blank: no byte of text at all.
-  bool filler = true;
+  // A quote or a delimiter makes the row text, whatever its fields hold; other bytes are looked
+  // at only when the row turns out to end a table.
+  row_has_structure_ = false;
   for (;;) {
     if (pos_ >= size_ && CanRead()) ReadChunk();
     while (pos_ < size_) {
       const char c = static_cast<char>(buffer_[pos_++]);
       if (c == dialect_.quote) {
         in_quotes = !in_quotes;
-        filler = false;
+        row_has_structure_ = true;
       } else if (!in_quotes && c == dialect_.delimiter) {
         fields_.emplace_back();
-        filler = false;
+        row_has_structure_ = true;
       } else if (!in_quotes && c == '\n') {
         ++lines_;
-        last_row_filler_ = filler;
         return static_cast<int>(fields_.size());
       } else {
-        if (c != '\0') filler = false;
         fields_.back().push_back(c);
       }
     }
@@ -89,13 +88,20 @@ int EncryptedCsvReader::NextRow() {
     // without a short read, which would otherwise spin here.
     if (size_ != kChunkSize || !CanRead()) break;
   }
-  last_row_filler_ = filler;
   if (fields_.back().empty()) fields_.pop_back();
   return static_cast<int>(fields_.size());
 }
 
+bool EncryptedCsvReader::LastRowIsFiller() const {
+  if (row_has_structure_) return false;
+  for (const std::string& field : fields_) {
+    if (field.find_first_not_of('\0') != std::string::npos) return false;
+  }
+  return true;
+}
+
 bool EncryptedCsvReader::OnlyFillerRemains() {
-  bool filler = last_row_filler_;
+  bool filler = LastRowIsFiller();
   for (;;) {
     if (pos_ >= size_ && CanRead()) ReadChunk();
     for (; pos_ < size_; ++pos_) {

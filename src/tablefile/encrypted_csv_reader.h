@@ -62,6 +62,8 @@ class EncryptedCsvReader {
   // Reads up to kChunkSize bytes from the start of the buffer and deciphers them in place.
   void ReadChunk();
   void SkipHeader();
+  // Whether the row NextRow last read held nothing but NUL bytes (or nothing: a blank line).
+  bool LastRowIsFiller() const;
 
   Blowfish cipher_;
   std::unique_ptr<std::istream> stream_;  // a file, or bytes in memory
@@ -74,7 +76,7 @@ class EncryptedCsvReader {
   CsvDialect dialect_;
   int lines_ = 0;
   uint64_t bytes_read_ = 0;
-  bool last_row_filler_ = true;  // the row NextRow last read held nothing but NUL bytes
+  bool row_has_structure_ = false;  // the row NextRow last read had a quote or a delimiter
 };
 
 }  // namespace tessel
