@@ -44,6 +44,11 @@ TEST(GroupPreparationTest, TablesThatDidNotLoadStopTheCommandWithTheLoadersReaso
     EXPECT_EQ(first.rfind(head, 0), 0u) << run.err;
     ASSERT_GE(first.size(), reason.size()) << run.err;
     EXPECT_EQ(first.substr(first.size() - reason.size()), reason) << run.err;
+    // The cause follows: the list database was cut inside a cipher block.
+    EXPECT_NE(run.err.find("\ntessel: damage seen in the tables read:\n  Lists.csv.enc, row "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(" bytes, not a whole number of 8)\n"), std::string::npos) << run.err;
   }
 }
 
