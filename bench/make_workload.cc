@@ -23,9 +23,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "refdata/csv_dialect.h"
-#include "refdata/encrypted_csv_reader.h"
-#include "refdata/table_key.h"
+#include "tablefile/encrypted_csv_reader.h"
+#include "tablefile/table_files.h"
+#include "tablefile/table_key.h"
 
 namespace tessel::bench {
 namespace {
@@ -37,7 +37,8 @@ class ValueLists {
  public:
   bool Load(const std::string& folder) {
     EncryptedCsvReader reader;
-    if (!reader.Open(folder + "ValidationLists.csv.enc", TableKey(), kDefaultDialect)) {
+    if (!reader.Open(folder + kTableFiles[kValidationListsFile].EncipheredName(), TableKey(),
+                     kTableFiles[kValidationListsFile].dialect)) {
       return false;
     }
     std::map<std::string, std::map<std::string, bool>> seen;

@@ -39,7 +39,10 @@ done
 
 # Tables: each sample table alone, as plain text (enciphered by the target) and as file bytes,
 # and all six at once.
-tables=(ValidationLists Lists RuleDefs TriggerAndRulesToHrg Combination Code)
+# The six names, in load order, from where they are defined.
+mapfile -t tables < <(sed -n 's/^    {"\([A-Za-z]*\)", k[A-Za-z]*Dialect, .*/\1/p' \
+  "$root/src/tablefile/table_files.h")
+[ "${#tables[@]}" -eq 6 ] || { echo "cannot read the table names" >&2; exit 1; }
 all="$seeds/tables_fuzzer/all-plain"
 byte $((0x80 | 6)) >"$all"
 for i in "${!tables[@]}"; do

@@ -5,15 +5,11 @@
 #include <string_view>
 
 #include "prepare_outcome.h"
+#include "tablefile/table_files.h"
 
 namespace tessel::tools {
 
 namespace {
-
-const char* const kTableFiles[] = {
-    "ValidationLists.csv.enc",      "Lists.csv.enc",       "RuleDefs.csv.enc",
-    "TriggerAndRulesToHrg.csv.enc", "Combination.csv.enc", "Code.csv.enc",
-};
 
 bool IsReadableFile(const std::string& path) {
   struct stat info;
@@ -22,7 +18,8 @@ bool IsReadableFile(const std::string& path) {
 
 std::string MissingTableFiles(const std::string& folder) {
   std::string missing;
-  for (const char* name : kTableFiles) {
+  for (const TableFile& table : kTableFiles) {
+    const std::string name = table.EncipheredName();
     if (IsReadableFile(folder + name)) continue;
     if (!missing.empty()) missing += ", ";
     missing += name;

@@ -4,7 +4,7 @@
 //   tessel [--plugin PATH] schema [--data DIR] [--pretty] [--allow-damaged-tables]
 //   tessel [--plugin PATH] group [--data DIR] [-o FILE] [--jobs N] [--quiet]
 //                                [--summary FILE] [--allow-damaged-tables] [FILE...]
-//   tessel encipher [--key KEY] SRC DEST
+//   tessel encipher [--key KEY] [--normalise-line-ends] SRC DEST
 //   tessel decipher [--key KEY] FILE
 //
 // Each command is a module of its own; this file only lists them.
@@ -31,6 +31,7 @@ constexpr const char* kUsage =
     "        [--jobs N] [--quiet] [--summary F]  in N processes (default: one a core);\n"
     "                                         see tessel group --help\n"
     "  encipher [--key KEY] SRC DEST          encipher the six plain tables of SRC into DEST\n"
+    "           [--normalise-line-ends]       after turning CRLF line ends into LF\n"
     "  decipher [--key KEY] FILE              print the plain text of an enciphered table\n";
 
 int Main(int argc, char** argv) {
