@@ -16,6 +16,7 @@
 
 #include "answer_sink.h"
 #include "plugin_library.h"
+#include "pool_protocol.h"
 #include "progress_meter.h"
 #include "request_source.h"
 #include "run_summary.h"
@@ -26,7 +27,7 @@ class WorkerPool {
  public:
   // A batch ends at whichever comes first.
   static constexpr uint32_t kBatchLines = 512;
-  static constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
+  static constexpr std::size_t kBatchBytes = kSlotRequestBytes;
 
   // `plugin` must be open and prepared; it stays owned by the caller. With `count_summary`
   // each worker keeps a RunSummary of its share and sends it at the end.
@@ -52,8 +53,9 @@ class WorkerPool {
   struct Batch;
   struct Worker;
 
-  // Reads up to one batch of requests; an empty batch means the input is done.
-  bool ReadBatch(RequestSource* source, Batch* batch, std::string* error);
+  // Reads up to one batch of requests into a free slot of `worker`; an empty batch means the
+  // input is done.
+  bool ReadBatch(RequestSource* source, Worker* worker, Batch* batch, std::string* error);
   Worker* LeastBusyWorker();
   // Moves queued request bytes into a worker's pipe as far as it takes them.
   bool SendQueued(Worker* worker, std::string* error);
@@ -74,7 +76,17 @@ class WorkerPool {
   // the parent still knows it after the worker has died.
   uint64_t* current_requests_ = nullptr;
   std::size_t current_requests_bytes_ = 0;
+  // The slots of every worker (pool_protocol.h), shared with them.
+  char* slots_ = nullptr;
+  std::size_t slots_bytes_ = 0;
   uint64_t next_seq_ = 0;
+  // A request read but left for the next batch, since it did not fit in the last.
+  struct Carry {
+    bool held = false;
+    std::string text;
+    SourcePosition position;
+    uint64_t end_bytes = 0;
+  } carry_;
 };
 
 }  // namespace tessel::tools
