@@ -19,16 +19,18 @@ namespace tessel::tools {
 
 namespace {
 
-// Shared slots are a cache line apart, so that workers do not slow each other down.
-constexpr std::size_t kSlotStride = 64 / sizeof(uint64_t);
+// The workers' shared request numbers are a cache line apart, so that workers do not slow
+// each other down.
+constexpr std::size_t kCurrentRequestStride = 64 / sizeof(uint64_t);
 
 std::string Reason(int error_number) { return std::strerror(error_number); }
 
 }  // namespace
 
 struct WorkerPool::Batch {
-  // Where a run of consecutive lines came from: the batch's line `first` onwards is line
-  // `line` onwards of input `input`. A new run starts where the input changes.
+  // Where a run of consecutive requests came from: the batch's request `first` onwards is at
+  // `position` onwards, one number further each. A new run starts where the numbers jump (a new
+  // input, or a source whose requests span several lines).
   struct Origin {
     uint32_t first;
     SourcePosition position;
@@ -100,7 +102,8 @@ void WorkerPool::StopAll() {
 }
 
 bool WorkerPool::Start(const std::vector<int>& close_in_workers, std::string* error) {
-  current_requests_bytes_ = static_cast<std::size_t>(jobs_) * kSlotStride * sizeof(uint64_t);
+  current_requests_bytes_ =
+      static_cast<std::size_t>(jobs_) * kCurrentRequestStride * sizeof(uint64_t);
   void* shared = mmap(nullptr, current_requests_bytes_, PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
@@ -108,8 +111,8 @@ bool WorkerPool::Start(const std::vector<int>& close_in_workers, std::string* er
     return false;
   }
   current_requests_ = static_cast<uint64_t*>(shared);
-  // Pages of the slots are only made when first written, so slots that large batches never
-  // reach cost no memory.
+  // A slot's pages are made only when first written, so room that batches leave unused costs
+  // no memory.
   slots_bytes_ = static_cast<std::size_t>(jobs_) * kSlotsPerWorker * kSlotBytes;
   shared = mmap(nullptr, slots_bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
@@ -120,7 +123,8 @@ bool WorkerPool::Start(const std::vector<int>& close_in_workers, std::string* er
   std::vector<int> close_in_worker = close_in_workers;
   for (int i = 0; i < jobs_; ++i) {
     auto worker = std::make_unique<Worker>();
-    worker->current_request = current_requests_ + static_cast<std::size_t>(i) * kSlotStride;
+    worker->current_request =
+        current_requests_ + static_cast<std::size_t>(i) * kCurrentRequestStride;
     worker->slots =
         WorkerSlots(slots_ + static_cast<std::size_t>(i) * kSlotsPerWorker * kSlotBytes);
     bool started = StartWorker(plugin_, worker->slots, worker->current_request, count_summary_,
