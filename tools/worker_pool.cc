@@ -178,8 +178,10 @@ bool WorkerPool::ReadBatch(RequestSource* source, Worker* worker, Batch* batch,
     batch->end_bytes = carry_.end_bytes;
     carry_.held = false;
   }
+  const uint64_t round = batches_read_++ / static_cast<uint64_t>(jobs_);
+  const uint32_t most_lines = round >= 3 ? kMostBatchLines : kFirstBatchLines << round;
   std::string_view request;
-  while (!in_the_pipe && batch->count < kBatchLines && used < kBatchBytes) {
+  while (!in_the_pipe && batch->count < most_lines && used < kBatchBytes) {
     RequestSource::Status status = source->Next(&request, error);
     if (status == RequestSource::Status::kError) return false;
     if (status == RequestSource::Status::kEnd) break;

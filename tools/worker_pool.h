@@ -25,8 +25,12 @@ namespace tessel::tools {
 
 class WorkerPool {
  public:
-  // A batch ends at whichever comes first.
-  static constexpr uint32_t kBatchLines = 512;
+  // A batch ends at whichever comes first: its room in bytes, or a number of requests that
+  // starts at kFirstBatchLines, so that a small input is still shared out over every worker,
+  // and doubles with each round of batches up to kMostBatchLines, so that short requests cost
+  // fewer wake-ups on both sides.
+  static constexpr uint32_t kFirstBatchLines = 512;
+  static constexpr uint32_t kMostBatchLines = 4096;
   static constexpr std::size_t kBatchBytes = kSlotRequestBytes;
 
   // `plugin` must be open and prepared; it stays owned by the caller. With `count_summary`
@@ -80,6 +84,7 @@ class WorkerPool {
   char* slots_ = nullptr;
   std::size_t slots_bytes_ = 0;
   uint64_t next_seq_ = 0;
+  uint64_t batches_read_ = 0;
   // A request read but left for the next batch, since it did not fit in the last.
   struct Carry {
     bool held = false;
