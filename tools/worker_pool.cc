@@ -89,6 +89,7 @@ WorkerPool::~WorkerPool() {
   }
   if (current_requests_) munmap(current_requests_, current_requests_bytes_);
   if (slots_) munmap(slots_, slots_bytes_);
+  if (sigpipe_set_) sigaction(SIGPIPE, &sigpipe_before_, nullptr);
 }
 
 void WorkerPool::StopAll() {
@@ -102,6 +103,10 @@ void WorkerPool::StopAll() {
 }
 
 bool WorkerPool::Start(const std::vector<int>& close_in_workers, std::string* error) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigpipe_set_ = sigaction(SIGPIPE, &ignore, &sigpipe_before_) == 0;
   current_requests_bytes_ =
       static_cast<std::size_t>(jobs_) * kCurrentRequestStride * sizeof(uint64_t);
   void* shared = mmap(nullptr, current_requests_bytes_, PROT_READ | PROT_WRITE,

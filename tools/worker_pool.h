@@ -8,6 +8,8 @@
 #ifndef TESSEL_TOOLS_WORKER_POOL_H_
 #define TESSEL_TOOLS_WORKER_POOL_H_
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,7 +43,10 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Forks the workers. False with *error set when a pipe or a process cannot be made.
+  // Forks the workers. False with *error set when a pipe or a process cannot be made. From
+  // here until the pool is destroyed, SIGPIPE is ignored in this process, so that a worker
+  // that dies shows as a failed write, which the run reports, rather than as a signal that
+  // ends the caller.
   // `close_in_workers` are descriptors of the parent that the workers must not hold (the
   // output file), so that a worker never keeps them open or writes to them.
   bool Start(const std::vector<int>& close_in_workers, std::string* error);
@@ -85,6 +90,8 @@ class WorkerPool {
   std::size_t slots_bytes_ = 0;
   uint64_t next_seq_ = 0;
   uint64_t batches_read_ = 0;
+  struct sigaction sigpipe_before_ {};
+  bool sigpipe_set_ = false;
   // A request read but left for the next batch, since it did not fit in the last.
   struct Carry {
     bool held = false;
