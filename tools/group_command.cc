@@ -13,7 +13,6 @@
 #include <CLI/CLI.hpp>
 
 #include "answer_writer.h"
-#include "install_paths.h"
 #include "line_source.h"
 #include "plugin_library.h"
 #include "prepare_outcome.h"
@@ -112,16 +111,8 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
-  std::string data = WithTrailingSeparator(data_.empty() ? DefaultDataFolder() : data_);
   PluginLibrary plugin;
-  std::vector<std::string> warnings;
-  bool opened =
-      OpenPreparedPlugin(host.plugin_path, data, allow_damaged_, &plugin, &warnings, &error);
-  for (const std::string& warning : warnings) std::cerr << "tessel: " << warning << "\n";
-  if (!opened) {
-    std::cerr << "tessel: " << error << "\n";
-    return 1;
-  }
+  if (!OpenPreparedPluginForCommand(host.plugin_path, data_, allow_damaged_, &plugin)) return 1;
   AnswerWriter out;
   if (!out.Open(output_, &error)) {
     std::cerr << "tessel group: " << error << "\n";

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
 #include <string_view>
 
+#include "install_paths.h"
 #include "prepare_outcome.h"
 #include "tablefile/table_files.h"
 
@@ -50,6 +52,18 @@ bool OpenPreparedPlugin(const std::string& plugin_path, const std::string& data_
   }
   return AcceptPreparation(prepared, reported ? &outcome : nullptr, data_folder, allow_damaged,
                            warnings, error);
+}
+
+bool OpenPreparedPluginForCommand(const std::string& plugin_path, const std::string& data_option,
+                                  bool allow_damaged, PluginLibrary* plugin) {
+  const std::string data =
+      WithTrailingSeparator(data_option.empty() ? DefaultDataFolder() : data_option);
+  std::vector<std::string> warnings;
+  std::string error;
+  bool opened = OpenPreparedPlugin(plugin_path, data, allow_damaged, plugin, &warnings, &error);
+  for (const std::string& warning : warnings) std::cerr << "tessel: " << warning << "\n";
+  if (!opened) std::cerr << "tessel: " << error << "\n";
+  return opened;
 }
 
 }  // namespace tessel::tools
