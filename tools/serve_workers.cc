@@ -179,7 +179,15 @@ bool GroupingWorkers::Spawn(Worker* worker, std::string* error) {
   return true;
 }
 
-bool GroupingWorkers::HasRoom() const { return !stopping_ && queue_.size() < queue_limit_; }
+bool GroupingWorkers::HasRoom() const {
+  if (stopping_) return false;
+  if (queue_.size() < queue_limit_) return true;
+  // With no queue at all a request is still taken when a worker is free to start on it.
+  for (const auto& worker : workers_) {
+    if (worker->live && !worker->job) return queue_.empty();
+  }
+  return false;
+}
 
 int GroupingWorkers::busy() const {
   int count = 0;

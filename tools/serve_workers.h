@@ -50,7 +50,8 @@ class GroupingWorkers {
   // Forks the workers. False with *error set when a process or its channel cannot be made.
   bool Start(std::string* error);
 
-  // False when the queue is full: a new request should be turned away (503) rather than wait.
+  // False when the queue is full (and no worker is free): a new request should be turned away
+  // (503) rather than wait.
   bool HasRoom() const;
   // Queues `request`; `done` is called once, later, on the io_context thread. Always accepted:
   // the callers bound what they add beyond HasRoom (the rest of a JSON Lines body).
