@@ -118,6 +118,7 @@ struct GroupingWorkers::Job {
   std::string request;
   Done done;
   RequestHeader header{};
+  bool delivered = false;  // wholly written to the worker's channel
 };
 
 struct GroupingWorkers::Worker {
@@ -129,6 +130,7 @@ struct GroupingWorkers::Worker {
   AnswerHeader answer_length = 0;
   std::string answer;
   bool live = false;
+  bool writing = false;  // a request is being written to the channel
 };
 
 GroupingWorkers::GroupingWorkers(asio::io_context& io, const PluginLibrary& plugin, int count,
@@ -228,10 +230,17 @@ void GroupingWorkers::Send(Worker* worker) {
   job.header = {static_cast<uint32_t>(job.kind), static_cast<uint32_t>(job.request.size())};
   std::vector<asio::const_buffer> parts = {asio::buffer(&job.header, sizeof(job.header)),
                                            asio::buffer(job.request)};
+  worker->writing = true;
   asio::async_write(worker->channel, parts,
-                    [this, worker](const boost::system::error_code& error, std::size_t) {
+                    [worker](const boost::system::error_code& error, std::size_t) {
+                      worker->writing = false;
                       // A broken channel shows on the read side too, which handles the loss.
-                      if (error) worker->channel.cancel();
+                      if (error) {
+                        boost::system::error_code ignored;
+                        worker->channel.cancel(ignored);
+                      } else if (worker->job) {
+                        worker->job->delivered = true;
+                      }
                     });
 }
 
@@ -272,7 +281,8 @@ void GroupingWorkers::Lost(Worker* worker) {
 // waitpid keeps every other connection moving meanwhile.
 void GroupingWorkers::AwaitExit(Worker* worker, int attempts) {
   int status = 0;
-  pid_t reaped = waitpid(worker->pid, &status, WNOHANG);
+  // The write of its request must have ended too before the worker's place is taken.
+  pid_t reaped = worker->writing ? 0 : waitpid(worker->pid, &status, WNOHANG);
   if (reaped == 0 && attempts < 2000) {
     worker->timer.expires_after(std::chrono::milliseconds(1));
     worker->timer.async_wait(
@@ -300,6 +310,10 @@ void GroupingWorkers::Replace(Worker* worker, int status) {
       // Without a replacement the others carry on; the service is smaller until restarted.
       std::fprintf(stderr, "tessel serve: %s\n", error.c_str());
     }
+  }
+  if (job && !job->delivered) {
+    // The worker was gone before it had the request: another one takes it, first in line.
+    queue_.push_front(std::move(job));
   }
   if (job) {
     WorkResult result;

@@ -148,9 +148,7 @@ struct HttpReply {
 class HttpConnection {
  public:
   explicit HttpConnection(unsigned short port) : socket_(io_) {
-    boost::system::error_code error;
-    socket_.connect({serve_net::ip::make_address("127.0.0.1"), port}, error);
-    if (error) ADD_FAILURE() << "cannot connect: " << error.message();
+    socket_.connect({serve_net::ip::make_address("127.0.0.1"), port}, connect_error_);
     // A hung service fails the test instead of hanging it.
     timeval limit{20, 0};
     setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
@@ -167,6 +165,10 @@ class HttpConnection {
     request.body() = body;
     request.prepare_payload();
     HttpReply reply;
+    if (connect_error_) {
+      reply.error = "cannot connect: " + connect_error_.message();
+      return reply;
+    }
     boost::system::error_code error;
     serve_http::write(socket_, request, error);
     if (error) {
@@ -205,6 +207,7 @@ class HttpConnection {
  private:
   serve_net::io_context io_;
   serve_net::ip::tcp::socket socket_;
+  boost::system::error_code connect_error_;
   boost::beast::flat_buffer buffer_;
 };
 
