@@ -27,7 +27,8 @@ constexpr const char* kServeUsage =
     "  --listen ADDR:PORT     where to listen (default 127.0.0.1:8080; port 0: any free one)\n"
     "  --workers N            grouping processes (default: the number of cores)\n"
     "  --queue N              requests that may wait for a worker before 503 (default 256)\n"
-    "  --max-body BYTES       largest request body (default 8388608); larger gets 413\n"
+    "  --max-body BYTES       largest request body (default 8388608, at most 1 GiB);\n"
+    "                         larger gets 413\n"
     "  --max-header BYTES     largest request head (default 16384); larger gets 431\n"
     "  --max-connections N    connections at once (default 256); more get 503\n"
     "  --read-timeout SECS    time to send one whole request (default 15)\n"
@@ -87,7 +88,7 @@ bool ReadServeOptions(const std::vector<std::string>& args, ServeOptions* option
   options->listen = line.Value("listen", options->listen);
   const CountOption counts[] = {
       {"workers", 1, kMaxWorkers},        {"queue", 0, 1 << 20},
-      {"max-body", 1, 1LL << 32},         {"max-header", 256, 1 << 20},
+      {"max-body", 1, 1LL << 30},        {"max-header", 256, 1 << 20},
       {"max-connections", 1, 1 << 20},    {"read-timeout", 1, 3600},
       {"idle-timeout", 1, 3600},
   };

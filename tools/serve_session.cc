@@ -110,6 +110,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
     std::string out;
     bool writing = false;
     bool broken = false;
+    bool chunked = true;
     std::optional<http::response<http::empty_body>> head;
     std::optional<http::response_serializer<http::empty_body>> serializer;
   };
@@ -257,8 +258,11 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
     lines.head->set(http::field::content_type, kJsonLinesType);
     lines.head->set(http::field::cache_control, "no-store");
     lines.head->set("X-Content-Type-Options", "nosniff");
+    // An HTTP/1.0 client knows no chunks: its answers end where the connection does.
+    lines.chunked = request_.version() >= 11;
+    if (!lines.chunked) close_after_ = true;
     lines.head->keep_alive(!close_after_ && !state_.draining);
-    lines.head->chunked(true);
+    lines.head->chunked(lines.chunked);
     lines.serializer.emplace(*lines.head);
     lines.writing = true;
     stream_.expires_after(state_.limits.read_timeout);
@@ -310,15 +314,23 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
     if (!lines.out.empty()) {
       lines.writing = true;
       stream_.expires_after(state_.limits.read_timeout);
-      asio::async_write(stream_, http::make_chunk(asio::buffer(lines.out)),
-                        [self = shared_from_this()](ErrorCode error, std::size_t) {
-                          self->lines_->writing = false;
-                          if (error) self->lines_->broken = true;
-                          self->PumpLines();
-                        });
+      auto written = [self = shared_from_this()](ErrorCode error, std::size_t) {
+        self->lines_->writing = false;
+        if (error) self->lines_->broken = true;
+        self->PumpLines();
+      };
+      if (lines.chunked) {
+        asio::async_write(stream_, http::make_chunk(asio::buffer(lines.out)), written);
+      } else {
+        asio::async_write(stream_, asio::buffer(lines.out), written);
+      }
       return;
     }
     if (lines.written < lines.lines.size()) return;
+    if (!lines.chunked) {
+      lines_.reset();
+      return Linger();
+    }
     lines.writing = true;
     stream_.expires_after(state_.limits.read_timeout);
     asio::async_write(stream_, http::make_chunk_last(),

@@ -139,6 +139,20 @@ TEST_F(ServeHttpTest, JsonLinesAreAnsweredOneLineEachInOrder) {
   }
 }
 
+TEST_F(ServeHttpTest, JsonLinesToAnHttp10ClientEndWithTheConnection) {
+  std::vector<std::string> examples = ExampleLines();
+  std::string body = JoinLines(examples, 0, 5);
+  std::string answer = RawExchange(
+      service_->port(), "POST /v1/group HTTP/1.0\r\nContent-Type: application/x-ndjson\r\n"
+                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  std::size_t head_end = answer.find("\r\n\r\n");
+  ASSERT_NE(head_end, std::string::npos) << answer;
+  std::string head = answer.substr(0, head_end);
+  EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << head;
+  EXPECT_EQ(head.find("chunked"), std::string::npos) << head;
+  EXPECT_EQ(answer.substr(head_end + 4), JoinLines(GroupedByCommand(body), 0, 5));
+}
+
 TEST_F(ServeHttpTest, MalformedHttpGets400) {
   const std::vector<std::string> requests = {
       "HELLO THERE\r\n\r\n",
