@@ -109,6 +109,10 @@ std::string InfoJson(const ServiceFacts& facts) {
   writer.Int(facts.workers);
   writer.Key("Explain");
   writer.Bool(facts.explain);
+  writer.Key("Warnings");
+  writer.StartArray();
+  for (const std::string& warning : facts.warnings) writer.String(warning.c_str());
+  writer.EndArray();
   writer.EndObject();
   return text.GetString();
 }

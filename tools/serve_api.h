@@ -42,6 +42,7 @@ struct ServiceFacts {
   int version_major = 0, version_minor = 0, interface_version = 0;
   int workers = 0;
   bool explain = false;  // whether POST /v1/explain can answer (the plug-in has a trace)
+  std::vector<std::string> warnings;  // what the preparation warned of (methods not prepared)
 };
 std::string InfoJson(const ServiceFacts& facts);
 

@@ -18,6 +18,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
+#include "pool_protocol.h"
+#include "pool_worker.h"
+
 namespace tessel::tools {
 
 namespace asio = boost::asio;
@@ -38,31 +41,6 @@ constexpr int kProtocolFault = 70;
 // The descriptor a worker's channel is moved to before every other one is closed.
 constexpr int kWorkerChannelFd = 3;
 
-bool ReadFull(int fd, void* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = read(fd, static_cast<char*>(data) + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool WriteFull(int fd, const void* data, std::size_t size) {
-  const char* at = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The whole life of a worker: answer each request it is sent, one at a time, until the server
 // closes the channel. Leaves with _exit so that nothing of the server's runs twice.
 [[noreturn]] void ServeAsWorker(const PluginLibrary& plugin, int fd) {
@@ -70,10 +48,12 @@ bool WriteFull(int fd, const void* data, std::size_t size) {
   std::string request;
   for (;;) {
     RequestHeader header;
-    if (!ReadFull(fd, &header, sizeof(header))) _exit(0);
+    std::size_t got = ReadFull(fd, &header, sizeof(header));
+    if (got == 0) _exit(0);
+    if (got != sizeof(header)) _exit(kProtocolFault);
     if (header.kind != static_cast<uint32_t>(WorkKind::kGroup)) _exit(kProtocolFault);
     request.resize(header.length);
-    if (!ReadFull(fd, request.data(), request.size())) _exit(kProtocolFault);
+    if (ReadFull(fd, request.data(), request.size()) != request.size()) _exit(kProtocolFault);
     std::size_t length = plugin.CallGrowing(answer, [&](char* data, std::size_t capacity) {
       return plugin.Process(0, request.c_str(), data, capacity);
     });
@@ -101,17 +81,6 @@ bool WriteFull(int fd, const void* data, std::size_t size) {
 }
 
 }  // namespace
-
-std::string DescribeExit(int status) {
-  if (WIFSIGNALED(status)) {
-    int signal_number = WTERMSIG(status);
-    const char* name = strsignal(signal_number);
-    return "was killed by signal " + std::to_string(signal_number) +
-           (name ? std::string(" (") + name + ")" : std::string());
-  }
-  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
-  return "stopped";
-}
 
 struct GroupingWorkers::Job {
   WorkKind kind;
@@ -318,7 +287,7 @@ void GroupingWorkers::Replace(Worker* worker, int status) {
   if (job) {
     WorkResult result;
     result.failure = "the grouping worker (process " + std::to_string(old_pid) + ") " +
-                     DescribeExit(status) +
+                     DescribeWorkerEnd(status) +
                      " while grouping this request; it has been replaced";
     job->done(std::move(result));
   }

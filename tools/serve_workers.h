@@ -90,9 +90,6 @@ class GroupingWorkers {
   bool stopping_ = false;
 };
 
-// "was killed by signal 6 (Aborted)" or "exited with status 3", for a wait status.
-std::string DescribeExit(int status);
-
 }  // namespace tessel::tools
 
 #endif  // TESSEL_TOOLS_SERVE_WORKERS_H_
