@@ -68,13 +68,19 @@ class ServeProcess {
       pid_ = -1;
       return;
     }
-    first_line_ = ReadErrLine();
-    std::size_t at = first_line_.find("http://127.0.0.1:");
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "tessel serve did not start: " << first_line_ << ReadRestOfErr();
-      return;
+    // Warnings may come first; the line that says where it listens ends the start.
+    std::size_t at = std::string::npos;
+    for (std::string line; at == std::string::npos;) {
+      if (!ReadErrLine(&line)) {
+        ADD_FAILURE() << "tessel serve did not start: " << start_text_;
+        return;
+      }
+      start_text_ += line + "\n";
+      at = line.find("listening on http://127.0.0.1:");
+      if (at != std::string::npos) {
+        port_ = static_cast<unsigned short>(std::stoi(line.substr(at + 30)));
+      }
     }
-    port_ = static_cast<unsigned short>(std::stoi(first_line_.substr(at + 17)));
   }
 
   ~ServeProcess() {
@@ -87,7 +93,8 @@ class ServeProcess {
 
   unsigned short port() const { return port_; }
   pid_t pid() const { return pid_; }
-  const std::string& first_line() const { return first_line_; }
+  // What it wrote to stderr up to and with the line that says where it listens.
+  const std::string& start_text() const { return start_text_; }
 
   // Sends SIGTERM and waits: the exit status, or -1 when it did not exit normally.
   int Stop() {
@@ -102,7 +109,7 @@ class ServeProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // What the service wrote to stderr after its first line; read after it has exited.
+  // What the service wrote to stderr after its start; read after it has exited.
   std::string ReadRestOfErr() {
     std::string text;
     char chunk[4096];
@@ -122,18 +129,21 @@ class ServeProcess {
   }
 
  private:
-  std::string ReadErrLine() {
-    std::string line;
+  bool ReadErrLine(std::string* line) {
+    line->clear();
     char c;
-    while (read(err_fd_, &c, 1) == 1 && c != '\n') line.push_back(c);
-    return line;
+    while (read(err_fd_, &c, 1) == 1) {
+      if (c == '\n') return true;
+      line->push_back(c);
+    }
+    return false;
   }
 
   pid_t pid_ = -1;
   int err_fd_ = -1;
   unsigned short port_ = 0;
   bool exited_ = false;
-  std::string first_line_;
+  std::string start_text_;
 };
 
 struct HttpReply {

@@ -249,9 +249,33 @@ TEST(ServeArgumentsTest, UnusableArgumentsExitWith2) {
     EXPECT_EQ(run.exit_code, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     EXPECT_EQ(run.err.rfind("tessel serve: ", 0), 0u) << run.err;
   }
-  ToolResult taken = RunTool({"serve", "--data", SampleDataDir() + "missing/"});
-  EXPECT_EQ(taken.exit_code, 1);
-  EXPECT_NE(taken.err.find("lacks"), std::string::npos) << taken.err;
+}
+
+// The service starts by the same rules as every host: no tables, no service; damaged tables
+// only when the person says so, and then the warning is also in its description.
+TEST(ServeStartTest, TablesThatCannotServeStopItBeforeItListens) {
+  ToolResult missing = RunTool({"serve", "--data", SampleDataDir() + "missing/"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("lacks"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find("listening"), std::string::npos) << missing.err;
+
+  std::string damaged = FakeDataDir("damaged");
+  ToolResult refused = RunTool({"--plugin", FakePluginPath(), "serve", "--data", damaged,
+                                "--listen", "127.0.0.1:0"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("are damaged:\n  Lists.csv.enc, row 3: first\n"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.err.find("listening"), std::string::npos) << refused.err;
+
+  ServeProcess allowed({"--data", damaged, "--workers", "1", "--allow-damaged-tables"},
+                       FakePluginPath());
+  EXPECT_NE(allowed.start_text().find("warning: grouping with damaged tables"), std::string::npos)
+      << allowed.start_text();
+  HttpReply info = CallOnce(allowed.port(), "GET", "/v1/info");
+  EXPECT_NE(info.body.find("\"Warnings\":[\"warning: grouping with damaged tables"),
+            std::string::npos)
+      << info.body;
+  EXPECT_EQ(allowed.Stop(), 0);
 }
 
 }  // namespace
