@@ -27,7 +27,8 @@ def shoot(service, request, width, height, path):
         driver.find_element(By.ID, "fill").click()
         driver.find_element(By.CSS_SELECTOR, "#paste-box summary").click()
         driver.find_element(By.ID, "group").click()
-        WebDriverWait(driver, 10).until(lambda d: d.find_element(By.ID, "message").text == "Grouped.")
+        WebDriverWait(driver, 10).until(
+            lambda d: d.find_element(By.ID, "message").text.startswith("Grouped"))
         driver.execute_script("window.scrollTo(0, 0)")
         driver.save_screenshot(path)
     finally:

@@ -74,16 +74,8 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cout << kGroupUsage;
     return 0;
   }
-  if (problem.kind == WordProblem::Kind::kMissingValue) {
-    std::cerr << "tessel group: option " << problem.word << " needs a value\n" << kGroupUsage;
-    return 2;
-  }
-  if (problem.kind == WordProblem::Kind::kUnknownOption) {
-    std::cerr << "tessel group: unknown option " << problem.word << "\n" << kGroupUsage;
-    return 2;
-  }
   if (!problem.ok()) {
-    std::cerr << "tessel group: " << problem.word << "\n" << kGroupUsage;
+    std::cerr << "tessel group: " << WordProblemText(problem) << "\n" << kGroupUsage;
     return 2;
   }
   int jobs = AvailableCores();

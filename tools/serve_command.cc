@@ -127,16 +127,8 @@ int ServeCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cout << kServeUsage;
     return 0;
   }
-  if (problem.kind == WordProblem::Kind::kMissingValue) {
-    std::cerr << "tessel serve: option " << problem.word << " needs a value\n" << kServeUsage;
-    return 2;
-  }
-  if (problem.kind == WordProblem::Kind::kUnknownOption) {
-    std::cerr << "tessel serve: unknown option " << problem.word << "\n" << kServeUsage;
-    return 2;
-  }
   if (!problem.ok()) {
-    std::cerr << "tessel serve: " << problem.word << "\n" << kServeUsage;
+    std::cerr << "tessel serve: " << WordProblemText(problem) << "\n" << kServeUsage;
     return 2;
   }
   if (!words_.empty()) {
@@ -156,14 +148,9 @@ int ServeCommand::Run(const WordProblem& problem, const HostOptions& host) {
     return 2;
   }
 
-  std::string data = WithTrailingSeparator(data_.empty() ? ExecutableFolder() + "sample" : data_);
   PluginLibrary plugin;
   std::vector<std::string> warnings;
-  bool opened =
-      OpenPreparedPlugin(host.plugin_path, data, allow_damaged_, &plugin, &warnings, &error);
-  for (const std::string& warning : warnings) std::cerr << "tessel: " << warning << "\n";
-  if (!opened) {
-    std::cerr << "tessel: " << error << "\n";
+  if (!OpenPreparedPluginForCommand(host.plugin_path, data_, allow_damaged_, &plugin, &warnings)) {
     return 1;
   }
   std::vector<char> buffer(64 * 1024);

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <exception>
 #include <utility>
 
 namespace tessel::tools {
@@ -40,7 +41,15 @@ void HttpServer::Run() {
     if (!error) Stop();
   });
   Accept();
-  io_.run();
+  for (;;) {
+    try {
+      io_.run();
+      return;
+    } catch (const std::exception& error) {
+      // One connection's trouble (memory, most likely) must not end the service for the rest.
+      std::fprintf(stderr, "tessel serve: %s\n", error.what());
+    }
+  }
 }
 
 void HttpServer::Accept() {

@@ -92,7 +92,10 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
 
   void Drain() override {
     // Only a connection between requests is cut short; the others close after their answer.
-    if (phase_ == Phase::kIdle) stream_.socket().cancel();
+    if (phase_ == Phase::kIdle) {
+      ErrorCode ignored;
+      stream_.socket().cancel(ignored);
+    }
   }
 
  private:
@@ -300,9 +303,9 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
     LineStream& lines = *lines_;
     if (lines.writing) return;
     if (lines.broken) {
-      // Nothing more can reach the client; the lines still with a worker finish unseen.
-      if (lines.written + lines.ready.size() == lines.submitted) return Close();
-      return;
+      // Nothing more can reach the client: no more lines are sent to the workers, and those
+      // still with one finish unseen (their callbacks keep this session alive until then).
+      return Close();
     }
     lines.out.clear();
     while (!lines.ready.empty() && lines.ready.front()) {

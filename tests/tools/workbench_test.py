@@ -62,9 +62,9 @@ class WorkbenchTest(unittest.TestCase):
         else:
             self.driver.find_element(By.ID, "group").click()
         WebDriverWait(self.driver, 10).until(
-            lambda d: d.find_element(By.ID, "message").text in ("Grouped.",) or
-            d.find_element(By.ID, "message").text.startswith("The service"))
-        self.assertEqual(self.driver.find_element(By.ID, "message").text, "Grouped.")
+            lambda d: d.find_element(By.ID, "message").text.startswith(("Grouped", "The ")))
+        self.assertTrue(self.driver.find_element(By.ID, "message").text.startswith("Grouped: "),
+                        self.driver.find_element(By.ID, "message").text)
 
     def error_beside(self, element_id):
         return self.driver.find_element(By.ID, element_id + "-error").text
@@ -77,6 +77,8 @@ class WorkbenchTest(unittest.TestCase):
         self.type_episode(0, request["Spell"]["Episodes"][0])
         self.group_and_wait(keys=True)  # Ctrl+Enter, from the keyboard
         self.assertEqual(self.driver.find_element(By.ID, "spell-hrg").text, expected["HRG"])
+        # The outcome shows in the header too, where a narrow window may not show the answer.
+        self.assertIn(expected["HRG"], self.driver.find_element(By.ID, "message").text)
         episode = self.driver.find_element(By.ID, "episode-answer-0").text
         self.assertIn(expected["Episodes"][0]["HRG"], episode)
         # The service has no decision trace, so the page shows none.
