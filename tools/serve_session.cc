@@ -76,6 +76,23 @@ std::optional<StringResponse> AnswerToReadError(const ErrorCode& error, const Se
   return ErrorResponse(http::status::bad_request, "malformed HTTP request: " + error.message());
 }
 
+// One JSON Lines body being answered: lines go to the workers at most `window` ahead of the
+// oldest line not yet written, and answers are written in line order as they are ready.
+struct LineStream {
+  std::string body;
+  std::vector<std::string_view> lines;
+  std::deque<std::optional<std::string>> ready;  // from line `written` on
+  std::size_t submitted = 0;
+  std::size_t written = 0;
+  std::size_t window = 1;
+  std::string out;
+  bool writing = false;
+  bool broken = false;
+  bool chunked = true;
+  std::optional<http::response<http::empty_body>> head;
+  std::optional<http::response_serializer<http::empty_body>> serializer;
+};
+
 class HttpSession : public Connection, public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(tcp::socket socket, ServiceState& state)
@@ -100,23 +117,6 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
 
  private:
   enum class Phase { kIdle, kReading, kAnswering, kClosing };
-
-  // One JSON Lines body being answered: lines go to the workers at most `window` ahead of the
-  // oldest line not yet written, and answers are written in line order as they are ready.
-  struct LineStream {
-    std::string body;
-    std::vector<std::string_view> lines;
-    std::deque<std::optional<std::string>> ready;  // from line `written` on
-    std::size_t submitted = 0;
-    std::size_t written = 0;
-    std::size_t window = 1;
-    std::string out;
-    bool writing = false;
-    bool broken = false;
-    bool chunked = true;
-    std::optional<http::response<http::empty_body>> head;
-    std::optional<http::response_serializer<http::empty_body>> serializer;
-  };
 
   void NextRequest() {
     if (state_.draining) return Close();
