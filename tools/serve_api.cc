@@ -64,18 +64,17 @@ BodyFormat ClassifyContentType(std::string_view content_type) {
   return BodyFormat::kUnsupported;
 }
 
-std::vector<std::string_view> SplitJsonLines(std::string_view body) {
-  std::vector<std::string_view> lines;
-  while (!body.empty()) {
-    std::size_t end = body.find('\n');
-    if (end == std::string_view::npos) {
-      lines.push_back(body);
-      break;
-    }
-    lines.push_back(body.substr(0, end));
-    body.remove_prefix(end + 1);
+bool TakeJsonLine(std::string_view* rest, std::string_view* line) {
+  if (rest->empty()) return false;
+  std::size_t end = rest->find('\n');
+  if (end == std::string_view::npos) {
+    *line = *rest;
+    *rest = std::string_view();
+  } else {
+    *line = rest->substr(0, end);
+    rest->remove_prefix(end + 1);
   }
-  return lines;
+  return true;
 }
 
 std::string ErrorJson(std::string_view message) {

@@ -29,9 +29,11 @@ enum class BodyFormat { kJson, kJsonLines, kUnsupported };
 // at all is taken as one JSON request.
 BodyFormat ClassifyContentType(std::string_view content_type);
 
-// The lines of a JSON Lines body as `tessel group` reads them: split at line feeds; a last
-// line without one is still a line; an empty body has none.
-std::vector<std::string_view> SplitJsonLines(std::string_view body);
+// Takes the next line of a JSON Lines body off the front of `*rest`, as `tessel group` reads
+// lines: split at line feeds; a last line without one is still a line; an empty body has none.
+// False when `*rest` holds no more lines. One at a time, so that a body of a million empty
+// lines costs no index of a million entries.
+bool TakeJsonLine(std::string_view* rest, std::string_view* line);
 
 // {"Error":"<message>"}, the message escaped as a JSON string.
 std::string ErrorJson(std::string_view message);

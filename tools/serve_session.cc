@@ -80,7 +80,7 @@ std::optional<StringResponse> AnswerToReadError(const ErrorCode& error, const Se
 // oldest line not yet written, and answers are written in line order as they are ready.
 struct LineStream {
   std::string body;
-  std::vector<std::string_view> lines;
+  std::string_view rest;  // of the body, the lines not yet sent to a worker
   std::deque<std::optional<std::string>> ready;  // from line `written` on
   std::size_t submitted = 0;
   std::size_t written = 0;
@@ -254,7 +254,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
     lines_.emplace();
     LineStream& lines = *lines_;
     lines.body = std::move(request_.body());
-    lines.lines = SplitJsonLines(lines.body);
+    lines.rest = lines.body;
     lines.window = static_cast<std::size_t>(std::max(1, state_.workers->size()));
     lines.head.emplace(http::status::ok, 11);
     lines.head->set(http::field::server, "tessel");
@@ -280,12 +280,13 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
 
   void SubmitLines() {
     LineStream& lines = *lines_;
-    while (!lines.broken && lines.submitted < lines.lines.size() &&
-           lines.submitted - lines.written < lines.window) {
+    std::string_view line;
+    while (!lines.broken && lines.submitted - lines.written < lines.window &&
+           TakeJsonLine(&lines.rest, &line)) {
       std::size_t index = lines.submitted++;
       lines.ready.emplace_back();
       state_.workers->Submit(
-          WorkKind::kGroup, std::string(lines.lines[index]),
+          WorkKind::kGroup, std::string(line),
           [self = shared_from_this(), index](WorkResult result) {
             LineStream& stream = *self->lines_;
             std::string line = result.ok
@@ -329,7 +330,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
       }
       return;
     }
-    if (lines.written < lines.lines.size()) return;
+    if (lines.written < lines.submitted || !lines.rest.empty()) return;
     if (!lines.chunked) {
       lines_.reset();
       return Linger();
