@@ -289,12 +289,12 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
           WorkKind::kGroup, std::string(line),
           [self = shared_from_this(), index](WorkResult result) {
             LineStream& stream = *self->lines_;
-            std::string line = result.ok
-                                   ? std::move(result.answer)
-                                   : ErrorJson(result.failure + " (line " +
-                                               std::to_string(index + 1) + ")");
-            line.push_back('\n');
-            stream.ready[index - stream.written] = std::move(line);
+            std::string answer = result.ok
+                                     ? std::move(result.answer)
+                                     : ErrorJson(result.failure + " (line " +
+                                                 std::to_string(index + 1) + ")");
+            answer.push_back('\n');
+            stream.ready[index - stream.written] = std::move(answer);
             self->PumpLines();
           });
     }
