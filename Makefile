@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build build-plugin test demo bench clean install package
+.PHONY: all deps configure build build-plugin test demo bench bench-serve clean install package
 
 all: build
 
@@ -35,6 +35,12 @@ bench: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSEL_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target grouping_bench make_workload
 	@./bench/run.sh $(BUILD) $(BENCH_ARGS)
+
+# Latency of tessel serve under load: make bench-serve SERVE_BENCH_ARGS="--clients=32 --workers=4"
+bench-serve: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSEL_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target serve_bench
+	@$(BUILD)/bench/serve_bench $(SERVE_BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD)

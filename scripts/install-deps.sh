@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(g++ clang cmake make rapidjson-dev libboost1.81-dev googletest libgtest-dev
           libbenchmark-dev libclang-rt-14-dev llvm libcli11-dev
           # the install and package tests: dependencies from the binaries, pkg-config, man
-          dpkg-dev file pkgconf groff-base)
+          dpkg-dev file pkgconf groff-base
+          # the workbench's browser test: headless Chromium driven through Selenium
+          chromium chromium-driver python3-selenium)
 
 missing=()
 for p in "${packages[@]}"; do

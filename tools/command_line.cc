@@ -198,4 +198,17 @@ int RunTessel(const std::vector<std::string>& args, const std::vector<Command*>&
   return words.command->Run(words.problem, words.host);
 }
 
+std::string WordProblemText(const WordProblem& problem) {
+  switch (problem.kind) {
+    case WordProblem::Kind::kMissingValue:
+      return "option " + problem.word + " needs a value";
+    case WordProblem::Kind::kUnknownOption:
+      return "unknown option " + problem.word;
+    case WordProblem::Kind::kOther:
+    case WordProblem::Kind::kNone:
+      break;
+  }
+  return problem.word;
+}
+
 }  // namespace tessel::tools

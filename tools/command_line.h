@@ -31,6 +31,10 @@ struct WordProblem {
   bool ok() const { return kind == Kind::kNone; }
 };
 
+// The sentence for a problem with a command's words, for "tessel CMD: " to go before it:
+// "option --data needs a value", "unknown option --frobnicate", or what else was wrong.
+std::string WordProblemText(const WordProblem& problem);
+
 // What tessel's own options, before the command word, said.
 struct HostOptions {
   std::string plugin_path;

@@ -1,6 +1,5 @@
 #include "group_command.h"
 
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "answer_writer.h"
+#include "available_cores.h"
 #include "line_source.h"
 #include "plugin_library.h"
 #include "prepare_outcome.h"
@@ -41,17 +41,6 @@ constexpr const char* kGroupUsage =
 
 // The most workers a run starts; more would only compete for the same cores.
 constexpr int kMaxJobs = 1024;
-
-// The cores this process may run on (a taskset or a container may allow fewer than exist).
-int AvailableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    int count = CPU_COUNT(&set);
-    if (count > 0) return count;
-  }
-  long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(online) : 1;
-}
 
 bool ReadJobs(const std::string& text, int* jobs) {
   if (text.empty() || text.size() > 6) return false;
@@ -85,16 +74,8 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cout << kGroupUsage;
     return 0;
   }
-  if (problem.kind == WordProblem::Kind::kMissingValue) {
-    std::cerr << "tessel group: option " << problem.word << " needs a value\n" << kGroupUsage;
-    return 2;
-  }
-  if (problem.kind == WordProblem::Kind::kUnknownOption) {
-    std::cerr << "tessel group: unknown option " << problem.word << "\n" << kGroupUsage;
-    return 2;
-  }
   if (!problem.ok()) {
-    std::cerr << "tessel group: " << problem.word << "\n" << kGroupUsage;
+    std::cerr << "tessel group: " << WordProblemText(problem) << "\n" << kGroupUsage;
     return 2;
   }
   int jobs = AvailableCores();

@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <string_view>
+#include <utility>
 
 #include "install_paths.h"
 #include "prepare_outcome.h"
@@ -55,14 +56,16 @@ bool OpenPreparedPlugin(const std::string& plugin_path, const std::string& data_
 }
 
 bool OpenPreparedPluginForCommand(const std::string& plugin_path, const std::string& data_option,
-                                  bool allow_damaged, PluginLibrary* plugin) {
+                                  bool allow_damaged, PluginLibrary* plugin,
+                                  std::vector<std::string>* warnings) {
   const std::string data =
       WithTrailingSeparator(data_option.empty() ? DefaultDataFolder() : data_option);
-  std::vector<std::string> warnings;
+  std::vector<std::string> said;
   std::string error;
-  bool opened = OpenPreparedPlugin(plugin_path, data, allow_damaged, plugin, &warnings, &error);
-  for (const std::string& warning : warnings) std::cerr << "tessel: " << warning << "\n";
+  bool opened = OpenPreparedPlugin(plugin_path, data, allow_damaged, plugin, &said, &error);
+  for (const std::string& warning : said) std::cerr << "tessel: " << warning << "\n";
   if (!opened) std::cerr << "tessel: " << error << "\n";
+  if (warnings) *warnings = std::move(said);
   return opened;
 }
 

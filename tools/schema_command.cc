@@ -23,16 +23,8 @@ CLI::App* SchemaCommand::Declare(CLI::App* tessel) {
 }
 
 int SchemaCommand::Run(const WordProblem& problem, const HostOptions& host) {
-  if (problem.kind == WordProblem::Kind::kMissingValue) {
-    std::cerr << "tessel schema: option " << problem.word << " needs a value\n";
-    return 2;
-  }
-  if (problem.kind == WordProblem::Kind::kUnknownOption) {
-    std::cerr << "tessel schema: unknown option " << problem.word << "\n";
-    return 2;
-  }
   if (!problem.ok()) {
-    std::cerr << "tessel schema: " << problem.word << "\n";
+    std::cerr << "tessel schema: " << WordProblemText(problem) << "\n";
     return 2;
   }
   if (!words_.empty()) {
