@@ -1,5 +1,7 @@
 #include "tabular/answer_tables.h"
 
+#include <algorithm>
+
 #include "tabular/text_cells.h"
 
 namespace tessel::tabular {
@@ -139,7 +141,7 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
     return (*episodes)[static_cast<rapidjson::SizeType>(index)];
   };
 
-  // The spell: its row, its errors (credited to its first row) and its lists.
+  // The spell: its row, its errors (credited to its first row in the file) and its lists.
   if (!unit.request.empty()) {
     if (has_spells()) {
       Cell(&out->spells, unit.spell_id);
@@ -150,7 +152,8 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
       }
       EndRow(&out->spells);
     }
-    const UnitRow& first = unit.rows[unit.episode_rows.front()];
+    const UnitRow& first =
+        unit.rows[*std::min_element(unit.episode_rows.begin(), unit.episode_rows.end())];
     if (root->IsObject()) {
       auto it = root->FindMember("Errors");
       if (it != root->MemberEnd()) AddErrors(it->value, unit, first, "", out);
