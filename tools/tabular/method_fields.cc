@@ -62,6 +62,19 @@ bool ReadMethodFields(std::string_view schema, const std::string& method, Method
       read.hide_spell_output = mode["HideSpellOutput"].GetBool();
     }
     read.inputs = ReadFieldList(mode, "InputEpisodeFields");
+    // A method may read data items that its schema lists for other methods only (outpatient
+    // unbundling counts the rehabilitation days, for one), so a column named as any method's
+    // input goes to the plug-in too; the method's own fields come first.
+    for (const Value& other : document["SpellEpisode"]["Modes"].GetArray()) {
+      if (!other.IsObject() || &other == &mode) continue;
+      for (FieldInfo& field : ReadFieldList(other, "InputEpisodeFields")) {
+        bool known = false;
+        for (const FieldInfo& have : read.inputs) known = known || have.name == field.name;
+        if (known) continue;
+        field.required = false;
+        read.inputs.push_back(std::move(field));
+      }
+    }
     read.spell_outputs = ReadFieldList(mode, "OutputSpellFields");
     read.episode_outputs = ReadFieldList(mode, "OutputEpisodeFields");
     *fields = std::move(read);

@@ -21,7 +21,8 @@ struct MethodFields {
   std::string name;
   int max_episodes = 1;
   bool hide_spell_output = true;
-  std::vector<FieldInfo> inputs;           // the episode's, without "Id"
+  // The episode's, without "Id", then those of the other methods (never required here).
+  std::vector<FieldInfo> inputs;
   std::vector<FieldInfo> spell_outputs;    // without "Id" and "Errors"
   std::vector<FieldInfo> episode_outputs;  // without "Id" and "Errors"
 };
