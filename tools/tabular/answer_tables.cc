@@ -165,8 +165,9 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
   for (const UnitRow& row : unit.rows) {
     std::string& text = out->episodes;
     text += row.prefix;
+    // A row that is not grouped belongs to no spell, even where it stands inside one.
     if (!row.error.empty()) {
-      Cell(&text, unit.spell_id);
+      Cell(&text, "");
       Cell(&text, "");
       Cell(&text, "false");
       for (std::size_t i = 0; i < episode_singles_.size(); ++i) text.push_back(delimiter_);
@@ -174,7 +175,7 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
       std::string& errors = out->errors;
       Cell(&errors, input_names_[row.input]);
       Cell(&errors, std::to_string(row.line));
-      Cell(&errors, unit.spell_id);
+      Cell(&errors, "");
       Cell(&errors, "");
       Cell(&errors, "ROW");
       Cell(&errors, row.error);

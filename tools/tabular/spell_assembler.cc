@@ -158,9 +158,14 @@ void SpellAssembler::AddErrorRow(const CsvRecord& record, std::string error) {
   row.input = input_;
   row.line = record.line;
   row.error = std::move(error);
-  if (record.fields.size() == layout_.header_size) row.prefix = Prefix(record);
-  else row.prefix.assign(layout_.keep_columns.size() + (layout_.key_column >= 0) +
-                             (layout_.order_column >= 0), delimiter_);
+  // The cells of a row that could not be read may be anywhere: none is repeated.
+  if (record.error.empty() && record.fields.size() == layout_.header_size) {
+    row.prefix = Prefix(record);
+  } else {
+    row.prefix.assign(layout_.keep_columns.size() + (layout_.key_column >= 0) +
+                          (layout_.order_column >= 0),
+                      delimiter_);
+  }
   unit_.rows.push_back(std::move(row));
   // Without a key such a row stands alone, like every row.
   if (layout_.key_column < 0) CloseUnit();
