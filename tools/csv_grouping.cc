@@ -164,9 +164,16 @@ TableSink::TableSink(tabular::TabularGrouping* grouping, UnitQueue* queue, RunSu
     : grouping_(grouping), queue_(queue), summary_(summary), answers_(answers) {}
 
 bool TableSink::Open(const std::string& folder, std::string* error) {
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    *error = "cannot make the folder " + folder + ": " + Reason(errno);
-    return false;
+  // Made with its parents, as `mkdir -p` would.
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at < folder.size() && folder[at] != '/') continue;
+    std::string part = folder.substr(0, at);
+    struct stat info;
+    if (stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      *error = "cannot make the folder " + part + ": " + Reason(errno);
+      return false;
+    }
   }
   std::string base = folder;
   if (base.empty() || base.back() != '/') base += '/';
