@@ -67,6 +67,20 @@ void RunSummary::Add(std::string_view request, std::string_view answer) {
     ErrorKey(field, message, &key_);
     Count(&errors_, key_, 1);
   }
+  uint64_t number = 0;
+  if (WholeNumber(facts_.spell_days, &number)) AddSpellDays(number, 1);
+  if (WholeNumber(facts_.spell_episodes, &number)) AddSpellEpisodes(number, 1);
+}
+
+bool RunSummary::WholeNumber(const std::string& text, uint64_t* value) {
+  if (text.empty() || text.size() > 18) return false;
+  uint64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *value = number;
+  return true;
 }
 
 void RunSummary::AddTotals(const Counts& counts, uint64_t not_requests) {
@@ -87,6 +101,8 @@ void RunSummary::Merge(const RunSummary& other) {
   for (const auto& [group, counts] : other.methods_) AddMethod(group, counts);
   for (const auto& [hrg, count] : other.hrgs_) AddHrg(hrg, count);
   for (const auto& [key, count] : other.errors_) AddError(key, count);
+  for (const auto& [days, count] : other.spell_days_) AddSpellDays(days, count);
+  for (const auto& [episodes, count] : other.spell_episodes_) AddSpellEpisodes(episodes, count);
 }
 
 }  // namespace tessel::tools
