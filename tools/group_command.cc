@@ -20,6 +20,7 @@
 #include "prepared_plugin.h"
 #include "progress_meter.h"
 #include "request_grouping.h"
+#include "run_report.h"
 #include "run_summary.h"
 #include "summary_report.h"
 
@@ -39,6 +40,7 @@ constexpr const char* kGroupUsage =
     "  -q, --quiet      no progress line and no summary on stderr\n"
     "  --summary F      write the run's summary to F as JSON\n"
     "  --allow-damaged-tables  group even when the tables are damaged (warns instead)\n"
+    "  --report F.html  write a page of the run's summary, with charts, to F.html\n"
     "\n"
     "       tessel group --csv --method M --out DIR [--spell-key COL] [--episode-order COL]\n"
     "                    [--keep COLS] [--map FILE] [--delimiter D] [options above] [FILE...]\n"
@@ -122,6 +124,7 @@ CLI::App* GroupCommand::Declare(CLI::App* tessel) {
   AddValueOption(command, "--map", &map_path_);
   AddValueOption(command, "--delimiter", &delimiter_);
   AddValueOption(command, "--out", &out_folder_);
+  AddValueOption(command, "--report", &report_path_);
   command->add_option("files", inputs_);
   return command;
 }
@@ -140,7 +143,7 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cerr << "tessel group: --jobs needs a whole number from 1 to " << kMaxJobs << "\n";
     return 2;
   }
-  const bool count_summary = !quiet_ || !summary_path_.empty() || csv_;
+  const bool count_summary = !quiet_ || !summary_path_.empty() || !report_path_.empty() || csv_;
 
   // The options of CSV runs make sense only there, and some are needed there.
   char delimiter = ',';
@@ -218,6 +221,13 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
+  // The report is opened now, so that a path that cannot be written stops the run before it
+  // starts rather than after hours of grouping.
+  AnswerWriter report;
+  if (!report_path_.empty() && !report.Open(report_path_, &error)) {
+    std::cerr << "tessel group: " << error << "\n";
+    return 1;
+  }
   std::FILE* summary_file = nullptr;
   if (!summary_path_.empty()) {
     summary_file = std::fopen(summary_path_.c_str(), "w");
@@ -249,6 +259,7 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
   GroupingJobs grouping{jobs, {}};
   if (answers_wanted) grouping.close_in_workers.push_back(out.fd());
   if (summary_file) grouping.close_in_workers.push_back(fileno(summary_file));
+  if (!report_path_.empty()) grouping.close_in_workers.push_back(report.fd());
   bool ok;
   if (csv_) {
     for (int fd : tables->fds()) grouping.close_in_workers.push_back(fd);
@@ -282,6 +293,14 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     bool written = std::fwrite(json.data(), 1, json.size(), summary_file) == json.size();
     if (std::fclose(summary_file) != 0 || !written) {
       std::cerr << "tessel group: cannot write " << summary_path_ << "\n";
+      return 1;
+    }
+  }
+  if (!report_path_.empty()) {
+    std::string names;
+    for (const std::string& name : ExtractNames(inputs)) names += (names.empty() ? "" : ", ") + name;
+    if (!report.Write(RunReportHtml(json, names), &error) || !report.Close(&error)) {
+      std::cerr << "tessel group: " << error << "\n";
       return 1;
     }
   }

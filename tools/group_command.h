@@ -40,6 +40,7 @@ class GroupCommand : public Command {
   std::string map_path_;
   std::string delimiter_;
   std::string out_folder_;
+  std::string report_path_;  // the run report page (run_report.h)
 };
 
 }  // namespace tessel::tools

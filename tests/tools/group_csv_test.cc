@@ -232,7 +232,8 @@ TEST(GroupCsvTest, EveryRowHasItsRowInInputOrder) {
                 "1;K4;HD;HOSP;45;\"open\r\n");
   ToolResult run = RunTool(With(CsvArgs("NRD", dir + "out"),
                                 {"--spell-key", "Key", "--keep", "Note", "--delimiter", ";",
-                                 "--summary", dir + "summary.json", dir + "renal.csv"}));
+                                 "--summary", dir + "summary.json", "--report",
+                                 dir + "report.html", dir + "renal.csv"}));
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadFileText(dir + "out/episodes.csv"),
             "Key;Note;Spell;Episode;Success;HRG\n"
@@ -257,6 +258,8 @@ TEST(GroupCsvTest, EveryRowHasItsRowInInputOrder) {
   EXPECT_EQ(summary["Grouped"].GetUint64(), 2u);
   EXPECT_EQ(summary["NotRequests"].GetUint64(), 4u);  // the rows that were not grouped
   EXPECT_EQ(ReadFileText(dir + "out/summary.json"), ReadFileText(dir + "summary.json"));
+  EXPECT_NE(ReadFileText(dir + "report.html").find("<b>4</b><span>not a request</span>"),
+            std::string::npos);
 }
 
 TEST(GroupCsvTest, AnEmptyFileAndAHeaderOnlyGiveTablesWithHeaders) {
