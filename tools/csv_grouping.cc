@@ -215,27 +215,36 @@ bool TableSink::Accept(std::string_view lines, std::string* error) {
       return false;
     }
     const tabular::SpellUnit& unit = queue_->front();
-    if (unit.request.empty()) {
-      // Rows that were not grouped count as lines that were no request.
-      if (summary_) {
-        for (std::size_t i = 0; i < unit.rows.size(); ++i) summary_->Add("", "{}");
-      }
-    } else {
-      if (summary_) {
-        summary_->Add(unit.request, answer);
-        for (const tabular::UnitRow& row : unit.rows) {
-          if (!row.error.empty()) summary_->Add("", "{}");
-        }
-      }
-      if (answers_ && !(answers_->Write(answer, error) && answers_->Write("\n", error))) {
-        return false;
-      }
+    if (!unit.request.empty() && answers_ &&
+        !(answers_->Write(answer, error) && answers_->Write("\n", error))) {
+      return false;
     }
     grouping_->AddAnswer(unit, answer, &text_);
+    if (summary_) Count(unit);
     queue_->pop_front();
     if (!WriteTables(error)) return false;
   }
   return true;
+}
+
+void TableSink::Count(const tabular::SpellUnit& unit) {
+  // Rows that were not grouped count as lines that were no request.
+  facts_.Clear();
+  for (const tabular::UnitRow& row : unit.rows) {
+    if (!row.error.empty()) summary_->AddFacts(grouping_->fields().name, facts_);
+  }
+  if (unit.request.empty()) return;
+  // The answer as the tables read it, rather than read again.
+  const tabular::AnswerDigest& digest = grouping_->last_digest();
+  facts_.has_success = digest.has_success;
+  facts_.success = digest.success;
+  facts_.has_spell_hrg = digest.has_spell_hrg;
+  facts_.spell_hrg.assign(digest.spell_hrg);
+  for (std::string_view hrg : digest.episode_hrgs) facts_.episode_hrgs.emplace_back(hrg);
+  for (const auto& [field, message] : digest.errors) facts_.errors.emplace_back(field, message);
+  facts_.spell_days.assign(digest.spell_days);
+  facts_.spell_episodes.assign(digest.spell_episodes);
+  summary_->AddFacts(grouping_->fields().name, facts_);
 }
 
 bool TableSink::Close(std::string* error) {

@@ -85,6 +85,8 @@ class TableSink : public AnswerSink {
 
  private:
   bool WriteTables(std::string* error);
+  // Counts the unit's rows and its answer (the last one added) into the summary.
+  void Count(const tabular::SpellUnit& unit);
 
   tabular::TabularGrouping* grouping_;
   UnitQueue* queue_;
@@ -93,6 +95,7 @@ class TableSink : public AnswerSink {
   // One writer per table, in the order of TableText's members; null where none is written.
   std::unique_ptr<AnswerWriter> tables_[5];
   tabular::TableText text_;
+  AnswerFacts facts_;  // reused, so that counting an answer rarely allocates
 };
 
 }  // namespace tessel::tools

@@ -46,6 +46,8 @@ class RunSummary {
   // request) counts as not understood and under no method. HRGs: the spell's "HRG" when the
   // answer has one (admitted patient care), otherwise each episode's "HRG".
   void Add(std::string_view request, std::string_view answer);
+  // The same for an answer already read by the caller, of a request whose "Group" was `group`.
+  void AddFacts(const std::string& group, const AnswerFacts& facts);
 
   void Merge(const RunSummary& other);
 

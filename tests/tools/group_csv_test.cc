@@ -181,6 +181,15 @@ Workload Generate(const ExampleRun& example, int spells, unsigned seed) {
   return work;
 }
 
+// A summary without its time, which differs from run to run.
+std::string WithoutSeconds(const std::string& summary) {
+  rapidjson::Document document;
+  document.Parse(summary.c_str());
+  if (!document.IsObject()) return summary;
+  document.RemoveMember("Seconds");
+  return Compact(document);
+}
+
 std::vector<std::string> Tables(const std::string& folder) {
   std::vector<std::string> texts;
   for (const char* name : {"episodes.csv", "spells.csv", "unbundled.csv", "lists.csv",
@@ -200,17 +209,21 @@ TEST(GroupCsvTest, GeneratedSpellsAnswerAsJsonLinesWithAnyNumberOfJobs) {
     std::vector<std::string> keys = {"--spell-key", "KEY"};
     if (example.keys.size() > 2) keys = {"--spell-key", "KEY", "--episode-order", "ORD"};
     ToolResult one = RunTool(With(CsvArgs(example.method, dir + "one"),
-                                  With(keys, {"-j", "1", "-o", dir + "one.jsonl",
-                                              dir + "spells.csv"})));
+                                  With(keys, {"-j", "1", "-o", dir + "one.jsonl", "--summary",
+                                              dir + "one.json", dir + "spells.csv"})));
     ASSERT_EQ(one.exit_code, 0) << example.file << ": " << one.err;
     ToolResult four = RunTool(With(CsvArgs(example.method, dir + "four"),
                                    With(keys, {"-j", "4", "-o", dir + "four.jsonl",
                                                dir + "spells.csv"})));
     ASSERT_EQ(four.exit_code, 0) << four.err;
     ToolResult json = RunTool({"group", "--data", SampleDataDir(), "-q", "-j", "1",
-                               dir + "spells.jsonl"});
+                               "--summary", dir + "json.json", dir + "spells.jsonl"});
     ASSERT_EQ(json.exit_code, 0) << json.err;
     EXPECT_EQ(ReadFileText(dir + "one.jsonl"), json.out) << example.file;
+    // The tables count what they read of each answer: the same figures as a JSON Lines run.
+    EXPECT_EQ(WithoutSeconds(ReadFileText(dir + "one.json")),
+              WithoutSeconds(ReadFileText(dir + "json.json")))
+        << example.file;
     EXPECT_EQ(ReadFileText(dir + "four.jsonl"), json.out) << example.file;
     EXPECT_EQ(Tables(dir + "one"), Tables(dir + "four")) << example.file;
     EXPECT_EQ(SplitLines(Tables(dir + "one")[0]).size(), work.rows + 1) << example.file;

@@ -17,14 +17,19 @@ std::string_view StringMember(const rapidjson::Value& object, const char* name) 
   return std::string_view(it->value.GetString(), it->value.GetStringLength());
 }
 
-const char* SuccessText(const rapidjson::Value& object) {
-  if (!object.IsObject()) return "false";
-  auto it = object.FindMember("Success");
-  return it != object.MemberEnd() && it->value.IsBool() && it->value.GetBool() ? "true"
-                                                                               : "false";
+std::string_view View(const rapidjson::Value& value) {
+  return value.IsString() ? std::string_view(value.GetString(), value.GetStringLength())
+                          : std::string_view();
 }
 
 }  // namespace
+
+void AnswerDigest::Clear() {
+  has_success = success = has_spell_hrg = false;
+  spell_hrg = spell_days = spell_episodes = {};
+  episode_hrgs.clear();
+  errors.clear();
+}
 
 const char* const AnswerTables::kFileNames[5] = {"episodes.csv", "spells.csv", "unbundled.csv",
                                                  "lists.csv", "errors.csv"};
@@ -41,6 +46,24 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
   for (const FieldInfo& field : fields.episode_outputs) {
     (field.is_list ? episode_lists_ : episode_singles_).push_back(field.name);
   }
+  // The slots point at the names held above, which never change again.
+  auto slots = [](const std::vector<std::string>& singles, const std::vector<std::string>& lists,
+                  Slots* out) {
+    for (std::size_t i = 0; i < singles.size(); ++i) out->emplace(singles[i], static_cast<int>(i));
+    for (std::size_t i = 0; i < lists.size(); ++i) out->emplace(lists[i], -1 - static_cast<int>(i));
+  };
+  slots(spell_singles_, spell_lists_, &spell_slots_);
+  slots(episode_singles_, episode_lists_, &episode_slots_);
+  auto single = [](const Slots& names, const char* name) {
+    auto it = names.find(name);
+    return it != names.end() && it->second >= 0 ? it->second : -1;
+  };
+  spell_days_slot_ = single(spell_slots_, "EpiDur");
+  spell_episodes_slot_ = single(spell_slots_, "EpiCount");
+  spell_.singles.resize(spell_singles_.size());
+  spell_.lists.resize(spell_lists_.size());
+  episode_.singles.resize(episode_singles_.size());
+  episode_.lists.resize(episode_lists_.size());
 }
 
 void AnswerTables::Cell(std::string* out, std::string_view text) const {
@@ -75,11 +98,40 @@ void AnswerTables::Headers(TableText* out) const {
   EndRow(&out->errors);
 }
 
-void AnswerTables::AddErrors(const rapidjson::Value& errors, const SpellUnit& unit,
-                             const UnitRow& row, std::string_view episode,
-                             TableText* out) const {
-  if (!errors.IsArray()) return;
-  for (const rapidjson::Value& error : errors.GetArray()) {
+void AnswerTables::ReadMembers(const rapidjson::Value& object, const Slots& slots,
+                               Members* members) {
+  members->has_success = members->success = false;
+  members->errors = members->episodes = nullptr;
+  std::fill(members->singles.begin(), members->singles.end(), std::string_view());
+  std::fill(members->lists.begin(), members->lists.end(), nullptr);
+  if (!object.IsObject()) return;
+  // One pass over the members; the answer writes each output at most once per name that
+  // matters, and a later one of the same name wins, as a reader of the JSON would have it.
+  for (const auto& member : object.GetObject()) {
+    std::string_view name(member.name.GetString(), member.name.GetStringLength());
+    if (name == "Success") {
+      members->has_success = member.value.IsBool();
+      members->success = members->has_success && member.value.GetBool();
+    } else if (name == "Errors") {
+      members->errors = member.value.IsArray() ? &member.value : nullptr;
+    } else if (name == "Episodes") {
+      members->episodes = member.value.IsArray() ? &member.value : nullptr;
+    } else {
+      auto slot = slots.find(name);
+      if (slot == slots.end()) continue;
+      if (slot->second >= 0) {
+        members->singles[static_cast<std::size_t>(slot->second)] = View(member.value);
+      } else if (member.value.IsArray()) {
+        members->lists[static_cast<std::size_t>(-1 - slot->second)] = &member.value;
+      }
+    }
+  }
+}
+
+void AnswerTables::AddErrors(const rapidjson::Value* errors, const SpellUnit& unit,
+                             const UnitRow& row, std::string_view episode, TableText* out) {
+  if (!errors) return;
+  for (const rapidjson::Value& error : errors->GetArray()) {
     std::string& text = out->errors;
     Cell(&text, input_names_[row.input]);
     Cell(&text, std::to_string(row.line));
@@ -89,32 +141,31 @@ void AnswerTables::AddErrors(const rapidjson::Value& errors, const SpellUnit& un
       Cell(&text, StringMember(error, name));
     }
     EndRow(&text);
+    digest_.errors.emplace_back(StringMember(error, "Field"), StringMember(error, "Message"));
   }
 }
 
-void AnswerTables::AddLists(const rapidjson::Value& record, const std::vector<std::string>& names,
+void AnswerTables::AddLists(const Members& members, const std::vector<std::string>& names,
                             const std::string& spell, std::string_view episode,
                             TableText* out) const {
-  for (const std::string& name : names) {
-    auto it = record.FindMember(name.c_str());
-    if (it == record.MemberEnd() || !it->value.IsArray()) continue;
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    const rapidjson::Value* list = members.lists[n];
+    if (!list) continue;
+    const bool unbundled = names[n] == kUnbundled;
     std::size_t position = 0;
-    for (const rapidjson::Value& element : it->value.GetArray()) {
+    for (const rapidjson::Value& element : list->GetArray()) {
       ++position;
-      std::string_view value =
-          element.IsString() ? std::string_view(element.GetString(), element.GetStringLength())
-                             : std::string_view();
-      if (name == kUnbundled) {
+      if (unbundled) {
         Cell(&out->unbundled, spell);
         Cell(&out->unbundled, episode);
-        Cell(&out->unbundled, value);
+        Cell(&out->unbundled, View(element));
         EndRow(&out->unbundled);
       } else {
         Cell(&out->lists, spell);
         Cell(&out->lists, episode);
-        Cell(&out->lists, name);
+        Cell(&out->lists, names[n]);
         Cell(&out->lists, std::to_string(position));
-        Cell(&out->lists, value);
+        Cell(&out->lists, View(element));
         EndRow(&out->lists);
       }
     }
@@ -123,45 +174,43 @@ void AnswerTables::AddLists(const rapidjson::Value& record, const std::vector<st
 
 void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText* out) {
   static const rapidjson::Value kNone;
+  digest_.Clear();
   const rapidjson::Value* root = &kNone;
   if (!unit.request.empty()) {
     text_.assign(answer);
     answer_.ParseInsitu(text_.data());
     if (!answer_.HasParseError() && answer_.IsObject()) root = &answer_;
   }
-  const rapidjson::Value* episodes = nullptr;
+  ReadMembers(*root, spell_slots_, &spell_);
+  digest_.has_success = spell_.has_success;
+  digest_.success = spell_.success;
   if (root->IsObject()) {
-    auto it = root->FindMember("Episodes");
-    if (it != root->MemberEnd() && it->value.IsArray()) episodes = &it->value;
-  }
-  auto episode_answer = [&](int index) -> const rapidjson::Value& {
-    if (!episodes || index < 0 || static_cast<rapidjson::SizeType>(index) >= episodes->Size()) {
-      return kNone;
+    auto hrg = root->FindMember("HRG");
+    if (hrg != root->MemberEnd() && hrg->value.IsString()) {
+      digest_.has_spell_hrg = true;
+      digest_.spell_hrg = View(hrg->value);
     }
-    return (*episodes)[static_cast<rapidjson::SizeType>(index)];
-  };
+  }
+  if (spell_days_slot_ >= 0) digest_.spell_days = spell_.singles[spell_days_slot_];
+  if (spell_episodes_slot_ >= 0) digest_.spell_episodes = spell_.singles[spell_episodes_slot_];
 
   // The spell: its row, its errors (credited to its first row in the file) and its lists.
   if (!unit.request.empty()) {
     if (has_spells()) {
       Cell(&out->spells, unit.spell_id);
-      Cell(&out->spells, SuccessText(*root));
+      Cell(&out->spells, spell_.success ? "true" : "false");
       Cell(&out->spells, std::to_string(unit.episode_ids.size()));
-      for (const std::string& name : spell_singles_) {
-        Cell(&out->spells, StringMember(*root, name.c_str()));
-      }
+      for (std::string_view value : spell_.singles) Cell(&out->spells, value);
       EndRow(&out->spells);
     }
     const UnitRow& first =
         unit.rows[*std::min_element(unit.episode_rows.begin(), unit.episode_rows.end())];
-    if (root->IsObject()) {
-      auto it = root->FindMember("Errors");
-      if (it != root->MemberEnd()) AddErrors(it->value, unit, first, "", out);
-      AddLists(*root, spell_lists_, unit.spell_id, "", out);
-    }
+    AddErrors(spell_.errors, unit, first, "", out);
+    AddLists(spell_, spell_lists_, unit.spell_id, "", out);
   }
 
   // Every row, in input order.
+  const rapidjson::Value* episodes = spell_.episodes;
   for (const UnitRow& row : unit.rows) {
     std::string& text = out->episodes;
     text += row.prefix;
@@ -184,18 +233,26 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
       continue;
     }
     const std::string& id = unit.episode_ids[static_cast<std::size_t>(row.episode)];
-    const rapidjson::Value& episode = episode_answer(row.episode);
+    const bool answered = episodes && static_cast<rapidjson::SizeType>(row.episode) <
+                                          episodes->Size();
+    ReadMembers(answered ? (*episodes)[static_cast<rapidjson::SizeType>(row.episode)] : kNone,
+                episode_slots_, &episode_);
     Cell(&text, unit.spell_id);
     Cell(&text, id);
-    Cell(&text, SuccessText(episode));
-    for (const std::string& name : episode_singles_) {
-      Cell(&text, StringMember(episode, name.c_str()));
-    }
+    Cell(&text, episode_.success ? "true" : "false");
+    for (std::string_view value : episode_.singles) Cell(&text, value);
     EndRow(&text);
-    if (episode.IsObject()) {
-      auto it = episode.FindMember("Errors");
-      if (it != episode.MemberEnd()) AddErrors(it->value, unit, row, id, out);
-      AddLists(episode, episode_lists_, unit.spell_id, id, out);
+    AddErrors(episode_.errors, unit, row, id, out);
+    AddLists(episode_, episode_lists_, unit.spell_id, id, out);
+  }
+  // The episodes' HRGs in the answer's order, as the summary counts them.
+  if (episodes) {
+    for (const rapidjson::Value& episode : episodes->GetArray()) {
+      if (!episode.IsObject()) continue;
+      auto hrg = episode.FindMember("HRG");
+      if (hrg != episode.MemberEnd() && hrg->value.IsString()) {
+        digest_.episode_hrgs.push_back(View(hrg->value));
+      }
     }
   }
 }

@@ -10,6 +10,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -36,6 +38,20 @@ struct TableText {
   }
 };
 
+// What a run summary counts of one answer, as AnswerTables::Add read it; the texts point into
+// the answer it was given and are valid until the next Add.
+struct AnswerDigest {
+  bool has_success = false;
+  bool success = false;
+  bool has_spell_hrg = false;
+  std::string_view spell_hrg;
+  std::vector<std::string_view> episode_hrgs;
+  std::vector<std::pair<std::string_view, std::string_view>> errors;  // (Field, Message)
+  std::string_view spell_days;      // "EpiDur" of the spell
+  std::string_view spell_episodes;  // "EpiCount" of the spell
+  void Clear();
+};
+
 class AnswerTables {
  public:
   // The names of the files, in the order of TableText's members.
@@ -51,13 +67,27 @@ class AnswerTables {
   void Headers(TableText* out) const;
   // The rows of one unit, given the plug-in's answer to its request (ignored when it has none).
   void Add(const SpellUnit& unit, std::string_view answer, TableText* out);
+  // What the last Add read of its answer.
+  const AnswerDigest& digest() const { return digest_; }
 
  private:
   void Cell(std::string* out, std::string_view text) const;
   void EndRow(std::string* out) const;
-  void AddErrors(const rapidjson::Value& errors, const SpellUnit& unit, const UnitRow& row,
-                 std::string_view episode, TableText* out) const;
-  void AddLists(const rapidjson::Value& record, const std::vector<std::string>& names,
+  // The members of one answer object: where each output field is, by its slot.
+  struct Members {
+    bool has_success = false;
+    bool success = false;
+    const rapidjson::Value* errors = nullptr;
+    const rapidjson::Value* episodes = nullptr;
+    std::vector<std::string_view> singles;
+    std::vector<const rapidjson::Value*> lists;
+  };
+  // Slot of each output name: a single's index, or -1 - a list's index.
+  using Slots = std::unordered_map<std::string_view, int>;
+  static void ReadMembers(const rapidjson::Value& object, const Slots& slots, Members* members);
+  void AddErrors(const rapidjson::Value* errors, const SpellUnit& unit, const UnitRow& row,
+                 std::string_view episode, TableText* out);
+  void AddLists(const Members& members, const std::vector<std::string>& names,
                 const std::string& spell, std::string_view episode, TableText* out) const;
 
   const MethodFields& fields_;
@@ -66,8 +96,12 @@ class AnswerTables {
   std::vector<std::string> input_names_;
   std::vector<std::string> spell_singles_, spell_lists_;
   std::vector<std::string> episode_singles_, episode_lists_;
+  Slots spell_slots_, episode_slots_;
+  int spell_days_slot_ = -1, spell_episodes_slot_ = -1;
   rapidjson::Document answer_;
   std::string text_;  // the answer, NUL-terminated for the in-place parse
+  Members spell_, episode_;
+  AnswerDigest digest_;
 };
 
 }  // namespace tessel::tabular

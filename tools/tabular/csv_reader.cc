@@ -8,20 +8,15 @@
 
 namespace tessel::tabular {
 
-namespace {
-
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
-}  // namespace
-
-CsvReader::CsvReader(int fd, char delimiter) : fd_(fd), delimiter_(delimiter) {}
+CsvReader::CsvReader(int fd, char delimiter, std::size_t block_bytes)
+    : fd_(fd), delimiter_(delimiter), block_bytes_(std::max<std::size_t>(3, block_bytes)) {}
 
 CsvReader::CsvReader(std::string_view text, char delimiter)
     : delimiter_(delimiter), at_(text.data()), end_(text.data() + text.size()), eof_(true) {}
 
 bool CsvReader::Fill() {
   if (fd_ < 0 || eof_) return false;
-  if (block_.empty()) block_.resize(kBlockBytes);
+  if (block_.empty()) block_.resize(block_bytes_);
   // Unread bytes move to the front: only the byte-order mark looks ahead past at_.
   std::size_t left = static_cast<std::size_t>(end_ - at_);
   if (left > 0 && at_ != block_.data()) std::memmove(block_.data(), at_, left);

@@ -33,8 +33,12 @@ class CsvReader {
 
   enum class Status { kRecord, kEnd, kError };
 
-  // Reads `fd` (not closed here). REQUIRES: `delimiter` is neither a quote nor a line end.
-  CsvReader(int fd, char delimiter);
+  // How much is read at a time.
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+  // Reads `fd` (not closed here) `block_bytes` at a time. REQUIRES: `delimiter` is neither a
+  // quote nor a line end; `block_bytes` is at least 3.
+  CsvReader(int fd, char delimiter, std::size_t block_bytes = kBlockBytes);
   // Reads `text`, which must outlive the reader.
   CsvReader(std::string_view text, char delimiter);
 
@@ -63,6 +67,7 @@ class CsvReader {
 
   int fd_ = -1;
   char delimiter_;
+  std::size_t block_bytes_ = kBlockBytes;
   std::vector<char> block_;
   const char* at_ = nullptr;
   const char* end_ = nullptr;

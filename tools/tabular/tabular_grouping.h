@@ -49,6 +49,8 @@ class TabularGrouping {
   void AddAnswer(const SpellUnit& unit, std::string_view answer, TableText* out) {
     tables_->Add(unit, answer, out);
   }
+  // What the last AddAnswer read of its answer, for counting it.
+  const AnswerDigest& last_digest() const { return tables_->digest(); }
 
  private:
   TabularGrouping(MethodFields fields, TabularOptions options, char delimiter,
