@@ -39,7 +39,10 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
     : fields_(fields),
       options_(options),
       delimiter_(delimiter),
-      input_names_(std::move(input_names)) {
+      input_names_(std::move(input_names)),
+      pool_block_(new char[kPoolBytes]),
+      pool_(std::make_unique<rapidjson::MemoryPoolAllocator<>>(pool_block_.get(), kPoolBytes)),
+      answer_(std::make_unique<rapidjson::Document>(pool_.get())) {
   for (const FieldInfo& field : fields.spell_outputs) {
     (field.is_list ? spell_lists_ : spell_singles_).push_back(field.name);
   }
@@ -177,9 +180,11 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
   digest_.Clear();
   const rapidjson::Value* root = &kNone;
   if (!unit.request.empty()) {
+    answer_->SetNull();
+    pool_->Clear();
     text_.assign(answer);
-    answer_.ParseInsitu(text_.data());
-    if (!answer_.HasParseError() && answer_.IsObject()) root = &answer_;
+    answer_->ParseInsitu(text_.data());
+    if (!answer_->HasParseError() && answer_->IsObject()) root = answer_.get();
   }
   ReadMembers(*root, spell_slots_, &spell_);
   digest_.has_success = spell_.has_success;

@@ -8,6 +8,7 @@
 #ifndef TESSEL_TOOLS_TABULAR_ANSWER_TABLES_H_
 #define TESSEL_TOOLS_TABULAR_ANSWER_TABLES_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -98,7 +99,13 @@ class AnswerTables {
   std::vector<std::string> episode_singles_, episode_lists_;
   Slots spell_slots_, episode_slots_;
   int spell_days_slot_ = -1, spell_episodes_slot_ = -1;
-  rapidjson::Document answer_;
+  // The parsed answer's values live in a pool that is emptied before each answer, so that
+  // memory stays at one answer's worth however many are read; the pool's first block is
+  // its own and kept.
+  static constexpr std::size_t kPoolBytes = std::size_t{64} << 10;
+  std::unique_ptr<char[]> pool_block_;
+  std::unique_ptr<rapidjson::MemoryPoolAllocator<>> pool_;
+  std::unique_ptr<rapidjson::Document> answer_;
   std::string text_;  // the answer, NUL-terminated for the in-place parse
   Members spell_, episode_;
   AnswerDigest digest_;
