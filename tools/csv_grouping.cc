@@ -128,11 +128,10 @@ bool CsvExtractSource::OpenNext(std::string* error) {
 
 RequestSource::Status CsvExtractSource::Next(std::string_view* request, std::string* error) {
   for (;;) {
-    tabular::SpellUnit unit;
-    if (grouping_->NextUnit(&unit)) {
-      const tabular::UnitRow& first = unit.rows.front();
+    if (grouping_->NextUnit(&unit_)) {
+      const tabular::UnitRow& first = unit_.rows.front();
       position_ = {first.input, first.line};
-      queue_->push_back(std::move(unit));
+      queue_->push_back(std::move(unit_));
       *request = queue_->back().request;
       return Status::kRequest;
     }
@@ -221,6 +220,7 @@ bool TableSink::Accept(std::string_view lines, std::string* error) {
     }
     grouping_->AddAnswer(unit, answer, &text_);
     if (summary_) Count(unit);
+    grouping_->Recycle(std::move(queue_->front()));
     queue_->pop_front();
     if (!WriteTables(error)) return false;
   }

@@ -62,6 +62,7 @@ class CsvExtractSource : public RequestSource {
   int fd_ = -1;
   std::unique_ptr<tabular::CsvReader> reader_;
   tabular::CsvRecord record_;
+  tabular::SpellUnit unit_;  // moved into the queue; kept as a member to keep its room
   uint64_t consumed_before_ = 0;  // bytes of the extracts already closed
   bool finished_ = false;
   SourcePosition position_;

@@ -74,9 +74,11 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
   return prefix;
 }
 
-SpellAssembler::Episode SpellAssembler::ReadEpisode(const CsvRecord& record) const {
-  Episode episode;
-  std::string& out = episode.members;
+void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) const {
+  std::string& out = episode->members;
+  out.clear();
+  episode->id.clear();
+  episode->has_order = false;
   for (const ColumnLayout::Single& single : layout_.singles) {
     AppendJsonString(&out, single.field);
     out.push_back(':');
@@ -100,25 +102,40 @@ SpellAssembler::Episode SpellAssembler::ReadEpisode(const CsvRecord& record) con
     }
     out.append("],");
   }
-  if (layout_.id_column >= 0) episode.id = std::string(record.fields[layout_.id_column]);
+  if (layout_.id_column >= 0) episode->id.assign(record.fields[layout_.id_column]);
   if (layout_.order_column >= 0) {
-    episode.has_order = ReadOrder(record.fields[layout_.order_column], &episode.order);
+    episode->has_order = ReadOrder(record.fields[layout_.order_column], &episode->order);
   }
-  return episode;
 }
 
-void SpellAssembler::OpenUnit(std::string spell_id) {
+void SpellAssembler::OpenUnit(std::string_view spell_id) {
   open_ = true;
-  unit_ = SpellUnit();
-  unit_.spell_id = std::move(spell_id);
-  episodes_.clear();
+  if (!spare_.empty()) {
+    unit_ = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    unit_ = SpellUnit();
+  }
+  unit_.spell_id.assign(spell_id);
+  episode_count_ = 0;
+}
+
+void SpellAssembler::Recycle(SpellUnit&& unit) {
+  if (spare_.size() >= kMaxSpare) return;
+  unit.spell_id.clear();
+  unit.request.clear();
+  unit.rows.clear();
+  unit.episode_ids.clear();
+  unit.episode_rows.clear();
+  spare_.push_back(std::move(unit));
 }
 
 void SpellAssembler::CloseUnit() {
   if (!open_) return;
   open_ = false;
-  if (!episodes_.empty()) {
-    std::stable_sort(episodes_.begin(), episodes_.end(), [](const Episode& a, const Episode& b) {
+  if (episode_count_ > 0) {
+    auto end = episodes_.begin() + static_cast<std::ptrdiff_t>(episode_count_);
+    std::stable_sort(episodes_.begin(), end, [](const Episode& a, const Episode& b) {
       if (a.has_order != b.has_order) return a.has_order;
       return a.has_order && a.order < b.order;
     });
@@ -128,7 +145,7 @@ void SpellAssembler::CloseUnit() {
     request += ",\"Spell\":{\"Id\":";
     AppendJsonString(&request, unit_.spell_id);
     request += ",\"Episodes\":[";
-    for (std::size_t i = 0; i < episodes_.size(); ++i) {
+    for (std::size_t i = 0; i < episode_count_; ++i) {
       Episode& episode = episodes_[i];
       std::string id = episode.id.empty() && layout_.id_column < 0 ? std::to_string(i + 1)
                                                                    : episode.id;
@@ -145,7 +162,6 @@ void SpellAssembler::CloseUnit() {
     request += "]}}";
   }
   ready_.push_back(std::move(unit_));
-  unit_ = SpellUnit();
 }
 
 void SpellAssembler::AddErrorRow(const CsvRecord& record, std::string error) {
@@ -193,8 +209,8 @@ void SpellAssembler::Add(const CsvRecord& record) {
     }
     if (!open_ || key != open_key_) {
       CloseUnit();
-      OpenUnit(std::string(key));
-      open_key_ = std::string(key);
+      OpenUnit(key);
+      open_key_.assign(key);
       uint64_t first = seen_.FindOrAdd(std::hash<std::string_view>()(key),
                                        Place(input_, record.line));
       open_grouped_ = first == 0;
@@ -219,10 +235,11 @@ void SpellAssembler::Add(const CsvRecord& record) {
   row.input = input_;
   row.line = record.line;
   row.prefix = Prefix(record);
-  Episode episode = ReadEpisode(record);
+  if (episode_count_ == episodes_.size()) episodes_.emplace_back();
+  Episode& episode = episodes_[episode_count_++];
+  ReadEpisode(record, &episode);
   episode.row = unit_.rows.size();
   unit_.rows.push_back(std::move(row));
-  episodes_.push_back(std::move(episode));
   if (layout_.key_column < 0) CloseUnit();
 }
 

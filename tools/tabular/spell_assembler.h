@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tabular/column_layout.h"
@@ -58,6 +59,8 @@ class SpellAssembler {
 
   // The next complete unit, in input order; false when none is ready.
   bool TakeUnit(SpellUnit* unit);
+  // Takes back a unit that is done with, so that the next ones reuse its room.
+  void Recycle(SpellUnit&& unit);
 
  private:
   struct Episode {
@@ -79,10 +82,10 @@ class SpellAssembler {
   };
 
   void AddErrorRow(const CsvRecord& record, std::string error);
-  void OpenUnit(std::string spell_id);
+  void OpenUnit(std::string_view spell_id);
   void CloseUnit();
   std::string Prefix(const CsvRecord& record) const;
-  Episode ReadEpisode(const CsvRecord& record) const;
+  void ReadEpisode(const CsvRecord& record, Episode* episode) const;
   static uint64_t Place(int input, int64_t line) {
     return (static_cast<uint64_t>(input) << 44) | static_cast<uint64_t>(line);
   }
@@ -100,7 +103,11 @@ class SpellAssembler {
   std::string open_key_;
   std::string open_error_;  // for the rows of a key that came back
   SpellUnit unit_;
+  // The open spell's episodes are the first episode_count_; the rest keep their room.
   std::vector<Episode> episodes_;
+  std::size_t episode_count_ = 0;
+  static constexpr std::size_t kMaxSpare = 4096;
+  std::vector<SpellUnit> spare_;
   SeenKeys seen_;
   std::deque<SpellUnit> ready_;
 };

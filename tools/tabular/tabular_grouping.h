@@ -42,6 +42,8 @@ class TabularGrouping {
   // The next unit ready for grouping, in input order. A unit with an empty request holds only
   // rows that are not grouped; its answer is not looked at.
   bool NextUnit(SpellUnit* unit) { return assembler_.TakeUnit(unit); }
+  // Gives back a unit whose answer has been added, so that later units reuse its room.
+  void Recycle(SpellUnit&& unit) { assembler_.Recycle(std::move(unit)); }
 
   const MethodFields& fields() const { return fields_; }
   bool has_spells() const { return tables_->has_spells(); }
