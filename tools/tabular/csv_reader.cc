@@ -9,10 +9,18 @@
 namespace tessel::tabular {
 
 CsvReader::CsvReader(int fd, char delimiter, std::size_t block_bytes)
-    : fd_(fd), delimiter_(delimiter), block_bytes_(std::max<std::size_t>(3, block_bytes)) {}
+    : fd_(fd), delimiter_(delimiter), block_bytes_(std::max<std::size_t>(3, block_bytes)) {
+  MarkStops();
+}
 
 CsvReader::CsvReader(std::string_view text, char delimiter)
-    : delimiter_(delimiter), at_(text.data()), end_(text.data() + text.size()), eof_(true) {}
+    : delimiter_(delimiter), at_(text.data()), end_(text.data() + text.size()), eof_(true) {
+  MarkStops();
+}
+
+void CsvReader::MarkStops() {
+  for (char c : {delimiter_, '\n', '\r'}) stops_[static_cast<unsigned char>(c)] = true;
+}
 
 bool CsvReader::Fill() {
   if (fd_ < 0 || eof_) return false;
@@ -49,7 +57,7 @@ void CsvReader::ReadUnquoted() {
   for (;;) {
     if (at_ == end_ && !Fill()) return;
     const char* p = at_;
-    while (p < end_ && *p != delimiter_ && *p != '\n' && *p != '\r') ++p;
+    while (p < end_ && !stops_[static_cast<unsigned char>(*p)]) ++p;
     cells_.append(at_, p);
     Take(static_cast<std::size_t>(p - at_));
     if (at_ == end_) continue;

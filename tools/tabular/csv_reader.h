@@ -60,6 +60,7 @@ class CsvReader {
   bool ReadQuoted(CsvRecord* record);
   void ReadUnquoted();
   void SkipByteOrderMark();
+  void MarkStops();
   void Take(std::size_t count) {
     at_ += count;
     consumed_ += count;
@@ -68,6 +69,7 @@ class CsvReader {
   int fd_ = -1;
   char delimiter_;
   std::size_t block_bytes_ = kBlockBytes;
+  bool stops_[256] = {};  // the bytes that end an unquoted field
   std::vector<char> block_;
   const char* at_ = nullptr;
   const char* end_ = nullptr;

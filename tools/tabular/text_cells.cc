@@ -2,13 +2,28 @@
 
 namespace tessel::tabular {
 
+namespace {
+
+// Bytes that a JSON string cannot hold as they are.
+struct EscapeTable {
+  bool escape[256] = {};
+  constexpr EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) escape[c] = true;
+    escape[static_cast<unsigned char>('"')] = true;
+    escape[static_cast<unsigned char>('\\')] = true;
+  }
+};
+constexpr EscapeTable kEscape;
+
+}  // namespace
+
 void AppendJsonString(std::string* out, std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
   out->push_back('"');
   std::size_t plain = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (!kEscape.escape[c]) continue;
     out->append(text.data() + plain, i - plain);
     plain = i + 1;
     switch (c) {
