@@ -135,7 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (unit.request.find('\n') != std::string::npos) Fail("a request holds a line feed");
       rapidjson::Document request;
       request.Parse(unit.request.c_str(), unit.request.size());
-      if (request.HasParseError() || !request.IsObject()) Fail("a request is not JSON", unit.request);
+      if (request.HasParseError() || !request.IsObject()) {
+        Fail("a request is not JSON", unit.request);
+      }
       answer = tessel::fuzz::FullAnswer(unit.request.c_str());
       if (answer == "{}") Fail("the plug-in did not take a request", unit.request);
     }

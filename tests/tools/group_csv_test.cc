@@ -154,7 +154,9 @@ Workload Generate(const ExampleRun& example, int spells, unsigned seed) {
       for (const auto& [name, count] : longest) {
         std::vector<std::string> list;
         if (episode.HasMember(name.c_str())) {
-          for (const auto& code : episode[name.c_str()].GetArray()) list.push_back(code.GetString());
+          for (const auto& code : episode[name.c_str()].GetArray()) {
+            list.push_back(code.GetString());
+          }
         }
         if (random() % 3 == 0) {
           list.resize(random() % count);

@@ -125,7 +125,8 @@ bool BuildColumnLayout(const MethodFields& fields, const std::vector<std::string
   ColumnLayout built;
   built.header_size = header.size();
   std::map<std::string, std::vector<int>> claims;  // single field -> columns
-  std::map<std::string, std::map<int, std::vector<int>>> numbered;  // list field -> number -> columns
+  // List field -> number -> columns.
+  std::map<std::string, std::map<int, std::vector<int>>> numbered;
   for (std::size_t i = 0; i < folded.size(); ++i) {
     const int column = static_cast<int>(i);
     if (folded[i] == "ID") {
@@ -195,7 +196,10 @@ bool BuildColumnLayout(const MethodFields& fields, const std::vector<std::string
 
   auto named_column = [&](const std::string& name, const char* what) {
     int column = FindColumn(folded, name);
-    if (column < 0) problems.push_back("the " + std::string(what) + " column " + name + " is not in the header");
+    if (column < 0) {
+      problems.push_back("the " + std::string(what) + " column " + name +
+                         " is not in the header");
+    }
     return column;
   };
   if (!options.spell_key.empty()) built.key_column = named_column(options.spell_key, "spell key");

@@ -21,7 +21,7 @@ namespace tessel::tabular {
 struct CsvRecord {
   std::vector<std::string_view> fields;  // valid until the next call of Next
   int64_t line = 0;                      // the line the record starts on, from 1
-  int64_t last_line = 0;                 // the line it ends on (later when a field holds a line feed)
+  int64_t last_line = 0;  // the line it ends on (a later one when a field holds a line feed)
   std::string error;                     // set when the record could not be read as written
 };
 

@@ -222,8 +222,9 @@ void SpellAssembler::Add(const CsvRecord& record) {
         if (first_input != input_ && static_cast<std::size_t>(first_input) < input_names_.size()) {
           where += " of " + input_names_[first_input];
         }
-        open_error_ = "the spell key " + std::string(key) + " came back after other keys (first seen on " +
-                      where + "); the input must be sorted by " + options_.spell_key;
+        open_error_ = "the spell key " + std::string(key) +
+                      " came back after other keys (first seen on " + where +
+                      "); the input must be sorted by " + options_.spell_key;
       }
     }
     if (!open_grouped_) {

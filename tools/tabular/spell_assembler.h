@@ -47,8 +47,9 @@ class SpellAssembler {
   // REQUIRES: `fields` and `options` outlive the assembler.
   SpellAssembler(const MethodFields& fields, const TabularOptions& options, char delimiter);
 
-  // Starts input `input` (called `name` in messages) with its header row. False with *error set when the header does not
-  // give the method what it needs; the input's rows must then not be added.
+  // Starts input `input` (called `name` in messages) with its header row. False with *error
+  // set when the header does not give the method what it needs; the input's rows must then not
+  // be added.
   bool StartInput(int input, const std::string& name, const std::vector<std::string>& header,
                   std::string* error);
 
