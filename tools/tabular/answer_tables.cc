@@ -36,8 +36,7 @@ const char* const AnswerTables::kFileNames[5] = {"episodes.csv", "spells.csv", "
 
 AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& options,
                            char delimiter, std::vector<std::string> input_names)
-    : fields_(fields),
-      options_(options),
+    : options_(options),
       delimiter_(delimiter),
       input_names_(std::move(input_names)),
       pool_block_(new char[kPoolBytes]),

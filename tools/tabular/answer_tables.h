@@ -58,7 +58,7 @@ class AnswerTables {
   // The names of the files, in the order of TableText's members.
   static const char* const kFileNames[5];
 
-  // `input_names` name the inputs for errors.csv. REQUIRES: `fields` outlives this object.
+  // `input_names` name the inputs for errors.csv. REQUIRES: `options` outlives this object.
   AnswerTables(const MethodFields& fields, const TabularOptions& options, char delimiter,
                std::vector<std::string> input_names);
 
@@ -91,7 +91,6 @@ class AnswerTables {
   void AddLists(const Members& members, const std::vector<std::string>& names,
                 const std::string& spell, std::string_view episode, TableText* out) const;
 
-  const MethodFields& fields_;
   const TabularOptions& options_;
   const char delimiter_;
   std::vector<std::string> input_names_;
