@@ -48,17 +48,25 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
   for (const FieldInfo& field : fields.episode_outputs) {
     (field.is_list ? episode_lists_ : episode_singles_).push_back(field.name);
   }
-  // The slots point at the names held above, which never change again.
-  auto slots = [](const std::vector<std::string>& singles, const std::vector<std::string>& lists,
-                  Slots* out) {
-    for (std::size_t i = 0; i < singles.size(); ++i) out->emplace(singles[i], static_cast<int>(i));
-    for (std::size_t i = 0; i < lists.size(); ++i) out->emplace(lists[i], -1 - static_cast<int>(i));
+  // The slots point at the names held above, which never change again; the answers write the
+  // outputs in the schema's order.
+  auto slots = [](const std::vector<FieldInfo>& outputs, const std::vector<std::string>& singles,
+                  const std::vector<std::string>& lists, Slots* out) {
+    std::size_t single = 0, list = 0;
+    for (const FieldInfo& field : outputs) {
+      std::string_view name = field.is_list ? lists[list] : singles[single];
+      int slot = field.is_list ? -1 - static_cast<int>(list++) : static_cast<int>(single++);
+      out->index.emplace(name, out->order.size());
+      out->order.emplace_back(name, slot);
+    }
   };
-  slots(spell_singles_, spell_lists_, &spell_slots_);
-  slots(episode_singles_, episode_lists_, &episode_slots_);
+  slots(fields.spell_outputs, spell_singles_, spell_lists_, &spell_slots_);
+  slots(fields.episode_outputs, episode_singles_, episode_lists_, &episode_slots_);
   auto single = [](const Slots& names, const char* name) {
-    auto it = names.find(name);
-    return it != names.end() && it->second >= 0 ? it->second : -1;
+    auto it = names.index.find(name);
+    if (it == names.index.end()) return -1;
+    int slot = names.order[it->second].second;
+    return slot >= 0 ? slot : -1;
   };
   spell_days_slot_ = single(spell_slots_, "EpiDur");
   spell_episodes_slot_ = single(spell_slots_, "EpiCount");
@@ -100,6 +108,18 @@ void AnswerTables::Headers(TableText* out) const {
   EndRow(&out->errors);
 }
 
+bool AnswerTables::Slots::Find(std::string_view name, std::size_t* next, int* slot) const {
+  std::size_t at = *next;
+  if (at >= order.size() || order[at].first != name) {
+    auto it = index.find(name);
+    if (it == index.end()) return false;
+    at = it->second;
+  }
+  *slot = order[at].second;
+  *next = at + 1;
+  return true;
+}
+
 void AnswerTables::ReadMembers(const rapidjson::Value& object, const Slots& slots,
                                Members* members) {
   members->has_success = members->success = false;
@@ -109,6 +129,7 @@ void AnswerTables::ReadMembers(const rapidjson::Value& object, const Slots& slot
   if (!object.IsObject()) return;
   // One pass over the members; the answer writes each output at most once per name that
   // matters, and a later one of the same name wins, as a reader of the JSON would have it.
+  std::size_t next = 0;
   for (const auto& member : object.GetObject()) {
     std::string_view name(member.name.GetString(), member.name.GetStringLength());
     if (name == "Success") {
@@ -119,12 +140,12 @@ void AnswerTables::ReadMembers(const rapidjson::Value& object, const Slots& slot
     } else if (name == "Episodes") {
       members->episodes = member.value.IsArray() ? &member.value : nullptr;
     } else {
-      auto slot = slots.find(name);
-      if (slot == slots.end()) continue;
-      if (slot->second >= 0) {
-        members->singles[static_cast<std::size_t>(slot->second)] = View(member.value);
+      int slot = 0;
+      if (!slots.Find(name, &next, &slot)) continue;
+      if (slot >= 0) {
+        members->singles[static_cast<std::size_t>(slot)] = View(member.value);
       } else if (member.value.IsArray()) {
-        members->lists[static_cast<std::size_t>(-1 - slot->second)] = &member.value;
+        members->lists[static_cast<std::size_t>(-1 - slot)] = &member.value;
       }
     }
   }

@@ -83,8 +83,14 @@ class AnswerTables {
     std::vector<std::string_view> singles;
     std::vector<const rapidjson::Value*> lists;
   };
-  // Slot of each output name: a single's index, or -1 - a list's index.
-  using Slots = std::unordered_map<std::string_view, int>;
+  // Slot of each output name: a single's index, or -1 - a list's index; `order` holds them in
+  // the order the answers write them, `index` where each name is in `order`.
+  struct Slots {
+    std::vector<std::pair<std::string_view, int>> order;
+    std::unordered_map<std::string_view, std::size_t> index;
+    // The slot of `name`, trying the one after `*next` first; false for another name.
+    bool Find(std::string_view name, std::size_t* next, int* slot) const;
+  };
   static void ReadMembers(const rapidjson::Value& object, const Slots& slots, Members* members);
   void AddErrors(const rapidjson::Value* errors, const SpellUnit& unit, const UnitRow& row,
                  std::string_view episode, TableText* out);

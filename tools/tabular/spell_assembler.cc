@@ -54,6 +54,19 @@ SpellAssembler::SpellAssembler(const MethodFields& fields, const TabularOptions&
 bool SpellAssembler::StartInput(int input, const std::string& name,
                                 const std::vector<std::string>& header, std::string* error) {
   if (!BuildColumnLayout(fields_, header, options_, &layout_, error)) return false;
+  // Each field's key, as the requests write it, made once per input rather than per row.
+  single_keys_.clear();
+  list_keys_.clear();
+  for (const ColumnLayout::Single& single : layout_.singles) {
+    single_keys_.emplace_back();
+    AppendJsonString(&single_keys_.back(), single.field);
+    single_keys_.back().push_back(':');
+  }
+  for (const ColumnLayout::List& list : layout_.lists) {
+    list_keys_.emplace_back();
+    AppendJsonString(&list_keys_.back(), list.field);
+    list_keys_.back().append(":[");
+  }
   input_ = input;
   if (input_names_.size() <= static_cast<std::size_t>(input)) input_names_.resize(input + 1);
   input_names_[input] = name;
@@ -79,15 +92,14 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
   out.clear();
   episode->id.clear();
   episode->has_order = false;
-  for (const ColumnLayout::Single& single : layout_.singles) {
-    AppendJsonString(&out, single.field);
-    out.push_back(':');
-    AppendJsonString(&out, record.fields[single.column]);
+  for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
+    out += single_keys_[i];
+    AppendJsonString(&out, record.fields[layout_.singles[i].column]);
     out.push_back(',');
   }
-  for (const ColumnLayout::List& list : layout_.lists) {
-    AppendJsonString(&out, list.field);
-    out.append(":[");
+  for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
+    const ColumnLayout::List& list = layout_.lists[l];
+    out += list_keys_[l];
     // Blanks at the end are left out; a blank before a code keeps its place, so that the
     // codes after it keep their positions (a blank first diagnosis must not make the second
     // one primary).

@@ -95,6 +95,8 @@ class SpellAssembler {
   const TabularOptions& options_;
   const char delimiter_;
   ColumnLayout layout_;
+  std::vector<std::string> single_keys_;  // "Name": for each single of the layout
+  std::vector<std::string> list_keys_;    // "Name":[ for each list
   int input_ = 0;
   std::vector<std::string> input_names_;
   uint64_t rows_ = 0;  // data rows so far, for the Id of spells without a key
