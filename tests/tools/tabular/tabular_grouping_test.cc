@@ -48,18 +48,17 @@ CsvRecord Header(const std::string& line) {
   return record;
 }
 
-// Every request (or "-" for a unit that is not grouped, with its rows' errors) of `csv`.
-std::vector<std::string> Requests(TabularGrouping* grouping, const std::string& csv,
-                                  int input = 0) {
+// Starts input `input` with the header of `csv` and adds its rows.
+void Feed(TabularGrouping* grouping, const std::string& csv, int input = 0) {
   CsvReader reader(csv, ',');
   CsvRecord record;
   std::string error;
   reader.Next(&record);
   EXPECT_TRUE(grouping->StartInput(input, record, &error)) << error;
   while (reader.Next(&record) == CsvReader::Status::kRecord) grouping->AddRecord(record);
-  return {};
 }
 
+// Every request (or "-" for a unit that is not grouped), each followed by its rows' errors.
 std::vector<std::string> Drain(TabularGrouping* grouping) {
   std::vector<std::string> out;
   SpellUnit unit;
@@ -149,7 +148,7 @@ TEST(TabularGroupingTest, RowsBecomeSpellsAndRequests) {
   std::string error;
   auto grouping = Make(options, &error);
   ASSERT_TRUE(grouping) << error;
-  Requests(grouping.get(),
+  Feed(grouping.get(),
            "SPELL,EPIORDER,STARTAGE,SEX,DIAG_01,DIAG_02,DIAG_03,OPER_1\n"
            "K1,2,70,1,B2,,,\n"
            "K1,1,70,,A1,,C\"3,X1\n"
@@ -176,7 +175,7 @@ TEST(TabularGroupingTest, UnsortedKeysAndUnreadableRows) {
   std::string error;
   auto grouping = Make(options, &error);
   ASSERT_TRUE(grouping) << error;
-  Requests(grouping.get(),
+  Feed(grouping.get(),
            "SPELL,Age,DIAG_1\n"
            "K1,1,A\n"
            "K1,1,A,extra\n"
@@ -185,7 +184,7 @@ TEST(TabularGroupingTest, UnsortedKeysAndUnreadableRows) {
            "K1,4,D\n"
            "K1,5,E\n"
            ",6,F\n");
-  Requests(grouping.get(), "SPELL,Age,DIAG_1\nK3,7,G\nK2,8,H\n", 1);
+  Feed(grouping.get(), "SPELL,Age,DIAG_1\nK3,7,G\nK2,8,H\n", 1);
   grouping->Finish();
   const std::string sorted = "; the input must be sorted by SPELL";
   EXPECT_EQ(Drain(grouping.get()),
@@ -211,7 +210,7 @@ TEST(TabularGroupingTest, WithoutAKeyEachRowIsASpell) {
   std::string error;
   auto grouping = Make(options, &error);
   ASSERT_TRUE(grouping) << error;
-  Requests(grouping.get(), "Age\n40\n\"open\n");
+  Feed(grouping.get(), "Age\n40\n\"open\n");
   grouping->Finish();
   EXPECT_EQ(Drain(grouping.get()),
             (std::vector<std::string>{
@@ -231,7 +230,7 @@ TEST(TabularGroupingTest, AnswersBecomeTableRows) {
   std::string error;
   auto grouping = Make(options, &error);
   ASSERT_TRUE(grouping) << error;
-  Requests(grouping.get(), "SPELL,ORD,NOTE,Age,DIAG_1\nK1,2,\"x,y\",7,A\nK1,1,z,7,B\n");
+  Feed(grouping.get(), "SPELL,ORD,NOTE,Age,DIAG_1\nK1,2,\"x,y\",7,A\nK1,1,z,7,B\n");
   grouping->Finish();
   SpellUnit unit;
   ASSERT_TRUE(grouping->NextUnit(&unit));
