@@ -5,6 +5,10 @@ CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build build-plugin test demo bench bench-serve clean install package
 
+# The CSV examples: file:method:spell key[:episode order].
+CSV_DEMOS = apc:APC:PROVSPNO:EPIORDER nac:NAC:Spell em:EM:Spell acc:ACC:Spell ncc:NCC:Spell:Day \
+            pcc:PCC:Spell:Day renal:NRD:Spell
+
 all: build
 
 deps:
@@ -27,6 +31,12 @@ demo: build-plugin
 	@for f in examples/*.jsonl; do \
 	  [ -e "$$f" ] || continue; \
 	  echo "== tessel group $$f"; $(BUILD)/tessel group "$$f" || exit 1; \
+	done
+	@for run in $(CSV_DEMOS); do \
+	  set -- $$(echo "$$run" | tr : ' '); \
+	  echo "== tessel group --csv --method $$2 examples/$$1.csv (tables in $(BUILD)/demo/$$1)"; \
+	  $(BUILD)/tessel group --csv --method $$2 --spell-key $$3 $${4:+--episode-order $$4} \
+	    --out $(BUILD)/demo/$$1 examples/$$1.csv || exit 1; \
 	done
 
 # Builds the benchmarks and the workload generator, makes the workloads once (in

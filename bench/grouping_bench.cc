@@ -6,7 +6,9 @@
 //   group/<METHOD>   the same requests through CS_Process of the built plug-in (dlopen'd, as a
 //                    host does), answers into a host buffer;
 //   command/jobs:N   `tessel group --jobs N` over a whole workload file, start-up and table
-//                    preparation included, as a user runs it.
+//                    preparation included, as a user runs it;
+//   csv_command/jobs:N  the same spells as a CSV extract through `tessel group --csv`, tables
+//                    written, for --jobs 1 and all cores.
 //
 // At the end it prints the grouping cost as a multiple of the floor for each method, and the
 // speed-up of --jobs N over --jobs 1 with the processor time all its processes spent as a
@@ -159,14 +161,20 @@ double LoadAverage() {
 }
 
 // The whole command over a whole file, as a user runs it; real time, since the work happens in
-// child processes.
-void BM_Command(benchmark::State& state, std::string file, std::size_t lines) {
+// child processes. `extra` holds the words of a CSV run (the answers then go to tables).
+void BM_Command(benchmark::State& state, std::string file, std::size_t lines,
+                std::vector<std::string> extra) {
   const Settings& settings = TheSettings();
   std::string tool = settings.build + "/tessel";
   std::string jobs = std::to_string(state.range(0));
   std::string data = settings.build + "/sample/";
-  std::vector<std::string> words = {tool,   "group", "--data", data, "--quiet", "--jobs",
-                                    jobs,   "-o",    "/dev/null", file};
+  std::vector<std::string> words = {tool, "group", "--data", data, "--quiet", "--jobs", jobs};
+  if (extra.empty()) {
+    words.insert(words.end(), {"-o", "/dev/null"});
+  } else {
+    words.insert(words.end(), extra.begin(), extra.end());
+  }
+  words.push_back(file);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -261,6 +269,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("  the machine's load average meanwhile: %.1f to %.1f on %d cores\n", *low,
                   *high, AvailableCores());
     }
+    // CSV extracts in and tables out, against JSON Lines in and answers out, same spells.
+    const std::string csv_prefix = "csv_command/jobs:";
+    bool csv_header = false;
+    for (const auto& [name, rate] : rates_) {
+      if (name.rfind(csv_prefix, 0) != 0) continue;
+      int jobs = std::atoi(name.c_str() + csv_prefix.size());
+      if (!by_jobs.count(jobs)) continue;
+      if (!csv_header) {
+        std::printf("\ntessel group --csv (extract in, tables out) against JSON Lines, same "
+                    "spells:\n  %-6s %14s %14s %14s\n", "jobs", "CSV spells/s",
+                    "JSONL spells/s", "CSV x JSONL");
+        csv_header = true;
+      }
+      std::printf("  %-6d %14.0f %14.0f %14.2f\n", jobs, rate, by_jobs[jobs],
+                  rate / by_jobs[jobs]);
+    }
     // The host's own cost: the whole command in one process against the plug-in alone.
     std::string file = TheSettings().command_file;
     std::string method = file.substr(0, file.find('.'));
@@ -331,11 +355,26 @@ int Main(int argc, char** argv) {
   std::size_t command_lines = CountLines(command_path);
   if (command_lines > 0) {
     auto* command = benchmark::RegisterBenchmark("command", BM_Command, command_path,
-                                                 command_lines);
+                                                 command_lines, std::vector<std::string>());
     command->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     int cores = AvailableCores();
     for (int jobs = 1; jobs < cores; jobs *= 2) command->Arg(jobs);
     command->Arg(cores);
+    // The same spells as a CSV extract (make_workload --csv), when there is one.
+    std::string method = settings.command_file.substr(0, settings.command_file.find('.'));
+    std::string csv_path = settings.workloads + "/" + method + ".csv";
+    std::vector<std::string> keys = {"--spell-key", "SPELL", "--episode-order", "EPISODE"};
+    if (method == "APC") keys = {"--spell-key", "PROVSPNO", "--episode-order", "EPIORDER"};
+    if (std::ifstream(csv_path).good()) {
+      std::vector<std::string> words = {"--csv", "--method", method, "--out",
+                                        settings.workloads + "/tables-" + method};
+      words.insert(words.end(), keys.begin(), keys.end());
+      auto* csv = benchmark::RegisterBenchmark("csv_command", BM_Command, csv_path,
+                                               command_lines, words);
+      csv->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+      csv->Arg(1);
+      csv->Arg(cores);
+    }
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

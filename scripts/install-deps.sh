@@ -7,7 +7,8 @@ packages=(g++ clang cmake make rapidjson-dev libboost1.81-dev googletest libgtes
           libbenchmark-dev libclang-rt-14-dev llvm libcli11-dev
           # the install and package tests: dependencies from the binaries, pkg-config, man
           dpkg-dev file pkgconf groff-base
-          # the workbench's browser test: headless Chromium driven through Selenium
+          # the workbench's browser test (headless Chromium driven through Selenium) and the
+          # run report page's
           chromium chromium-driver python3-selenium)
 
 missing=()
