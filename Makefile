@@ -3,7 +3,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build build-plugin test demo bench clean install package
+.PHONY: all deps configure build build-plugin test demo bench bench-serve clean install package
+
+# The CSV examples: file:method:spell key[:episode order].
+CSV_DEMOS = apc:APC:PROVSPNO:EPIORDER nac:NAC:Spell em:EM:Spell acc:ACC:Spell ncc:NCC:Spell:Day \
+            pcc:PCC:Spell:Day renal:NRD:Spell
 
 all: build
 
@@ -28,6 +32,12 @@ demo: build-plugin
 	  [ -e "$$f" ] || continue; \
 	  echo "== tessel group $$f"; $(BUILD)/tessel group "$$f" || exit 1; \
 	done
+	@for run in $(CSV_DEMOS); do \
+	  set -- $$(echo "$$run" | tr : ' '); \
+	  echo "== tessel group --csv --method $$2 examples/$$1.csv (tables in $(BUILD)/demo/$$1)"; \
+	  $(BUILD)/tessel group --csv --method $$2 --spell-key $$3 $${4:+--episode-order $$4} \
+	    --out $(BUILD)/demo/$$1 examples/$$1.csv || exit 1; \
+	done
 
 # Builds the benchmarks and the workload generator, makes the workloads once (in
 # $(BUILD)/bench-data) and runs them. Flags for the benchmark program: make bench BENCH_ARGS=...
@@ -35,6 +45,12 @@ bench: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSEL_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target grouping_bench make_workload
 	@./bench/run.sh $(BUILD) $(BENCH_ARGS)
+
+# Latency of tessel serve under load: make bench-serve SERVE_BENCH_ARGS="--clients=32 --workers=4"
+bench-serve: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSEL_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target serve_bench
+	@$(BUILD)/bench/serve_bench $(SERVE_BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD)

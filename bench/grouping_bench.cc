@@ -6,15 +6,20 @@
 //   group/<METHOD>   the same requests through CS_Process of the built plug-in (dlopen'd, as a
 //                    host does), answers into a host buffer;
 //   command/jobs:N   `tessel group --jobs N` over a whole workload file, start-up and table
-//                    preparation included, as a user runs it.
+//                    preparation included, as a user runs it;
+//   csv_command/jobs:N  the same spells as a CSV extract through `tessel group --csv`, tables
+//                    written, for --jobs 1 and all cores.
 //
-// At the end it prints the grouping cost as a multiple of the floor for each method and the
-// speed-up of --jobs N over --jobs 1. The workloads are the JSON Lines files of make_workload
+// At the end it prints the grouping cost as a multiple of the floor for each method, and the
+// speed-up of --jobs N over --jobs 1 with the processor time all its processes spent as a
+// multiple of that of --jobs 1, and the machine's load average while they ran (other work on
+// the machine slows every figure and adds to the processor time of many jobs). The workloads are the JSON Lines files of make_workload
 // (bench/run.sh makes them); each method's file is <workloads>/<METHOD>.jsonl.
 //
 //   grouping_bench [--workloads=DIR] [--requests=N] [--command_file=NAME] [benchmark flags]
 #include <dlfcn.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,18 +152,33 @@ void BM_Group(benchmark::State& state, const std::vector<std::string>* requests)
   state.SetBytesProcessed(bytes);
 }
 
+// The machine's load average over the last minute, as the kernel counts it.
+double LoadAverage() {
+  double load = 0;
+  std::ifstream in("/proc/loadavg");
+  in >> load;
+  return load;
+}
+
 // The whole command over a whole file, as a user runs it; real time, since the work happens in
-// child processes.
-void BM_Command(benchmark::State& state, std::string file, std::size_t lines) {
+// child processes. `extra` holds the words of a CSV run (the answers then go to tables).
+void BM_Command(benchmark::State& state, std::string file, std::size_t lines,
+                std::vector<std::string> extra) {
   const Settings& settings = TheSettings();
   std::string tool = settings.build + "/tessel";
   std::string jobs = std::to_string(state.range(0));
   std::string data = settings.build + "/sample/";
-  std::vector<std::string> words = {tool,   "group", "--data", data, "--quiet", "--jobs",
-                                    jobs,   "-o",    "/dev/null", file};
+  std::vector<std::string> words = {tool, "group", "--data", data, "--quiet", "--jobs", jobs};
+  if (extra.empty()) {
+    words.insert(words.end(), {"-o", "/dev/null"});
+  } else {
+    words.insert(words.end(), extra.begin(), extra.end());
+  }
+  words.push_back(file);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  double processor_seconds = 0;
   for (auto _ : state) {
     pid_t pid = -1;
     if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
@@ -166,13 +186,20 @@ void BM_Command(benchmark::State& state, std::string file, std::size_t lines) {
       break;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    // The command's usage includes that of its workers, which it waits for before it ends.
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("tessel group failed");
       break;
     }
+    auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    processor_seconds += seconds(usage.ru_utime) + seconds(usage.ru_stime);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines));
+  state.counters["processor_s"] =
+      benchmark::Counter(processor_seconds, benchmark::Counter::kAvgIterations);
+  state.counters["load"] = LoadAverage();
 }
 
 int AvailableCores() {
@@ -196,7 +223,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       // "command/jobs:4" rather than the full name with its iteration and timing suffixes.
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      if (median || !medians_.count(name)) rates_[name] = rate->second.value;
+      if (median || !medians_.count(name)) {
+        rates_[name] = rate->second.value;
+        auto processor = run.counters.find("processor_s");
+        if (processor != run.counters.end()) processor_[name] = processor->second.value;
+        auto load = run.counters.find("load");
+        if (load != run.counters.end()) loads_.push_back(load->second.value);
+      }
       if (median) medians_[name] = true;
     }
   }
@@ -217,15 +250,40 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (name.rfind(prefix, 0) == 0) by_jobs[std::atoi(name.c_str() + prefix.size())] = rate;
     }
     double one = by_jobs.count(1) ? by_jobs[1] : 0;
+    double one_processor = Processor(prefix + "1");
     bool header = false;
     for (const auto& [jobs, rate] : by_jobs) {
       if (!header) {
         std::printf("\ntessel group --jobs N over %s (whole command, start-up included):\n",
                     TheSettings().command_file.c_str());
-        std::printf("  %-6s %14s %18s\n", "jobs", "spells/s", "speed-up on 1 job");
+        std::printf("  %-6s %14s %18s %22s\n", "jobs", "spells/s", "speed-up on 1 job",
+                    "processor time x 1 job");
         header = true;
       }
-      std::printf("  %-6d %14.0f %18.2f\n", jobs, rate, one > 0 ? rate / one : 0.0);
+      double processor = Processor(prefix + std::to_string(jobs));
+      std::printf("  %-6d %14.0f %18.2f %22.2f\n", jobs, rate, one > 0 ? rate / one : 0.0,
+                  one_processor > 0 ? processor / one_processor : 0.0);
+    }
+    if (!loads_.empty()) {
+      auto [low, high] = std::minmax_element(loads_.begin(), loads_.end());
+      std::printf("  the machine's load average meanwhile: %.1f to %.1f on %d cores\n", *low,
+                  *high, AvailableCores());
+    }
+    // CSV extracts in and tables out, against JSON Lines in and answers out, same spells.
+    const std::string csv_prefix = "csv_command/jobs:";
+    bool csv_header = false;
+    for (const auto& [name, rate] : rates_) {
+      if (name.rfind(csv_prefix, 0) != 0) continue;
+      int jobs = std::atoi(name.c_str() + csv_prefix.size());
+      if (!by_jobs.count(jobs)) continue;
+      if (!csv_header) {
+        std::printf("\ntessel group --csv (extract in, tables out) against JSON Lines, same "
+                    "spells:\n  %-6s %14s %14s %14s\n", "jobs", "CSV spells/s",
+                    "JSONL spells/s", "CSV x JSONL");
+        csv_header = true;
+      }
+      std::printf("  %-6d %14.0f %14.0f %14.2f\n", jobs, rate, by_jobs[jobs],
+                  rate / by_jobs[jobs]);
     }
     // The host's own cost: the whole command in one process against the plug-in alone.
     std::string file = TheSettings().command_file;
@@ -243,8 +301,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto it = rates_.find(name);
     return it == rates_.end() ? 0 : it->second;
   }
+  double Processor(const std::string& name) const {
+    auto it = processor_.find(name);
+    return it == processor_.end() ? 0 : it->second;
+  }
 
   std::map<std::string, double> rates_;
+  std::map<std::string, double> processor_;  // processor seconds of a whole command
+  std::vector<double> loads_;
   std::map<std::string, bool> medians_;
 };
 
@@ -291,11 +355,26 @@ int Main(int argc, char** argv) {
   std::size_t command_lines = CountLines(command_path);
   if (command_lines > 0) {
     auto* command = benchmark::RegisterBenchmark("command", BM_Command, command_path,
-                                                 command_lines);
+                                                 command_lines, std::vector<std::string>());
     command->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     int cores = AvailableCores();
     for (int jobs = 1; jobs < cores; jobs *= 2) command->Arg(jobs);
     command->Arg(cores);
+    // The same spells as a CSV extract (make_workload --csv), when there is one.
+    std::string method = settings.command_file.substr(0, settings.command_file.find('.'));
+    std::string csv_path = settings.workloads + "/" + method + ".csv";
+    std::vector<std::string> keys = {"--spell-key", "SPELL", "--episode-order", "EPISODE"};
+    if (method == "APC") keys = {"--spell-key", "PROVSPNO", "--episode-order", "EPIORDER"};
+    if (std::ifstream(csv_path).good()) {
+      std::vector<std::string> words = {"--csv", "--method", method, "--out",
+                                        settings.workloads + "/tables-" + method};
+      words.insert(words.end(), keys.begin(), keys.end());
+      auto* csv = benchmark::RegisterBenchmark("csv_command", BM_Command, csv_path,
+                                               command_lines, words);
+      csv->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+      csv->Arg(1);
+      csv->Arg(cores);
+    }
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -8,7 +8,8 @@
 // same file.
 //
 //   make_workload --method APC|ACC|PCC|NCC|NAC|EM|NRD [--count N] [--seed S] [--data DIR]
-//                 [-o FILE]
+//                 [-o FILE] [--csv FILE]
+// With --csv it also writes the same spells as a CSV extract, for `tessel group --csv`.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,12 +21,13 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "refdata/csv_dialect.h"
-#include "refdata/encrypted_csv_reader.h"
-#include "refdata/table_key.h"
+#include "tablefile/encrypted_csv_reader.h"
+#include "tablefile/table_files.h"
+#include "tablefile/table_key.h"
 
 namespace tessel::bench {
 namespace {
@@ -37,7 +39,8 @@ class ValueLists {
  public:
   bool Load(const std::string& folder) {
     EncryptedCsvReader reader;
-    if (!reader.Open(folder + "ValidationLists.csv.enc", TableKey(), kDefaultDialect)) {
+    if (!reader.Open(folder + kTableFiles[kValidationListsFile].EncipheredName(), TableKey(),
+                     kTableFiles[kValidationListsFile].dialect)) {
       return false;
     }
     std::map<std::string, std::map<std::string, bool>> seen;
@@ -116,6 +119,9 @@ class Generator {
     out->StartArray();
     for (int i = 0; i < count; ++i) {
       std::string code = Value(list, fallback);
+      // A blank at the end of a list is no code in a CSV extract's numbered columns, so the
+      // last code is never blank: the spells are then the same in both forms.
+      while (i + 1 == count && code.empty()) code = Value(list, fallback);
       out->String(code.c_str(), static_cast<rapidjson::SizeType>(code.size()));
     }
     out->EndArray();
@@ -305,7 +311,118 @@ class Generator {
 
 constexpr const char* kUsage =
     "usage: make_workload --method APC|ACC|PCC|NCC|NAC|EM|NRD [--count N] [--seed S]\n"
-    "                     [--data DIR] [-o FILE]\n";
+    "                     [--data DIR] [-o FILE] [--csv FILE]\n";
+
+// The same spells as a CSV extract: a spell key and an episode order column, then one column
+// per single field and numbered columns per list field, as wide as the longest list. Made in
+// two passes over the same generated requests, since the header must come first.
+class CsvExtract {
+ public:
+  // Learns the columns from one request.
+  void Learn(const rapidjson::Document& request) {
+    for (const auto& episode : request["Spell"]["Episodes"].GetArray()) {
+      for (const auto& member : episode.GetObject()) {
+        std::string name = member.name.GetString();
+        if (name == "Id") continue;
+        if (member.value.IsArray()) {
+          auto& width = lists_[Index(&list_names_, name)];
+          width = std::max<std::size_t>(width, member.value.Size());
+        } else {
+          Index(&single_names_, name);
+        }
+      }
+    }
+  }
+
+  std::string Header(const std::string& method) const {
+    std::string line = method == "APC" ? "PROVSPNO,EPIORDER" : "SPELL,EPISODE";
+    for (const std::string& name : single_names_) line += "," + name;
+    for (std::size_t i = 0; i < list_names_.size(); ++i) {
+      for (std::size_t n = 1; n <= std::max<std::size_t>(1, lists_.at(i)); ++n) {
+        char number[16];
+        std::snprintf(number, sizeof(number), "_%02zu", n);
+        line += "," + list_names_[i] + number;
+      }
+    }
+    return line + "\n";
+  }
+
+  // The request's rows, one per episode. The generator's texts hold no comma, quote or line
+  // end, so no cell needs quoting.
+  std::string Rows(const rapidjson::Document& request) const {
+    std::string rows;
+    std::string spell = request["Spell"]["Id"].GetString();
+    for (const auto& episode : request["Spell"]["Episodes"].GetArray()) {
+      rows += spell + "," + episode["Id"].GetString();
+      for (const std::string& name : single_names_) {
+        auto it = episode.FindMember(name.c_str());
+        rows += ",";
+        if (it != episode.MemberEnd() && it->value.IsString()) rows += it->value.GetString();
+      }
+      for (std::size_t i = 0; i < list_names_.size(); ++i) {
+        auto it = episode.FindMember(list_names_[i].c_str());
+        for (std::size_t n = 0; n < std::max<std::size_t>(1, lists_.at(i)); ++n) {
+          rows += ",";
+          if (it != episode.MemberEnd() && n < it->value.Size()) {
+            rows += it->value[static_cast<rapidjson::SizeType>(n)].GetString();
+          }
+        }
+      }
+      rows += "\n";
+    }
+    return rows;
+  }
+
+ private:
+  std::size_t Index(std::vector<std::string>* names, const std::string& name) {
+    auto it = std::find(names->begin(), names->end(), name);
+    if (it != names->end()) return static_cast<std::size_t>(it - names->begin());
+    names->push_back(name);
+    if (names == &list_names_) lists_.push_back(0);
+    return names->size() - 1;
+  }
+
+  std::vector<std::string> single_names_;
+  std::vector<std::string> list_names_;
+  std::vector<std::size_t> lists_;  // the widest of each list
+};
+
+int WriteCsv(const std::string& method, uint64_t count, uint64_t seed, ValueLists* lists,
+             const std::string& path) {
+  CsvExtract extract;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::FILE* out = nullptr;
+    if (pass == 1) {
+      out = std::fopen(path.c_str(), "wb");
+      if (!out) {
+        std::fprintf(stderr, "make_workload: cannot write %s\n", path.c_str());
+        return 1;
+      }
+      std::string header = extract.Header(method);
+      std::fwrite(header.data(), 1, header.size(), out);
+    }
+    Generator generator(lists, seed);
+    rapidjson::StringBuffer line;
+    rapidjson::Document request;
+    for (uint64_t n = 1; n <= count; ++n) {
+      line.Clear();
+      Writer writer(line);
+      generator.Write(method, n, &writer);
+      request.Parse(line.GetString(), line.GetSize());
+      if (pass == 0) {
+        extract.Learn(request);
+      } else {
+        std::string rows = extract.Rows(request);
+        std::fwrite(rows.data(), 1, rows.size(), out);
+      }
+    }
+    if (out && (std::fclose(out) != 0)) {
+      std::fprintf(stderr, "make_workload: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
 
 int Main(int argc, char** argv) {
   std::string method;
@@ -313,6 +430,7 @@ int Main(int argc, char** argv) {
   uint64_t seed = 1;
   std::string data = TESSEL_BENCH_SAMPLE_DIR;
   std::string output = "-";
+  std::string csv_output;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -333,6 +451,8 @@ int Main(int argc, char** argv) {
       if (!data.empty() && data.back() != '/') data += '/';
     } else if (arg == "-o" || arg == "--output") {
       output = value();
+    } else if (arg == "--csv") {
+      csv_output = value();
     } else {
       std::fprintf(stderr, "%s", kUsage);
       return 2;
@@ -369,6 +489,7 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "make_workload: cannot write %s\n", output.c_str());
     return 1;
   }
+  if (!csv_output.empty()) return WriteCsv(method, count, seed, &lists, csv_output);
   return 0;
 }
 

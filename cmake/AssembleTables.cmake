@@ -1,7 +1,8 @@
 # Joins the plain sample rows, kept by method under SRC/<part>/<Table>.csv, into the six plain
 # table files in DEST. Parts are joined in a fixed order, so first-row-wins stays predictable;
 # the two tables that carry a header line get it once, at the top.
-set(_tables ValidationLists Lists RuleDefs TriggerAndRulesToHrg Combination Code)
+# TABLES: the six table names, comma-separated, as src/tablefile/table_files.h gives them.
+string(REPLACE "," ";" _tables "${TABLES}")
 set(_parts common renal apc criticalcare outpatient)
 file(MAKE_DIRECTORY "${DEST}")
 foreach(_t ${_tables})

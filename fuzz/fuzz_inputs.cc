@@ -10,7 +10,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "refdata/reference_data.h"
+#include "tablefile/table_files.h"
 #include "tessel/tessel.h"
 
 namespace tessel::fuzz {
@@ -19,10 +19,8 @@ std::string SampleFolder() { return TESSEL_FUZZ_SAMPLE_DIR; }
 
 std::vector<std::string> SamplePlainTables() {
   std::vector<std::string> tables;
-  for (const char* name : ReferenceData::kFileNames) {
-    std::string plain(name);
-    plain.resize(plain.size() - std::string_view(".enc").size());
-    tables.push_back(ReadFile(std::string(TESSEL_FUZZ_SAMPLE_PLAIN_DIR) + plain));
+  for (const TableFile& table : kTableFiles) {
+    tables.push_back(ReadFile(std::string(TESSEL_FUZZ_SAMPLE_PLAIN_DIR) + table.PlainName()));
   }
   return tables;
 }

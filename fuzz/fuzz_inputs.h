@@ -15,7 +15,7 @@ namespace tessel::fuzz {
 
 // The enciphered sample tables, with the trailing separator preparation needs.
 std::string SampleFolder();
-// The six plain sample tables, in load order (ReferenceData::kFileNames without ".enc").
+// The six plain sample tables, in load order (kTableFiles' plain names).
 std::vector<std::string> SamplePlainTables();
 
 // Every non-empty line of examples/*.jsonl, files in name order.

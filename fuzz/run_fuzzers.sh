@@ -13,14 +13,14 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(process_fuzzer tables_fuzzer group_lines_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(process_fuzzer tables_fuzzer group_lines_fuzzer csv_fuzzer)
 
 seeds=$build/fuzz-seeds
 corpus=$build/fuzz-corpus
 artifacts=$build/fuzz-artifacts
 logs=$build/fuzz-logs
 rm -rf "$seeds"
-mkdir -p "$seeds"/{process_fuzzer,tables_fuzzer,group_lines_fuzzer} "$artifacts" "$logs"
+mkdir -p "$seeds"/{process_fuzzer,tables_fuzzer,group_lines_fuzzer,csv_fuzzer} "$artifacts" "$logs"
 
 byte() { printf "\\x$(printf %02x "$1")"; }
 
@@ -39,7 +39,10 @@ done
 
 # Tables: each sample table alone, as plain text (enciphered by the target) and as file bytes,
 # and all six at once.
-tables=(ValidationLists Lists RuleDefs TriggerAndRulesToHrg Combination Code)
+# The six names, in load order, from where they are defined.
+mapfile -t tables < <(sed -n 's/^    {"\([A-Za-z]*\)", k[A-Za-z]*Dialect, .*/\1/p' \
+  "$root/src/tablefile/table_files.h")
+[ "${#tables[@]}" -eq 6 ] || { echo "cannot read the table names" >&2; exit 1; }
 all="$seeds/tables_fuzzer/all-plain"
 byte $((0x80 | 6)) >"$all"
 for i in "${!tables[@]}"; do
@@ -74,9 +77,25 @@ done
 { byte 1; byte 1; byte 0; byte 1; byte 255; byte 0xC1; byte 1; byte 0x82; byte 0; } \
   >"$seeds/group_lines_fuzzer/long-lines"
 
+# CSV extracts: each example extract with its method and key (flag byte: method index << 2,
+# 0x20 for the key, 0x40 for an order column), read in blocks of 7 and of 64 bytes, and the
+# same with ';' and tab as the delimiter.
+declare -A csv_flags=([apc]=$((0x60)) [nac]=$((1 << 2 | 0x20)) [em]=$((2 << 2 | 0x20))
+                      [acc]=$((3 << 2 | 0x20)) [ncc]=$((4 << 2 | 0x60)) [pcc]=$((5 << 2 | 0x60))
+                      [renal]=$((6 << 2 | 0x20)))
+for file in "$root"/examples/*.csv; do
+  name=$(basename "$file" .csv)
+  flags=${csv_flags[$name]:-0}
+  { byte "$flags"; byte 4; cat "$file"; } >"$seeds/csv_fuzzer/$name"
+  { byte "$flags"; byte 61; cat "$file"; } >"$seeds/csv_fuzzer/$name-64"
+  { byte $((flags | 1)); byte 4; tr ',' ';' <"$file"; } >"$seeds/csv_fuzzer/$name-semicolon"
+  { byte $((flags | 3)); byte 61; tr ',' '\t' <"$file"; } >"$seeds/csv_fuzzer/$name-tab"
+done
+
 declare -A dictionary=([process_fuzzer]=request.dict [tables_fuzzer]=tables.dict
-                       [group_lines_fuzzer]=group_lines.dict)
-declare -A max_len=([process_fuzzer]=32768 [tables_fuzzer]=65536 [group_lines_fuzzer]=16384)
+                       [group_lines_fuzzer]=group_lines.dict [csv_fuzzer]=csv.dict)
+declare -A max_len=([process_fuzzer]=32768 [tables_fuzzer]=65536 [group_lines_fuzzer]=16384
+                    [csv_fuzzer]=16384)
 
 failed=()
 for target in "${targets[@]}"; do

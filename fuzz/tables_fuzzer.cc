@@ -2,7 +2,8 @@
 // a scratch folder, then groups every example request against whatever loaded, then prepares
 // the sample tables again and checks that a request of each method answers exactly as with
 // the sample tables before. A damaged folder may fail preparation or group oddly, but must
-// never crash, leak, or leave anything behind for the next preparation.
+// never crash, leak, or leave anything behind for the next preparation, and its preparation
+// report is always one JSON object.
 //
 // Input: one flag byte, then the body.
 //   flag & 0x80: the body is plain table text and is enciphered with the table key first;
@@ -22,8 +23,9 @@
 
 #include "fuzz_inputs.h"
 #include "refdata/reference_data.h"
-#include "refdata/table_encoder.h"
-#include "refdata/table_key.h"
+#include "tablefile/table_encoder.h"
+#include "tablefile/table_files.h"
+#include "tablefile/table_key.h"
 #include "tessel/tessel.h"
 
 namespace {
@@ -52,6 +54,17 @@ std::string Schema() {
   if (length <= 0) Fail("CS_GetSchema gave no length");
   std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
   if (CS_GetSchema(buffer.data(), buffer.size()) != length + 1) Fail("the schema count changed");
+  return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+// The preparation report, whatever the tables were: a host must always be able to read why.
+std::string PrepareReport() {
+  const int32_t length = CS_PrepareReport(nullptr, 0);
+  if (length <= 0) Fail("CS_PrepareReport gave no length");
+  std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+  if (CS_PrepareReport(buffer.data(), buffer.size()) != length + 1) {
+    Fail("the report count changed");
+  }
   return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
@@ -116,10 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string& folder = state->folder.path();
   for (int i = 0; i < 6; ++i) {
-    tessel::fuzz::WriteFile(folder + tessel::ReferenceData::kFileNames[i], files[i]);
+    tessel::fuzz::WriteFile(folder + tessel::kTableFiles[i].EncipheredName(), files[i]);
   }
 
   CS_Prepare(folder.c_str());
+  CheckIsOneObject(PrepareReport());
   for (const std::string& request : state->requests) {
     CheckIsOneObject(tessel::fuzz::FullAnswer(request.c_str()));
   }

@@ -9,7 +9,10 @@ packages=(g++ clang cmake make rapidjson-dev libboost1.81-dev googletest libgtes
           python3 python3-pandas python3-dask python3-distributed python3-pytest python3-pip
           python3-setuptools python3-venv
           # the install and package tests: dependencies from the binaries, pkg-config, man
-          dpkg-dev file pkgconf groff-base)
+          dpkg-dev file pkgconf groff-base
+          # the workbench's browser test (headless Chromium driven through Selenium) and the
+          # run report page's
+          chromium chromium-driver python3-selenium)
 
 missing=()
 for p in "${packages[@]}"; do

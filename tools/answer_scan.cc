@@ -21,7 +21,9 @@ enum class Frame {
 };
 
 // The member names that matter, recognised once in Key so that values need no text compare.
-enum class Member { kOther, kSuccess, kHrg, kErrors, kEpisodes, kField, kMessage };
+enum class Member {
+  kOther, kSuccess, kHrg, kErrors, kEpisodes, kField, kMessage, kSpellDays, kSpellEpisodes
+};
 
 class AnswerHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, AnswerHandler> {
  public:
@@ -44,6 +46,10 @@ class AnswerHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Ans
       facts_->spell_hrg.assign(text, length);
     } else if (member_ == Member::kHrg) {
       facts_->episode_hrgs.emplace_back(text, length);
+    } else if (member_ == Member::kSpellDays) {
+      facts_->spell_days.assign(text, length);
+    } else if (member_ == Member::kSpellEpisodes) {
+      facts_->spell_episodes.assign(text, length);
     } else if (member_ == Member::kField) {
       field_.assign(text, length);
     } else if (member_ == Member::kMessage) {
@@ -60,6 +66,8 @@ class AnswerHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Ans
         if (name == "HRG") member_ = Member::kHrg;
         if (name == "Errors") member_ = Member::kErrors;
         if (name == "Episodes") member_ = Member::kEpisodes;
+        if (name == "EpiDur") member_ = Member::kSpellDays;
+        if (name == "EpiCount") member_ = Member::kSpellEpisodes;
         break;
       case Frame::kEpisode:
         if (name == "HRG") member_ = Member::kHrg;
@@ -201,6 +209,8 @@ void AnswerFacts::Clear() {
   has_spell_hrg = false;
   spell_hrg.clear();
   episode_hrgs.clear();
+  spell_days.clear();
+  spell_episodes.clear();
   errors.clear();
 }
 

@@ -18,6 +18,10 @@ struct AnswerFacts {
   bool has_spell_hrg = false;  // a top-level "HRG": the spell HRG of methods that report one
   std::string spell_hrg;
   std::vector<std::string> episode_hrgs;  // "HRG" of each episode that has one, in order
+  // The spell's length in days and its number of episodes ("EpiDur", "EpiCount"), where the
+  // answer reports them at the top (admitted patient care); empty otherwise.
+  std::string spell_days;
+  std::string spell_episodes;
   // ("Field", "Message") of every error object, the spell's first, then each episode's.
   std::vector<std::pair<std::string, std::string>> errors;
 

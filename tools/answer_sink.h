@@ -13,8 +13,9 @@ class AnswerSink {
  public:
   virtual ~AnswerSink() = default;
 
-  // Takes the next answers: `lines` holds one or more whole answer lines. False with `*error`
-  // set when they cannot be kept; the run then stops and reports that error.
+  // Takes the next answers: `lines` holds one or more whole answer lines, and is valid only
+  // during the call (it may lie in memory shared with a worker, which is reused). False with
+  // `*error` set when they cannot be kept; the run then stops and reports that error.
   virtual bool Accept(std::string_view lines, std::string* error) = 0;
 };
 

@@ -53,6 +53,10 @@ bool AnswerWriter::Write(std::string_view bytes, std::string* error) {
     return false;
   }
   if (fd_ < 0) return Fail(EBADF, error);
+  // A batch of answers from the workers goes out directly, without a copy, when nothing is
+  // waiting before it.
+  if (used_ == 0 && bytes.size() >= kDirectBytes)
+    return WriteOut(bytes.data(), bytes.size(), error);
   if (used_ + bytes.size() > buffer_.size()) {
     if (!Flush(error)) return false;
     // A piece as large as the buffer goes out directly, without a copy.

@@ -43,6 +43,7 @@ class AnswerWriter : public AnswerSink {
   bool Fail(int error_number, std::string* error);
 
   static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kDirectBytes = std::size_t{64} << 10;
 
   std::string path_;
   int fd_ = -1;

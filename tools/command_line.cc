@@ -28,6 +28,25 @@ std::string LongName(const CLI::Option& option) {
   return "-" + option.get_snames().front();
 }
 
+// A switch given a value ("--quiet=yes"), which CLI11 would read as true or false, is not a
+// switch that tessel knows. After a parse, `parsed` says so only where CLI11 took the word as
+// the switch (rather than as the value of the option before it).
+WordProblem SwitchGivenAValue(const CLI::App& app, const std::vector<std::string>& args,
+                              bool parsed) {
+  WordProblem problem;
+  for (const std::string& word : args) {
+    if (word == "--") break;
+    if (word.rfind("--", 0) != 0 || word.find('=') == std::string::npos) continue;
+    const CLI::Option* named = OptionNamedBy(app, word);
+    if (named && named->get_expected_max() == 0 && (!parsed || named->count() > 0)) {
+      problem.kind = WordProblem::Kind::kUnknownOption;
+      problem.word = word;
+      break;
+    }
+  }
+  return problem;
+}
+
 // CLI11 refuses an option whose value is missing only when the option is the last word (it
 // takes any next word as the value), so that word names the option.
 WordProblem ProblemOfRefusal(const CLI::App& app, const std::vector<std::string>& args,
@@ -37,7 +56,10 @@ WordProblem ProblemOfRefusal(const CLI::App& app, const std::vector<std::string>
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&refusal) && option) {
     problem.kind = WordProblem::Kind::kMissingValue;
     problem.word = LongName(*option);
-  } else {
+    return problem;
+  }
+  problem = SwitchGivenAValue(app, args, false);
+  if (problem.ok()) {
     problem.kind = WordProblem::Kind::kOther;
     problem.word = refusal.what();
   }
@@ -148,6 +170,7 @@ TesselWords ReadTesselWords(const std::vector<std::string>& args,
     if (!app->parsed()) continue;
     words.command = command;
     words.problem = ProblemOfLeftovers(*app);
+    if (words.problem.ok()) words.problem = SwitchGivenAValue(*app, options, true);
     AddPositionalWords(app, files);
   }
   return words;
@@ -173,6 +196,19 @@ int RunTessel(const std::vector<std::string>& args, const std::vector<Command*>&
     return words.help ? 0 : 2;
   }
   return words.command->Run(words.problem, words.host);
+}
+
+std::string WordProblemText(const WordProblem& problem) {
+  switch (problem.kind) {
+    case WordProblem::Kind::kMissingValue:
+      return "option " + problem.word + " needs a value";
+    case WordProblem::Kind::kUnknownOption:
+      return "unknown option " + problem.word;
+    case WordProblem::Kind::kOther:
+    case WordProblem::Kind::kNone:
+      break;
+  }
+  return problem.word;
 }
 
 }  // namespace tessel::tools

@@ -2,8 +2,8 @@
 // with CLI11. Each command is a Command in a module of its own, which declares its subcommand
 // and options there (a new command or option is added in its command's module only) and words
 // the problems of its words in its own style, from a WordProblem. The messages and the exit
-// status 2 for unusable arguments are what scripts and people rely on, so CLI11's own help and
-// error texts are never shown.
+// status 2 for unusable arguments are what scripts and people rely on, so CLI11's own help is
+// never shown, nor its error texts, except for a problem tessel has no words of its own for.
 #ifndef TESSEL_TOOLS_COMMAND_LINE_H_
 #define TESSEL_TOOLS_COMMAND_LINE_H_
 
@@ -30,6 +30,10 @@ struct WordProblem {
 
   bool ok() const { return kind == Kind::kNone; }
 };
+
+// The sentence for a problem with a command's words, for "tessel CMD: " to go before it:
+// "option --data needs a value", "unknown option --frobnicate", or what else was wrong.
+std::string WordProblemText(const WordProblem& problem);
 
 // What tessel's own options, before the command word, said.
 struct HostOptions {

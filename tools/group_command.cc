@@ -1,6 +1,5 @@
 #include "group_command.h"
 
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,13 +12,15 @@
 #include <CLI/CLI.hpp>
 
 #include "answer_writer.h"
-#include "install_paths.h"
+#include "available_cores.h"
+#include "csv_grouping.h"
 #include "line_source.h"
 #include "plugin_library.h"
 #include "prepare_outcome.h"
 #include "prepared_plugin.h"
 #include "progress_meter.h"
 #include "request_grouping.h"
+#include "run_report.h"
 #include "run_summary.h"
 #include "summary_report.h"
 
@@ -38,20 +39,58 @@ constexpr const char* kGroupUsage =
     "                   1 groups in this process; the answers are the same bytes either way\n"
     "  -q, --quiet      no progress line and no summary on stderr\n"
     "  --summary F      write the run's summary to F as JSON\n"
-    "  --allow-damaged-tables  group even when the tables are damaged (warns instead)\n";
+    "  --allow-damaged-tables  group even when the tables are damaged (warns instead)\n"
+    "  --report F.html  write a page of the run's summary, with charts, to F.html\n"
+    "\n"
+    "       tessel group --csv --method M --out DIR [--spell-key COL] [--episode-order COL]\n"
+    "                    [--keep COLS] [--map FILE] [--delimiter D] [options above] [FILE...]\n"
+    "  Groups CSV extracts (a header row, then one row per episode) and writes the tables\n"
+    "  episodes.csv, spells.csv, unbundled.csv, lists.csv, errors.csv and summary.json to DIR.\n"
+    "  --method M          the grouping method (APC, NAC, EM, ACC, NCC, PCC, NRD)\n"
+    "  --spell-key COL     rows with the same COL standing together form one spell (needed\n"
+    "                      for methods of several episodes)\n"
+    "  --episode-order COL a spell's episodes in the order of COL's number\n"
+    "  --keep COLS         input columns (comma-separated) repeated in episodes.csv\n"
+    "  --map FILE          local column names: one \"column,field\" a line\n"
+    "  --delimiter D       , (the default), ; | or tab\n"
+    "  -o F                also write the plug-in's answers, one line per spell, to F\n";
 
 // The most workers a run starts; more would only compete for the same cores.
 constexpr int kMaxJobs = 1024;
 
-// The cores this process may run on (a taskset or a container may allow fewer than exist).
-int AvailableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    int count = CPU_COUNT(&set);
-    if (count > 0) return count;
+bool ReadDelimiter(const std::string& text, char* delimiter) {
+  if (text.empty() || text == ",") *delimiter = ',';
+  else if (text == ";" || text == "|") *delimiter = text[0];
+  else if (text == "tab" || text == "\\t" || text == "\t") *delimiter = '\t';
+  else return false;
+  return true;
+}
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) parts.push_back(text.substr(start, end - start));
+    start = end + 1;
   }
-  long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(online) : 1;
+  return parts;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  char chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0) text->append(chunk, n);
+  bool ok = !std::ferror(file);
+  std::fclose(file);
+  if (!ok) *error = "cannot read " + path;
+  return ok;
 }
 
 bool ReadJobs(const std::string& text, int* jobs) {
@@ -77,6 +116,15 @@ CLI::App* GroupCommand::Declare(CLI::App* tessel) {
   command->add_flag("-q,--quiet", quiet_);
   command->add_flag(std::string("--") + kAllowDamagedFlag, allow_damaged_);
   command->add_flag("-h,--help", help_);
+  command->add_flag("--csv", csv_);
+  AddValueOption(command, "--method", &method_);
+  AddValueOption(command, "--spell-key", &spell_key_);
+  AddValueOption(command, "--episode-order", &episode_order_);
+  AddValueOption(command, "--keep", &keep_);
+  AddValueOption(command, "--map", &map_path_);
+  AddValueOption(command, "--delimiter", &delimiter_);
+  AddValueOption(command, "--out", &out_folder_);
+  AddValueOption(command, "--report", &report_path_);
   command->add_option("files", inputs_);
   return command;
 }
@@ -86,16 +134,8 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cout << kGroupUsage;
     return 0;
   }
-  if (problem.kind == WordProblem::Kind::kMissingValue) {
-    std::cerr << "tessel group: option " << problem.word << " needs a value\n" << kGroupUsage;
-    return 2;
-  }
-  if (problem.kind == WordProblem::Kind::kUnknownOption) {
-    std::cerr << "tessel group: unknown option " << problem.word << "\n" << kGroupUsage;
-    return 2;
-  }
   if (!problem.ok()) {
-    std::cerr << "tessel group: " << problem.word << "\n" << kGroupUsage;
+    std::cerr << "tessel group: " << WordProblemText(problem) << "\n" << kGroupUsage;
     return 2;
   }
   int jobs = AvailableCores();
@@ -103,27 +143,88 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cerr << "tessel group: --jobs needs a whole number from 1 to " << kMaxJobs << "\n";
     return 2;
   }
-  const bool count_summary = !quiet_ || !summary_path_.empty();
+  const bool count_summary = !quiet_ || !summary_path_.empty() || !report_path_.empty() || csv_;
+
+  // The options of CSV runs make sense only there, and some are needed there.
+  char delimiter = ',';
+  if (!csv_) {
+    for (const auto& [name, value] :
+         std::vector<std::pair<const char*, const std::string*>>{
+             {"--method", &method_}, {"--spell-key", &spell_key_},
+             {"--episode-order", &episode_order_}, {"--keep", &keep_}, {"--map", &map_path_},
+             {"--delimiter", &delimiter_}, {"--out", &out_folder_}}) {
+      if (!value->empty()) {
+        std::cerr << "tessel group: " << name << " is for CSV extracts: add --csv\n";
+        return 2;
+      }
+    }
+  } else {
+    if (method_.empty() || out_folder_.empty()) {
+      std::cerr << "tessel group: --csv needs --method and --out\n" << kGroupUsage;
+      return 2;
+    }
+    if (!ReadDelimiter(delimiter_, &delimiter)) {
+      std::cerr << "tessel group: --delimiter takes , ; | or tab\n";
+      return 2;
+    }
+  }
 
   // Everything that can be refused is checked before the first line is grouped.
   std::string error;
-  LineSource source(inputs_);
-  if (!source.CheckInputs(&error)) {
+  tabular::TabularOptions table_options;
+  if (csv_) {
+    table_options.method = method_;
+    table_options.spell_key = spell_key_;
+    table_options.episode_order = episode_order_;
+    table_options.keep = SplitCommas(keep_);
+    if (!map_path_.empty()) {
+      std::string text;
+      if (!ReadWholeFile(map_path_, &text, &error) ||
+          !tabular::ReadColumnMap(text, &table_options.map, &error)) {
+        if (error.rfind("cannot read", 0) != 0) error = map_path_ + ": " + error;
+        std::cerr << "tessel group: " << error << "\n";
+        return 1;
+      }
+    }
+  }
+  std::vector<std::string> inputs = inputs_;
+  if (inputs.empty()) inputs.push_back("-");
+  LineSource lines(inputs_);
+  if (!csv_ && !lines.CheckInputs(&error)) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
-  std::string data = WithTrailingSeparator(data_.empty() ? DefaultDataFolder() : data_);
   PluginLibrary plugin;
-  std::vector<std::string> warnings;
-  bool opened =
-      OpenPreparedPlugin(host.plugin_path, data, allow_damaged_, &plugin, &warnings, &error);
-  for (const std::string& warning : warnings) std::cerr << "tessel: " << warning << "\n";
-  if (!opened) {
-    std::cerr << "tessel: " << error << "\n";
-    return 1;
+  if (!OpenPreparedPluginForCommand(host.plugin_path, data_, allow_damaged_, &plugin)) return 1;
+  std::unique_ptr<tabular::TabularGrouping> table_grouping;
+  int64_t total_bytes = lines.total_bytes();
+  if (csv_) {
+    std::vector<char> buffer(64 * 1024);
+    std::size_t length = plugin.CallGrowing(buffer, [&](char* out, std::size_t capacity) {
+      return plugin.GetSchema(out, capacity);
+    });
+    table_grouping = tabular::TabularGrouping::Create(std::string_view(buffer.data(), length),
+                                                      table_options, delimiter,
+                                                      ExtractNames(inputs), &error);
+    if (!table_grouping) {
+      std::cerr << "tessel group: " << error << "\n";
+      return 2;
+    }
+    if (!CheckExtracts(inputs, delimiter, *table_grouping, &total_bytes, &error)) {
+      std::cerr << "tessel group: " << error << "\n";
+      return 1;
+    }
   }
   AnswerWriter out;
-  if (!out.Open(output_, &error)) {
+  const bool answers_wanted = !csv_ || !output_.empty();
+  if (answers_wanted && !out.Open(output_.empty() ? "-" : output_, &error)) {
+    std::cerr << "tessel group: " << error << "\n";
+    return 1;
+  }
+  // The report is opened now, so that a path that cannot be written stops the run before it
+  // starts rather than after hours of grouping.
+  AnswerWriter report;
+  if (!report_path_.empty() && !report.Open(report_path_, &error)) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
@@ -136,20 +237,47 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
       return 1;
     }
   }
+  RunSummary summary;
+  UnitQueue units;
+  std::unique_ptr<CsvExtractSource> extracts;
+  std::unique_ptr<TableSink> tables;
+  if (csv_) {
+    extracts = std::make_unique<CsvExtractSource>(inputs, delimiter, table_grouping.get(), &units);
+    tables = std::make_unique<TableSink>(table_grouping.get(), &units, &summary,
+                                         answers_wanted ? &out : nullptr);
+    if (!tables->Open(out_folder_, &error)) {
+      std::cerr << "tessel group: " << error << "\n";
+      return 1;
+    }
+  }
   // A closed output or a dead worker shows as a failed write (EPIPE), which is reported,
   // rather than as a signal that ends the command without a word.
   signal(SIGPIPE, SIG_IGN);
 
   auto start = std::chrono::steady_clock::now();
-  RunSummary summary;
-  ProgressMeter progress(!quiet_ && ProgressMeter::WantedOn(stderr), source.total_bytes());
-  GroupingJobs grouping{jobs, {out.fd()}};
+  ProgressMeter progress(!quiet_ && ProgressMeter::WantedOn(stderr), total_bytes);
+  GroupingJobs grouping{jobs, {}};
+  if (answers_wanted) grouping.close_in_workers.push_back(out.fd());
   if (summary_file) grouping.close_in_workers.push_back(fileno(summary_file));
-  bool ok = GroupRequests(plugin, grouping, &source, &out, &progress,
-                          count_summary ? &summary : nullptr, &error);
+  if (!report_path_.empty()) grouping.close_in_workers.push_back(report.fd());
+  bool ok;
+  if (csv_) {
+    for (int fd : tables->fds()) grouping.close_in_workers.push_back(fd);
+    // The tables count the answers as they write them, in this process, so that rows that
+    // were never sent for grouping are counted too.
+    ok = GroupRequests(plugin, grouping, extracts.get(), tables.get(), &progress, nullptr,
+                       &error);
+  } else {
+    ok = GroupRequests(plugin, grouping, &lines, &out, &progress,
+                       count_summary ? &summary : nullptr, &error);
+  }
   progress.Finish();
   std::string close_error;
-  if (!out.Close(&close_error) && ok) {
+  if (tables && !tables->Close(&close_error) && ok) {
+    error = close_error;
+    ok = false;
+  }
+  if (answers_wanted && !out.Close(&close_error) && ok) {
     error = close_error;
     ok = false;
   }
@@ -160,11 +288,28 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     return 1;
   }
   if (!quiet_) std::cerr << SummaryText(summary, seconds, jobs);
+  const std::string json = SummaryJson(summary, seconds, jobs);
   if (summary_file) {
-    std::string json = SummaryJson(summary, seconds, jobs);
     bool written = std::fwrite(json.data(), 1, json.size(), summary_file) == json.size();
     if (std::fclose(summary_file) != 0 || !written) {
       std::cerr << "tessel group: cannot write " << summary_path_ << "\n";
+      return 1;
+    }
+  }
+  if (!report_path_.empty()) {
+    std::string names;
+    for (const std::string& name : ExtractNames(inputs)) names += (names.empty() ? "" : ", ") + name;
+    if (!report.Write(RunReportHtml(json, names), &error) || !report.Close(&error)) {
+      std::cerr << "tessel group: " << error << "\n";
+      return 1;
+    }
+  }
+  if (csv_) {
+    std::string path = out_folder_ + (out_folder_.back() == '/' ? "" : "/") + "summary.json";
+    AnswerWriter summary_copy;
+    if (!summary_copy.Open(path, &error) || !summary_copy.Write(json, &error) ||
+        !summary_copy.Close(&error)) {
+      std::cerr << "tessel group: " << error << "\n";
       return 1;
     }
   }

@@ -1,5 +1,6 @@
 // `tessel group`: streams JSON Lines requests through the plug-in and writes one answer line
-// per input line, in input order, to standard output or a file. With --jobs N above 1 the lines
+// per input line, in input order, to standard output or a file. With --csv it reads CSV
+// extracts instead and writes CSV tables into a folder (csv_grouping.h), by the same machinery. With --jobs N above 1 the lines
 // are grouped by N worker processes and merged back in order; --jobs 1 groups in this process
 // (request_grouping.h). The output is the same bytes either way. Ends with a summary of the run
 // on stderr (or as JSON with --summary FILE), and a progress line while it runs on a terminal.
@@ -23,13 +24,23 @@ class GroupCommand : public Command {
  private:
   // The words as given; checked in Run, so that each problem gets its own message.
   std::string data_;
-  std::string output_ = "-";
+  std::string output_;  // "" is standard output, or with --csv no answers file
   std::string jobs_;
   std::string summary_path_;
   bool quiet_ = false;
   bool allow_damaged_ = false;
   bool help_ = false;
   std::vector<std::string> inputs_;
+  // CSV extracts in, CSV tables out (csv_grouping.h).
+  bool csv_ = false;
+  std::string method_;
+  std::string spell_key_;
+  std::string episode_order_;
+  std::string keep_;
+  std::string map_path_;
+  std::string delimiter_;
+  std::string out_folder_;
+  std::string report_path_;  // the run report page (run_report.h)
 };
 
 }  // namespace tessel::tools

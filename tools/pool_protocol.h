@@ -1,10 +1,15 @@
-// What the parent and a grouping worker say to each other over their two pipes. Parent to
-// worker: a BatchHeader, then `bytes` bytes holding `count` requests, each ended by a line feed
-// (requests never hold one, so the worker splits on it). Worker to parent: messages, each a
-// MessageHeader and `length` bytes: the answer lines of its oldest unanswered batch in parts,
-// the last part marked as the end of the batch, and once, after the parent closed the request
-// pipe, its encoded RunSummary. Both ends are one program on one machine, so the headers are
-// native integers.
+// What the parent and a grouping worker say to each other. The bytes of requests and answers
+// travel through memory the two share: each worker has kSlotsPerWorker slots, each an area for
+// one batch's requests and one for its answers, so that neither side copies them through a
+// pipe. The pipes carry only what tells the other side to go on. Parent to worker: a
+// BatchHeader; its `count` requests, each ended by a line feed (requests never hold one, so the
+// worker splits on it), are the first `bytes` bytes of the slot's request area, or follow the
+// header in the pipe when one request is larger than the area. Worker to parent: messages,
+// each a MessageHeader and `length` bytes: the end of its oldest unanswered batch, whose answer
+// lines are in the slot's answer area, or, where they do not fit there, the answer lines
+// themselves in parts, the last part marked as the end of the batch; and once, after the parent
+// closed the request pipe, its encoded RunSummary. Both ends are one program on one machine, so
+// the headers are native integers.
 #ifndef TESSEL_TOOLS_POOL_PROTOCOL_H_
 #define TESSEL_TOOLS_POOL_PROTOCOL_H_
 
@@ -19,6 +24,8 @@ struct BatchHeader {
   uint64_t first_seq;  // the run's number of the batch's first request, from 0
   uint32_t count;
   uint32_t bytes;
+  uint32_t slot;         // the worker's slot the batch uses, below kSlotsPerWorker
+  uint32_t in_the_pipe;  // 1: the requests follow in the pipe rather than in the slot
 };
 
 struct MessageHeader {
@@ -26,6 +33,9 @@ struct MessageHeader {
   uint32_t length;
 };
 
+// The oldest unanswered batch is answered: its answer lines are the first N bytes of its
+// slot's answer area, N the payload's one uint32_t.
+constexpr uint32_t kAnswerInSlot = 'H';
 // Answer lines of the oldest unanswered batch; more follow.
 constexpr uint32_t kAnswerPart = 'A';
 // The last answer lines of that batch; the batch is answered.
@@ -33,9 +43,30 @@ constexpr uint32_t kAnswerEnd = 'E';
 // The worker's RunSummary, encoded (summary_codec.h).
 constexpr uint32_t kSummary = 'S';
 
-// A worker sends its answers in parts of about this size, so that no message grows with the
-// batch and the parent sees progress within a batch.
+// A worker sends answers that do not fit in the slot in parts of about this size, so that no
+// message grows with the batch and the parent sees progress within a batch.
 constexpr std::size_t kAnswerPartBytes = std::size_t{1} << 20;
+
+// Two slots let a worker group one batch while the next waits for it, and the parent write
+// the one before. A batch's requests fill at most kSlotRequestBytes; answers are usually about
+// as long as their requests, with room to spare.
+constexpr uint32_t kSlotsPerWorker = 2;
+constexpr std::size_t kSlotRequestBytes = std::size_t{256} << 10;
+constexpr std::size_t kSlotAnswerBytes = std::size_t{384} << 10;
+constexpr std::size_t kSlotBytes = kSlotRequestBytes + kSlotAnswerBytes;
+
+// The shared memory of one worker's slots, as both sides see it (the mapping is made before
+// the fork, so the addresses are the same in both).
+class WorkerSlots {
+ public:
+  WorkerSlots() = default;
+  explicit WorkerSlots(char* base) : base_(base) {}
+  char* requests(uint32_t slot) const { return base_ + slot * kSlotBytes; }
+  char* answers(uint32_t slot) const { return requests(slot) + kSlotRequestBytes; }
+
+ private:
+  char* base_ = nullptr;
+};
 
 // Blocking reads and writes, for the worker's side. ReadFull returns the bytes read: fewer
 // than `size` only at the end of the pipe or on an error. WriteFull is false when not all

@@ -22,7 +22,8 @@ namespace {
 // Exit status of a worker that received something it cannot read: a fault of the parent.
 constexpr int kProtocolFault = 70;
 
-// Room for a whole batch in each pipe means fewer wake-ups on both sides.
+// Room for a whole batch in each pipe, for requests or answers too large for the slots, means
+// fewer wake-ups on both sides.
 constexpr int kPipeBytes = 256 << 10;
 
 std::string Reason(int error_number) { return std::strerror(error_number); }
@@ -32,7 +33,7 @@ bool SetNonBlocking(int fd) {
   return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-void SendMessage(int fd, uint32_t kind, const std::string& payload) {
+void SendMessage(int fd, uint32_t kind, std::string_view payload) {
   MessageHeader header{kind, static_cast<uint32_t>(payload.size())};
   // The parent has gone (or failed): nothing is left to answer for.
   if (!WriteFull(fd, &header, sizeof(header)) || !WriteFull(fd, payload.data(), payload.size())) {
@@ -40,24 +41,73 @@ void SendMessage(int fd, uint32_t kind, const std::string& payload) {
   }
 }
 
+// Where a batch's answer lines go: the slot's answer area while they fit, then, for the
+// whole rest of the batch, the pipe (what the area held goes first).
+class BatchAnswers {
+ public:
+  BatchAnswers(int out_fd, char* area) : out_fd_(out_fd), area_(area) {}
+
+  void Add(std::string_view answer, bool more_follow) {
+    if (!in_the_pipe_ && used_ + answer.size() + 1 <= kSlotAnswerBytes) {
+      std::memcpy(area_ + used_, answer.data(), answer.size());
+      area_[used_ + answer.size()] = '\n';
+      used_ += answer.size() + 1;
+      return;
+    }
+    if (!in_the_pipe_) {
+      in_the_pipe_ = true;
+      out_.assign(area_, used_);
+    }
+    out_.append(answer);
+    out_.push_back('\n');
+    if (out_.size() >= kAnswerPartBytes && more_follow) {
+      SendMessage(out_fd_, kAnswerPart, out_);
+      out_.clear();
+    }
+  }
+
+  void End() {
+    if (in_the_pipe_) {
+      SendMessage(out_fd_, kAnswerEnd, out_);
+      return;
+    }
+    uint32_t length = static_cast<uint32_t>(used_);
+    SendMessage(out_fd_, kAnswerInSlot,
+                std::string_view(reinterpret_cast<const char*>(&length), sizeof(length)));
+  }
+
+ private:
+  int out_fd_;
+  char* area_;
+  std::size_t used_ = 0;
+  bool in_the_pipe_ = false;
+  std::string out_;
+};
+
 // Groups each batch it is sent and answers it; at the end of its request pipe, sends its counts
 // and leaves. It never returns, and leaves with _exit so that nothing of the parent's (buffers,
 // atexit handlers) runs twice.
-[[noreturn]] void ServeAsWorker(const PluginLibrary& plugin, int in_fd, int out_fd,
-                                uint64_t* current_request, bool count_summary) {
+[[noreturn]] void ServeAsWorker(const PluginLibrary& plugin, WorkerSlots slots, int in_fd,
+                                int out_fd, uint64_t* current_request, bool count_summary) {
   RunSummary summary;
   std::vector<char> answer(64 * 1024);
-  std::string text;
-  std::string out;
+  std::string text;  // requests that came through the pipe
   for (;;) {
     BatchHeader header;
     std::size_t got = ReadFull(in_fd, &header, sizeof(header));
     if (got == 0) break;
-    if (got != sizeof(header)) _exit(kProtocolFault);
-    text.resize(header.bytes);
-    if (ReadFull(in_fd, text.data(), text.size()) != text.size()) _exit(kProtocolFault);
-    char* line = text.data();
-    char* end = line + text.size();
+    if (got != sizeof(header) || header.slot >= kSlotsPerWorker) _exit(kProtocolFault);
+    char* line;
+    if (header.in_the_pipe) {
+      text.resize(header.bytes);
+      if (ReadFull(in_fd, text.data(), text.size()) != text.size()) _exit(kProtocolFault);
+      line = text.data();
+    } else {
+      if (header.bytes > kSlotRequestBytes) _exit(kProtocolFault);
+      line = slots.requests(header.slot);
+    }
+    char* end = line + header.bytes;
+    BatchAnswers answers(out_fd, slots.answers(header.slot));
     for (uint32_t i = 0; i < header.count; ++i) {
       char* newline = static_cast<char*>(std::memchr(line, '\n', end - line));
       if (!newline) _exit(kProtocolFault);
@@ -66,29 +116,23 @@ void SendMessage(int fd, uint32_t kind, const std::string& payload) {
       std::size_t length = plugin.CallGrowing(answer, [&](char* data, std::size_t capacity) {
         return plugin.Process(0, line, data, capacity);
       });
-      out.append(answer.data(), length);
-      out.push_back('\n');
+      answers.Add(std::string_view(answer.data(), length), i + 1 < header.count);
       if (count_summary) {
         summary.Add(std::string_view(line, newline - line),
                     std::string_view(answer.data(), length));
       }
       line = newline + 1;
-      if (out.size() >= kAnswerPartBytes && i + 1 < header.count) {
-        SendMessage(out_fd, kAnswerPart, out);
-        out.clear();
-      }
     }
-    SendMessage(out_fd, kAnswerEnd, out);
-    out.clear();
+    answers.End();
   }
   if (count_summary) SendMessage(out_fd, kSummary, EncodeSummary(summary));
   _exit(0);
 }
 
 // In the new worker: keep only its own pipe ends, then serve.
-[[noreturn]] void BecomeWorker(const PluginLibrary& plugin, pid_t parent, int requests, int answers,
-                               const std::vector<int>& close_in_worker, uint64_t* current_request,
-                               bool count_summary) {
+[[noreturn]] void BecomeWorker(const PluginLibrary& plugin, WorkerSlots slots, pid_t parent,
+                               int requests, int answers, const std::vector<int>& close_in_worker,
+                               uint64_t* current_request, bool count_summary) {
   // Were it to keep another worker's request pipe open, that worker would never see the end
   // of its input; and a parent that dies must take its workers with it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -104,13 +148,13 @@ void SendMessage(int fd, uint32_t kind, const std::string& payload) {
     dup2(null_fd, STDOUT_FILENO);
     if (null_fd > STDERR_FILENO) close(null_fd);
   }
-  ServeAsWorker(plugin, requests, answers, current_request, count_summary);
+  ServeAsWorker(plugin, slots, requests, answers, current_request, count_summary);
 }
 
 }  // namespace
 
-bool StartWorker(const PluginLibrary& plugin, uint64_t* current_request, bool count_summary,
-                 const std::vector<int>& close_in_worker, WorkerProcess* worker,
+bool StartWorker(const PluginLibrary& plugin, WorkerSlots slots, uint64_t* current_request,
+                 bool count_summary, const std::vector<int>& close_in_worker, WorkerProcess* worker,
                  std::string* error) {
   int requests[2];
   int answers[2];
@@ -137,7 +181,8 @@ bool StartWorker(const PluginLibrary& plugin, uint64_t* current_request, bool co
     std::vector<int> others = close_in_worker;
     others.push_back(requests[1]);
     others.push_back(answers[0]);
-    BecomeWorker(plugin, parent, requests[0], answers[1], others, current_request, count_summary);
+    BecomeWorker(plugin, slots, parent, requests[0], answers[1], others, current_request,
+                 count_summary);
   }
   close(requests[0]);
   close(answers[1]);

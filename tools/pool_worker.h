@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plugin_library.h"
+#include "pool_protocol.h"
 
 namespace tessel::tools {
 
@@ -27,15 +28,16 @@ struct WorkerProcess {
   int from_fd = -1;  // the answer pipe, non-blocking
 };
 
-// Forks a worker that groups with `plugin` (open and prepared) and writes the number of the
-// request it is grouping to `*current_request` (memory shared with the parent). The worker
+// Forks a worker that groups with `plugin` (open and prepared), takes its batches from and
+// leaves its answers in `slots`, and writes the number of the request it is grouping to
+// `*current_request` (both memory shared with the parent). The worker
 // holds only its own pipe ends: `close_in_worker` are the parent's descriptors it must not
 // keep (other workers' pipes, the output file). With `count_summary` it counts its share and
 // sends it at the end. False with `*error` set when a pipe or the process cannot be made.
 // REQUIRES: the calling process is single-threaded.
-bool StartWorker(const PluginLibrary& plugin, uint64_t* current_request, bool count_summary,
-                 const std::vector<int>& close_in_worker, WorkerProcess* worker,
-                 std::string* error);
+bool StartWorker(const PluginLibrary& plugin, WorkerSlots slots, uint64_t* current_request,
+                 bool count_summary, const std::vector<int>& close_in_worker,
+                 WorkerProcess* worker, std::string* error);
 
 // "was killed by signal 6 (Aborted)", "exited with status 3": how a worker ended, from its
 // wait status.

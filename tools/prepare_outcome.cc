@@ -76,6 +76,11 @@ bool AcceptPreparation(bool prepared, const PrepareOutcome* outcome, const std::
   if (outcome && !outcome->loaded) {
     *error = "the tables in " + folder + " did not load: " +
              (outcome->error.empty() ? "the plug-in gave no reason" : outcome->error);
+    // Damage in the files read before the failure often explains it (a cut list database
+    // shows as rules naming lists it lacks).
+    if (!outcome->damage.empty()) {
+      *error += "\ntessel: damage seen in the tables read:" + DamageLines(*outcome);
+    }
     return false;
   }
   if (outcome && !outcome->damage.empty()) {

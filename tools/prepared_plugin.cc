@@ -2,18 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
 #include <string_view>
+#include <utility>
 
+#include "install_paths.h"
 #include "prepare_outcome.h"
+#include "tablefile/table_files.h"
 
 namespace tessel::tools {
 
 namespace {
-
-const char* const kTableFiles[] = {
-    "ValidationLists.csv.enc",      "Lists.csv.enc",       "RuleDefs.csv.enc",
-    "TriggerAndRulesToHrg.csv.enc", "Combination.csv.enc", "Code.csv.enc",
-};
 
 bool IsReadableFile(const std::string& path) {
   struct stat info;
@@ -22,7 +21,8 @@ bool IsReadableFile(const std::string& path) {
 
 std::string MissingTableFiles(const std::string& folder) {
   std::string missing;
-  for (const char* name : kTableFiles) {
+  for (const TableFile& table : kTableFiles) {
+    const std::string name = table.EncipheredName();
     if (IsReadableFile(folder + name)) continue;
     if (!missing.empty()) missing += ", ";
     missing += name;
@@ -53,6 +53,20 @@ bool OpenPreparedPlugin(const std::string& plugin_path, const std::string& data_
   }
   return AcceptPreparation(prepared, reported ? &outcome : nullptr, data_folder, allow_damaged,
                            warnings, error);
+}
+
+bool OpenPreparedPluginForCommand(const std::string& plugin_path, const std::string& data_option,
+                                  bool allow_damaged, PluginLibrary* plugin,
+                                  std::vector<std::string>* warnings) {
+  const std::string data =
+      WithTrailingSeparator(data_option.empty() ? DefaultDataFolder() : data_option);
+  std::vector<std::string> said;
+  std::string error;
+  bool opened = OpenPreparedPlugin(plugin_path, data, allow_damaged, plugin, &said, &error);
+  for (const std::string& warning : said) std::cerr << "tessel: " << warning << "\n";
+  if (!opened) std::cerr << "tessel: " << error << "\n";
+  if (warnings) *warnings = std::move(said);
+  return opened;
 }
 
 }  // namespace tessel::tools

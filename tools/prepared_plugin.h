@@ -21,6 +21,14 @@ bool OpenPreparedPlugin(const std::string& plugin_path, const std::string& data_
                         bool allow_damaged, PluginLibrary* plugin,
                         std::vector<std::string>* warnings, std::string* error);
 
+// The start of a command that groups: the table folder `data_option` names (the sample tables
+// beside tessel when it is empty), opened and prepared as above, with the warnings and any
+// error told on stderr after "tessel: ". False when the command must stop (exit status 1).
+// The warnings are also kept in `*warnings` when it is given (a service shows them later).
+bool OpenPreparedPluginForCommand(const std::string& plugin_path, const std::string& data_option,
+                                  bool allow_damaged, PluginLibrary* plugin,
+                                  std::vector<std::string>* warnings = nullptr);
+
 }  // namespace tessel::tools
 
 #endif  // TESSEL_TOOLS_PREPARED_PLUGIN_H_

@@ -42,31 +42,49 @@ std::pair<std::string, std::string> RunSummary::SplitErrorKey(const std::string&
 }
 
 void RunSummary::Add(std::string_view request, std::string_view answer) {
-  ++total_.records;
   ScanAnswer(answer, &facts_);
-  if (!facts_.has_success) {
+  if (facts_.has_success && !ScanRequestGroup(request, &group_)) group_ = kNoGroupKey;
+  AddFacts(group_, facts_);
+}
+
+void RunSummary::AddFacts(const std::string& group, const AnswerFacts& facts) {
+  ++total_.records;
+  if (!facts.has_success) {
     ++not_requests_;
     return;
   }
-  (facts_.success ? total_.grouped : total_.failed) += 1;
+  (facts.success ? total_.grouped : total_.failed) += 1;
 
-  if (!ScanRequestGroup(request, &group_)) group_ = kNoGroupKey;
-  auto method = methods_.find(group_);
+  auto method = methods_.find(group);
   if (method == methods_.end()) {
-    method = methods_.emplace(methods_.size() < kMaxKeys ? group_ : kOtherKey, Counts{}).first;
+    method = methods_.emplace(methods_.size() < kMaxKeys ? group : kOtherKey, Counts{}).first;
   }
   ++method->second.records;
-  (facts_.success ? method->second.grouped : method->second.failed) += 1;
+  (facts.success ? method->second.grouped : method->second.failed) += 1;
 
-  if (facts_.has_spell_hrg) {
-    Count(&hrgs_, facts_.spell_hrg, 1);
+  if (facts.has_spell_hrg) {
+    Count(&hrgs_, facts.spell_hrg, 1);
   } else {
-    for (const std::string& hrg : facts_.episode_hrgs) Count(&hrgs_, hrg, 1);
+    for (const std::string& hrg : facts.episode_hrgs) Count(&hrgs_, hrg, 1);
   }
-  for (const auto& [field, message] : facts_.errors) {
+  for (const auto& [field, message] : facts.errors) {
     ErrorKey(field, message, &key_);
     Count(&errors_, key_, 1);
   }
+  uint64_t number = 0;
+  if (WholeNumber(facts.spell_days, &number)) AddSpellDays(number, 1);
+  if (WholeNumber(facts.spell_episodes, &number)) AddSpellEpisodes(number, 1);
+}
+
+bool RunSummary::WholeNumber(const std::string& text, uint64_t* value) {
+  if (text.empty() || text.size() > 18) return false;
+  uint64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *value = number;
+  return true;
 }
 
 void RunSummary::AddTotals(const Counts& counts, uint64_t not_requests) {
@@ -87,6 +105,8 @@ void RunSummary::Merge(const RunSummary& other) {
   for (const auto& [group, counts] : other.methods_) AddMethod(group, counts);
   for (const auto& [hrg, count] : other.hrgs_) AddHrg(hrg, count);
   for (const auto& [key, count] : other.errors_) AddError(key, count);
+  for (const auto& [days, count] : other.spell_days_) AddSpellDays(days, count);
+  for (const auto& [episodes, count] : other.spell_episodes_) AddSpellEpisodes(episodes, count);
 }
 
 }  // namespace tessel::tools

@@ -38,11 +38,16 @@ class RunSummary {
   };
   // Counts by key; HRGs by code, errors by ErrorKey(field, message).
   using Tally = std::unordered_map<std::string, uint64_t>;
+  // Spells by a whole number (days, episodes); larger numbers count as kSpreadCap.
+  using Spread = std::map<uint64_t, uint64_t>;
+  static constexpr uint64_t kSpreadCap = 1000;
 
   // Counts one answered line. An answer without a "Success" (the "{}" of a line that is not a
   // request) counts as not understood and under no method. HRGs: the spell's "HRG" when the
   // answer has one (admitted patient care), otherwise each episode's "HRG".
   void Add(std::string_view request, std::string_view answer);
+  // The same for an answer already read by the caller, of a request whose "Group" was `group`.
+  void AddFacts(const std::string& group, const AnswerFacts& facts);
 
   void Merge(const RunSummary& other);
 
@@ -52,6 +57,10 @@ class RunSummary {
   void AddMethod(const std::string& group, const Counts& counts);
   void AddHrg(const std::string& hrg, uint64_t count) { Count(&hrgs_, hrg, count); }
   void AddError(const std::string& key, uint64_t count) { Count(&errors_, key, count); }
+  void AddSpellDays(uint64_t days, uint64_t count) { Spell(&spell_days_, days, count); }
+  void AddSpellEpisodes(uint64_t episodes, uint64_t count) {
+    Spell(&spell_episodes_, episodes, count);
+  }
 
   uint64_t records() const { return total_.records; }
   const Counts& total() const { return total_; }
@@ -60,6 +69,10 @@ class RunSummary {
   const std::map<std::string, Counts>& methods() const { return methods_; }
   const Tally& hrgs() const { return hrgs_; }
   const Tally& errors() const { return errors_; }
+  // Admitted spells by their length in days and by their number of episodes, from the
+  // answers that report them.
+  const Spread& spell_days() const { return spell_days_; }
+  const Spread& spell_episodes() const { return spell_episodes_; }
 
   // The key of an error in errors(): the field's length, the field, then the message; and
   // the field and message back from such a key (the "(other)" bucket gives itself and "").
@@ -68,12 +81,19 @@ class RunSummary {
 
  private:
   static void Count(Tally* tally, const std::string& key, uint64_t by);
+  static void Spell(Spread* spread, uint64_t value, uint64_t by) {
+    (*spread)[value < kSpreadCap ? value : kSpreadCap] += by;
+  }
+  // A whole number of the answer, or false for a text that is not one.
+  static bool WholeNumber(const std::string& text, uint64_t* value);
 
   Counts total_;
   uint64_t not_requests_ = 0;
   std::map<std::string, Counts> methods_;
   Tally hrgs_;
   Tally errors_;
+  Spread spell_days_;
+  Spread spell_episodes_;
 
   // Scratch space reused by Add, so that counting an answer rarely allocates.
   AnswerFacts facts_;

@@ -7,7 +7,6 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
-#include "install_paths.h"
 #include "plugin_library.h"
 #include "prepare_outcome.h"
 #include "prepared_plugin.h"
@@ -24,33 +23,16 @@ CLI::App* SchemaCommand::Declare(CLI::App* tessel) {
 }
 
 int SchemaCommand::Run(const WordProblem& problem, const HostOptions& host) {
-  if (problem.kind == WordProblem::Kind::kMissingValue) {
-    std::cerr << "tessel schema: option " << problem.word << " needs a value\n";
-    return 2;
-  }
-  if (problem.kind == WordProblem::Kind::kUnknownOption) {
-    std::cerr << "tessel schema: unknown option " << problem.word << "\n";
-    return 2;
-  }
   if (!problem.ok()) {
-    std::cerr << "tessel schema: " << problem.word << "\n";
+    std::cerr << "tessel schema: " << WordProblemText(problem) << "\n";
     return 2;
   }
   if (!words_.empty()) {
     std::cerr << "tessel schema: unexpected argument\n";
     return 2;
   }
-  std::string data = WithTrailingSeparator(data_.empty() ? DefaultDataFolder() : data_);
   PluginLibrary plugin;
-  std::vector<std::string> warnings;
-  std::string error;
-  bool opened =
-      OpenPreparedPlugin(host.plugin_path, data, allow_damaged_, &plugin, &warnings, &error);
-  for (const std::string& warning : warnings) std::cerr << "tessel: " << warning << "\n";
-  if (!opened) {
-    std::cerr << "tessel: " << error << "\n";
-    return 1;
-  }
+  if (!OpenPreparedPluginForCommand(host.plugin_path, data_, allow_damaged_, &plugin)) return 1;
   std::vector<char> buffer(64 * 1024);
   std::size_t length = plugin.CallGrowing(
       buffer, [&](char* out, std::size_t capacity) { return plugin.GetSchema(out, capacity); });

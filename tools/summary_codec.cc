@@ -90,6 +90,13 @@ std::string EncodeSummary(const RunSummary& summary) {
       PutNumber(&out, count);
     }
   }
+  for (const RunSummary::Spread* spread : {&summary.spell_days(), &summary.spell_episodes()}) {
+    PutNumber(&out, spread->size());
+    for (const auto& [value, count] : *spread) {
+      PutNumber(&out, value);
+      PutNumber(&out, count);
+    }
+  }
   return out;
 }
 
@@ -114,6 +121,18 @@ bool DecodeSummary(std::string_view data, RunSummary* summary, std::string* erro
         decoded.AddHrg(key, count);
       } else {
         decoded.AddError(key, count);
+      }
+    }
+  }
+  for (bool days : {true, false}) {
+    for (uint64_t n = in.Number(); in.ok() && n > 0; --n) {
+      uint64_t value = in.Number();
+      uint64_t count = in.Number();
+      if (!in.ok()) break;
+      if (days) {
+        decoded.AddSpellDays(value, count);
+      } else {
+        decoded.AddSpellEpisodes(value, count);
       }
     }
   }

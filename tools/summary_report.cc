@@ -35,6 +35,33 @@ std::vector<std::pair<std::string, uint64_t>> Top(const RunSummary::Tally& tally
 
 }  // namespace
 
+std::string SpreadRange::Label() const {
+  if (last == kOpen) return std::to_string(first) + "+";
+  if (first == last) return std::to_string(first);
+  return std::to_string(first) + "-" + std::to_string(last);
+}
+
+uint64_t SpreadRange::CountIn(const RunSummary::Spread& counts) const {
+  uint64_t sum = 0;
+  for (auto it = counts.lower_bound(first); it != counts.end() && it->first <= last; ++it) {
+    sum += it->second;
+  }
+  return sum;
+}
+
+const std::vector<SpreadRange>& SpellDayRanges() {
+  static const std::vector<SpreadRange> kRanges = {
+      {0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 7}, {8, 14}, {15, 30}, {31, 60}, {61, 90},
+      {91, SpreadRange::kOpen}};
+  return kRanges;
+}
+
+const std::vector<SpreadRange>& SpellEpisodeRanges() {
+  static const std::vector<SpreadRange> kRanges = {
+      {0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 10}, {11, SpreadRange::kOpen}};
+  return kRanges;
+}
+
 std::string SummaryText(const RunSummary& summary, double seconds, int jobs) {
   const RunSummary::Counts& total = summary.total();
   char figure[64];
@@ -126,6 +153,24 @@ std::string SummaryJson(const RunSummary& summary, double seconds, int jobs) {
     writer.EndObject();
   }
   writer.EndArray();
+  // The spread of admitted spells, in ranges; only where answers reported it.
+  auto spread = [&](const char* key, const char* unit, const RunSummary::Spread& counts,
+                    const std::vector<SpreadRange>& ranges) {
+    if (counts.empty()) return;
+    writer.Key(key);
+    writer.StartArray();
+    for (const SpreadRange& range : ranges) {
+      writer.StartObject();
+      writer.Key(unit);
+      text(range.Label());
+      writer.Key("Spells");
+      writer.Uint64(range.CountIn(counts));
+      writer.EndObject();
+    }
+    writer.EndArray();
+  };
+  spread("SpellDurations", "Days", summary.spell_days(), SpellDayRanges());
+  spread("EpisodeCounts", "Episodes", summary.spell_episodes(), SpellEpisodeRanges());
   writer.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }

@@ -5,11 +5,25 @@
 #ifndef TESSEL_TOOLS_SUMMARY_REPORT_H_
 #define TESSEL_TOOLS_SUMMARY_REPORT_H_
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "run_summary.h"
 
 namespace tessel::tools {
+
+// A range of whole numbers in the spread of spells: first to last, both included.
+struct SpreadRange {
+  static constexpr uint64_t kOpen = ~uint64_t{0};
+  uint64_t first;
+  uint64_t last;  // kOpen: no upper end
+  std::string Label() const;  // "0", "4-7", "91+"
+  uint64_t CountIn(const RunSummary::Spread& counts) const;
+};
+// The ranges the summary groups admitted spells in, by length in days and by episodes.
+const std::vector<SpreadRange>& SpellDayRanges();
+const std::vector<SpreadRange>& SpellEpisodeRanges();
 
 // For people: a few lines, each ended by a line feed.
 std::string SummaryText(const RunSummary& summary, double seconds, int jobs);

@@ -10,8 +10,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "refdata/table_encoder.h"
-#include "refdata/table_key.h"
+#include "tablefile/table_encoder.h"
+#include "tablefile/table_files.h"
+#include "tablefile/table_key.h"
+#include "tablefile/table_reading.h"
 
 namespace tessel::tools {
 
@@ -19,11 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kKeyLength = 14;
-
-// The six tables, in the order the plug-in loads them.
-constexpr const char* kTables[] = {"ValidationLists",      "Lists",       "RuleDefs",
-                                   "TriggerAndRulesToHrg", "Combination", "Code"};
+constexpr char kNormaliseFlag[] = "--normalise-line-ends";
 
 bool ReadFile(const fs::path& path, std::string* bytes) {
   std::error_code error;
@@ -52,7 +50,36 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
   return !error;
 }
 
+// CRLF line ends become LF; a carriage return anywhere else is left alone.
+std::string NormaliseLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool line_end_follows = i + 1 == text.size() || text[i + 1] == '\n';
+    if (text[i] == '\r' && line_end_follows) continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+// Reads the enciphered table back as the plug-in will and appends what it would see as damage,
+// naming the plain file the rows came from.
+void NoteDamage(const TableFile& table, const fs::path& plain_file, const std::string& enciphered,
+                std::string_view key, std::vector<std::string>* damage) {
+  TableReading reading(table, plain_file.string(), damage);
+  reading.OpenBytes(enciphered, key);
+  while (reading.Next()) {
+  }
+  reading.Finish();
+}
+
 }  // namespace
+
+CLI::App* EncipherCommand::Declare(CLI::App* tessel) {
+  CLI::App* command = DeclareWords(tessel, "encipher");
+  command->add_flag(kNormaliseFlag, normalise_line_ends_);
+  return command;
+}
 
 CLI::App* TableCommand::DeclareWords(CLI::App* tessel, const char* name) {
   CLI::App* command = AddCommand(tessel, name);
@@ -81,8 +108,8 @@ bool TableCommand::WordsAreUsable(const char* name, const char* usage, std::size
     std::cerr << "usage: " << usage << "\n";
     return false;
   }
-  if (key_.size() != kKeyLength) {
-    std::cerr << "tessel " << name << ": the key must be exactly " << kKeyLength
+  if (key_.size() != kTableKeyLength) {
+    std::cerr << "tessel " << name << ": the key must be exactly " << kTableKeyLength
               << " characters (it has " << key_.size() << ")\n";
     return false;
   }
@@ -90,17 +117,34 @@ bool TableCommand::WordsAreUsable(const char* name, const char* usage, std::size
 }
 
 int EncipherCommand::Run(const WordProblem& problem, const HostOptions&) {
+  // The synopsis in these messages stays as scripts know it; --normalise-line-ends is in the
+  // list of commands (tessel --help).
   if (!WordsAreUsable("encipher", "tessel encipher [--key KEY] SRC DEST", 2, problem)) return 2;
   const fs::path source = files_[0];
   const fs::path destination = files_[1];
   // Read all six first: a missing source leaves the destination as it was.
-  std::vector<std::string> plain(std::size(kTables));
-  for (std::size_t i = 0; i < std::size(kTables); ++i) {
-    const fs::path file = source / (std::string(kTables[i]) + ".csv");
+  std::vector<std::string> plain(kTableFileCount);
+  for (std::size_t i = 0; i < kTableFileCount; ++i) {
+    const fs::path file = source / kTableFiles[i].PlainName();
     if (!ReadFile(file, &plain[i])) {
       std::cerr << "tessel encipher: cannot read " << file.string() << "\n";
       return 1;
     }
+    if (normalise_line_ends_) plain[i] = NormaliseLineEnds(plain[i]);
+  }
+  // Tables the plug-in would read damaged are refused before anything is written: a table that
+  // stops early or keeps carriage returns in its fields groups differently, without a word.
+  std::vector<std::string> enciphered(kTableFileCount);
+  std::vector<std::string> damage;
+  for (std::size_t i = 0; i < kTableFileCount; ++i) {
+    enciphered[i] = EncipherTable(plain[i], key_);
+    NoteDamage(kTableFiles[i], source / kTableFiles[i].PlainName(), enciphered[i], key_, &damage);
+  }
+  if (!damage.empty()) {
+    for (const std::string& line : damage) std::cerr << "tessel encipher: " << line << "\n";
+    std::cerr << "tessel encipher: nothing was written; mend the rows named above ("
+              << kNormaliseFlag << " turns CRLF line ends into LF)\n";
+    return 1;
   }
   std::error_code error;
   fs::create_directories(destination, error);
@@ -109,9 +153,9 @@ int EncipherCommand::Run(const WordProblem& problem, const HostOptions&) {
               << error.message() << "\n";
     return 1;
   }
-  for (std::size_t i = 0; i < std::size(kTables); ++i) {
-    const fs::path file = destination / (std::string(kTables[i]) + ".csv.enc");
-    if (!WriteFile(file, EncipherTable(plain[i], key_))) {
+  for (std::size_t i = 0; i < kTableFileCount; ++i) {
+    const fs::path file = destination / kTableFiles[i].EncipheredName();
+    if (!WriteFile(file, enciphered[i])) {
       std::cerr << "tessel encipher: cannot write " << file.string() << "\n";
       return 1;
     }

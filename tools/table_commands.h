@@ -24,12 +24,17 @@ class TableCommand : public Command {
   std::vector<std::string> files_;
 };
 
-// tessel encipher [--key KEY] SRC DEST: reads SRC/<Table>.csv for the six tables and writes
-// DEST/<Table>.csv.enc, creating DEST. Nothing is written when a source file is missing.
+// tessel encipher [--key KEY] [--normalise-line-ends] SRC DEST: reads SRC/<Table>.csv for the
+// six tables and writes DEST/<Table>.csv.enc, creating DEST. Nothing is written when a source
+// file is missing or a table would read damaged (CRLF line ends, a blank or ragged row before
+// the end, no rows), each named by file and row; --normalise-line-ends first turns CRLF into LF.
 class EncipherCommand : public TableCommand {
  public:
-  CLI::App* Declare(CLI::App* tessel) override { return DeclareWords(tessel, "encipher"); }
+  CLI::App* Declare(CLI::App* tessel) override;
   int Run(const WordProblem& problem, const HostOptions& host) override;
+
+ private:
+  bool normalise_line_ends_ = false;
 };
 
 // tessel decipher [--key KEY] FILE: prints the plain text of FILE, without its NUL filler.

@@ -4,7 +4,8 @@
 //   tessel [--plugin PATH] schema [--data DIR] [--pretty] [--allow-damaged-tables]
 //   tessel [--plugin PATH] group [--data DIR] [-o FILE] [--jobs N] [--quiet]
 //                                [--summary FILE] [--allow-damaged-tables] [FILE...]
-//   tessel encipher [--key KEY] SRC DEST
+//   tessel [--plugin PATH] serve [--data DIR] [--listen ADDR:PORT] [--workers N] [limits]
+//   tessel encipher [--key KEY] [--normalise-line-ends] SRC DEST
 //   tessel decipher [--key KEY] FILE
 //
 // Each command is a module of its own; this file only lists them.
@@ -17,6 +18,7 @@
 #include "install_paths.h"
 #include "plugin_library.h"
 #include "schema_command.h"
+#include "serve_command.h"
 #include "table_commands.h"
 
 namespace tessel::tools {
@@ -30,19 +32,23 @@ constexpr const char* kUsage =
     "  group [--data DIR] [-o FILE] [FILE...] group JSON Lines requests (default: stdin)\n"
     "        [--jobs N] [--quiet] [--summary F]  in N processes (default: one a core);\n"
     "                                         see tessel group --help\n"
+    "  serve [--data DIR] [--listen ADDR:PORT] group over HTTP, with a workbench page\n"
+    "        [--workers N] [limits]           on the loopback address; see tessel serve --help\n"
     "  encipher [--key KEY] SRC DEST          encipher the six plain tables of SRC into DEST\n"
+    "           [--normalise-line-ends]       after turning CRLF line ends into LF\n"
     "  decipher [--key KEY] FILE              print the plain text of an enciphered table\n";
 
 int Main(int argc, char** argv) {
   InfoCommand info;
   SchemaCommand schema;
   GroupCommand group;
+  ServeCommand serve;
   EncipherCommand encipher;
   DecipherCommand decipher;
   HostOptions defaults;
   defaults.plugin_path = DefaultPluginPath();
   return RunTessel(std::vector<std::string>(argv + 1, argv + argc),
-                   {&info, &schema, &group, &encipher, &decipher}, defaults, kUsage);
+                   {&info, &schema, &group, &serve, &encipher, &decipher}, defaults, kUsage);
 }
 
 }  // namespace

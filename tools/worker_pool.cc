@@ -19,16 +19,18 @@ namespace tessel::tools {
 
 namespace {
 
-// Shared slots are a cache line apart, so that workers do not slow each other down.
-constexpr std::size_t kSlotStride = 64 / sizeof(uint64_t);
+// The workers' shared request numbers are a cache line apart, so that workers do not slow
+// each other down.
+constexpr std::size_t kCurrentRequestStride = 64 / sizeof(uint64_t);
 
 std::string Reason(int error_number) { return std::strerror(error_number); }
 
 }  // namespace
 
 struct WorkerPool::Batch {
-  // Where a run of consecutive lines came from: the batch's line `first` onwards is line
-  // `line` onwards of input `input`. A new run starts where the input changes.
+  // Where a run of consecutive requests came from: the batch's request `first` onwards is at
+  // `position` onwards, one number further each. A new run starts where the numbers jump (a new
+  // input, or a source whose requests span several lines).
   struct Origin {
     uint32_t first;
     SourcePosition position;
@@ -37,26 +39,33 @@ struct WorkerPool::Batch {
   uint64_t first_seq = 0;
   uint32_t count = 0;
   uint64_t end_bytes = 0;  // input bytes consumed up to the end of this batch
+  Worker* worker = nullptr;
+  uint32_t slot = 0;  // the worker's slot that holds its requests and answers
   BatchHeader header{};
-  std::string text;  // the requests, each ended by a line feed
+  std::string text;  // the one request too large for a slot, ended by a line feed
   std::vector<Origin> origins;
-  std::string answers;  // the answer lines, each ended by a line feed
+  std::string answers;           // answer lines that came through the pipe
+  uint32_t answers_in_slot = 0;  // then this many bytes of answer lines in the slot
   bool answered = false;
 
-  // Ready for reuse, keeping the room of its texts: fresh large buffers for every batch would
-  // cost a page fault for every page of them.
+  // Ready for reuse, keeping the room of its texts.
   void Clear() {
     count = 0;
     end_bytes = 0;
+    worker = nullptr;
     text.clear();
     origins.clear();
     answers.clear();
+    answers_in_slot = 0;
     answered = false;
   }
 };
 
 struct WorkerPool::Worker : WorkerProcess {
   uint64_t* current_request = nullptr;
+  WorkerSlots slots;
+  // A slot is busy from the reading of its batch until its answers are written.
+  bool slot_busy[kSlotsPerWorker] = {};
   // Batches sent or queued to this worker and not yet answered, oldest first. The front ones
   // may still have request bytes to send: `sent` counts those of the first unsent batch.
   std::deque<Batch*> pending;
@@ -79,6 +88,8 @@ WorkerPool::~WorkerPool() {
     if (worker->from_fd >= 0) close(worker->from_fd);
   }
   if (current_requests_) munmap(current_requests_, current_requests_bytes_);
+  if (slots_) munmap(slots_, slots_bytes_);
+  if (sigpipe_set_) sigaction(SIGPIPE, &sigpipe_before_, nullptr);
 }
 
 void WorkerPool::StopAll() {
@@ -92,7 +103,12 @@ void WorkerPool::StopAll() {
 }
 
 bool WorkerPool::Start(const std::vector<int>& close_in_workers, std::string* error) {
-  current_requests_bytes_ = static_cast<std::size_t>(jobs_) * kSlotStride * sizeof(uint64_t);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigpipe_set_ = sigaction(SIGPIPE, &ignore, &sigpipe_before_) == 0;
+  current_requests_bytes_ =
+      static_cast<std::size_t>(jobs_) * kCurrentRequestStride * sizeof(uint64_t);
   void* shared = mmap(nullptr, current_requests_bytes_, PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
@@ -100,11 +116,23 @@ bool WorkerPool::Start(const std::vector<int>& close_in_workers, std::string* er
     return false;
   }
   current_requests_ = static_cast<uint64_t*>(shared);
+  // A slot's pages are made only when first written, so room that batches leave unused costs
+  // no memory.
+  slots_bytes_ = static_cast<std::size_t>(jobs_) * kSlotsPerWorker * kSlotBytes;
+  shared = mmap(nullptr, slots_bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    *error = "cannot share memory with the workers: " + Reason(errno);
+    return false;
+  }
+  slots_ = static_cast<char*>(shared);
   std::vector<int> close_in_worker = close_in_workers;
   for (int i = 0; i < jobs_; ++i) {
     auto worker = std::make_unique<Worker>();
-    worker->current_request = current_requests_ + static_cast<std::size_t>(i) * kSlotStride;
-    bool started = StartWorker(plugin_, worker->current_request, count_summary_,
+    worker->current_request =
+        current_requests_ + static_cast<std::size_t>(i) * kCurrentRequestStride;
+    worker->slots =
+        WorkerSlots(slots_ + static_cast<std::size_t>(i) * kSlotsPerWorker * kSlotBytes);
+    bool started = StartWorker(plugin_, worker->slots, worker->current_request, count_summary_,
                                close_in_worker, worker.get(), error);
     // A worker that was forked is kept, whatever failed after, so that it is reaped.
     if (worker->pid > 0) {
@@ -117,28 +145,66 @@ bool WorkerPool::Start(const std::vector<int>& close_in_workers, std::string* er
   return true;
 }
 
-bool WorkerPool::ReadBatch(RequestSource* source, Batch* batch, std::string* error) {
+bool WorkerPool::ReadBatch(RequestSource* source, Worker* worker, Batch* batch,
+                           std::string* error) {
   batch->first_seq = next_seq_;
+  batch->worker = worker;
+  batch->slot = 0;
+  while (worker->slot_busy[batch->slot]) ++batch->slot;
+  char* area = worker->slots.requests(batch->slot);
+  std::size_t used = 0;
+  bool in_the_pipe = false;
   SourcePosition last;
-  std::string_view request;
-  while (batch->count < kBatchLines && batch->text.size() < kBatchBytes) {
-    RequestSource::Status status = source->Next(&request, error);
-    if (status == RequestSource::Status::kError) return false;
-    if (status == RequestSource::Status::kEnd) break;
-    SourcePosition position = source->position();
+  // False when `request` does not fit after what the batch holds; a request too large for
+  // any slot goes alone, through the pipe.
+  auto add = [&](std::string_view request, SourcePosition position) {
+    const std::size_t need = request.size() + 1;
+    if (batch->count > 0 && used + need > kSlotRequestBytes) return false;
+    if (need > kSlotRequestBytes) {
+      batch->text.assign(request);
+      batch->text.push_back('\n');
+      in_the_pipe = true;
+    } else {
+      std::memcpy(area + used, request.data(), request.size());
+      area[used + request.size()] = '\n';
+    }
+    used += need;
     if (batch->origins.empty() || position.input != last.input ||
         position.number != last.number + 1) {
       batch->origins.push_back({batch->count, position});
     }
     last = position;
-    batch->text.append(request);
-    batch->text.push_back('\n');
     ++batch->count;
+    return true;
+  };
+  batch->end_bytes = source->bytes_consumed();
+  if (carry_.held) {
+    add(carry_.text, carry_.position);
+    batch->end_bytes = carry_.end_bytes;
+    carry_.held = false;
+  }
+  const uint64_t round = batches_read_++ / static_cast<uint64_t>(jobs_);
+  const uint32_t most_lines = round >= 3 ? kMostBatchLines : kFirstBatchLines << round;
+  std::string_view request;
+  while (!in_the_pipe && batch->count < most_lines && used < kBatchBytes) {
+    RequestSource::Status status = source->Next(&request, error);
+    if (status == RequestSource::Status::kError) return false;
+    if (status == RequestSource::Status::kEnd) break;
+    if (!add(request, source->position())) {
+      // The source's text lasts only until its next call: the request waits here for the
+      // next batch.
+      carry_.text.assign(request);
+      carry_.position = source->position();
+      carry_.end_bytes = source->bytes_consumed();
+      carry_.held = true;
+      break;
+    }
+    batch->end_bytes = source->bytes_consumed();
   }
   next_seq_ += batch->count;
-  batch->end_bytes = source->bytes_consumed();
-  batch->header = BatchHeader{batch->first_seq, batch->count,
-                              static_cast<uint32_t>(batch->text.size())};
+  batch->header = BatchHeader{batch->first_seq, batch->count, static_cast<uint32_t>(used),
+                              batch->slot, in_the_pipe ? 1u : 0u};
+  if (batch->count > 0) worker->slot_busy[batch->slot] = true;
   return true;
 }
 
@@ -146,6 +212,10 @@ WorkerPool::Worker* WorkerPool::LeastBusyWorker() {
   Worker* best = nullptr;
   for (auto& worker : workers_) {
     if (worker->closed || worker->pending.size() >= 2) continue;
+    if (std::find(std::begin(worker->slot_busy), std::end(worker->slot_busy), false) ==
+        std::end(worker->slot_busy)) {
+      continue;
+    }
     if (!best || worker->pending.size() < best->pending.size()) best = worker.get();
   }
   return best;
@@ -189,7 +259,24 @@ bool WorkerPool::FileMessages(Worker* worker, RunSummary* summary, std::string* 
   MessageHeader header;
   std::string_view payload;
   while (worker->received.Next(&header, &payload)) {
-    if (header.kind == kAnswerPart || header.kind == kAnswerEnd) {
+    if (header.kind == kAnswerInSlot) {
+      uint32_t length = 0;
+      if (worker->pending.empty() || worker->unsent_index == 0 ||
+          payload.size() != sizeof(length)) {
+        *error = "a worker answered lines it was not sent";
+        return false;
+      }
+      std::memcpy(&length, payload.data(), sizeof(length));
+      if (length > kSlotAnswerBytes) {
+        *error = "a worker sent a message that cannot be read";
+        return false;
+      }
+      Batch* batch = worker->pending.front();
+      batch->answers_in_slot = length;
+      batch->answered = true;
+      worker->pending.pop_front();
+      --worker->unsent_index;
+    } else if (header.kind == kAnswerPart || header.kind == kAnswerEnd) {
       if (worker->pending.empty() || worker->unsent_index == 0) {
         *error = "a worker answered lines it was not sent";
         return false;
@@ -225,8 +312,7 @@ bool WorkerPool::Receive(Worker* worker, RunSummary* summary, std::string* error
     ssize_t n = read(worker->from_fd, chunk, sizeof(chunk));
     if (n > 0) {
       worker->received.Append(chunk, static_cast<std::size_t>(n));
-      if (worker->received.unread() >= sizeof(chunk) * 4 &&
-          !FileMessages(worker, summary, error)) {
+      if (worker->received.unread() >= sizeof(chunk) * 4 && !FileMessages(worker, summary, error)) {
         return false;
       }
       continue;
@@ -272,7 +358,7 @@ std::string WorkerPool::DescribeLoss(const Worker& worker, const RequestSource& 
 bool WorkerPool::Run(RequestSource* source, AnswerSink* sink, ProgressMeter* progress,
                      RunSummary* summary, std::string* error) {
   std::deque<std::unique_ptr<Batch>> in_flight;  // in input order
-  std::vector<std::unique_ptr<Batch>> spare;      // written batches, for reuse
+  std::vector<std::unique_ptr<Batch>> spare;     // written batches, for reuse
   const std::size_t max_in_flight = 2 * workers_.size();
   bool input_done = false;
   uint64_t records_written = 0;
@@ -284,7 +370,10 @@ bool WorkerPool::Run(RequestSource* source, AnswerSink* sink, ProgressMeter* pro
     // the bound for the batches dealt out next, before the loop waits on the workers.
     while (!in_flight.empty() && in_flight.front()->answered) {
       const Batch& batch = *in_flight.front();
-      if (!sink->Accept(batch.answers, error)) return false;
+      if (!batch.answers.empty() && !sink->Accept(batch.answers, error)) return false;
+      std::string_view in_slot(batch.worker->slots.answers(batch.slot), batch.answers_in_slot);
+      if (!in_slot.empty() && !sink->Accept(in_slot, error)) return false;
+      batch.worker->slot_busy[batch.slot] = false;
       records_written += batch.count;
       progress->Tick(records_written, batch.end_bytes);
       spare.push_back(std::move(in_flight.front()));
@@ -302,7 +391,7 @@ bool WorkerPool::Run(RequestSource* source, AnswerSink* sink, ProgressMeter* pro
         batch = std::move(spare.back());
         spare.pop_back();
       }
-      if (!ReadBatch(source, batch.get(), error)) return false;
+      if (!ReadBatch(source, worker, batch.get(), error)) return false;
       if (batch->count == 0) {
         input_done = true;
         break;
@@ -334,8 +423,8 @@ bool WorkerPool::Run(RequestSource* source, AnswerSink* sink, ProgressMeter* pro
       return false;
     }
     if (ready <= 0) {
-      progress->Tick(records_written, in_flight.empty() ? source->bytes_consumed()
-                                                          : in_flight.front()->end_bytes);
+      progress->Tick(records_written,
+                     in_flight.empty() ? source->bytes_consumed() : in_flight.front()->end_bytes);
       continue;
     }
     for (std::size_t i = 0; i < polls.size(); ++i) {

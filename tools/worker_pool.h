@@ -8,6 +8,8 @@
 #ifndef TESSEL_TOOLS_WORKER_POOL_H_
 #define TESSEL_TOOLS_WORKER_POOL_H_
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "answer_sink.h"
 #include "plugin_library.h"
+#include "pool_protocol.h"
 #include "progress_meter.h"
 #include "request_source.h"
 #include "run_summary.h"
@@ -24,9 +27,13 @@ namespace tessel::tools {
 
 class WorkerPool {
  public:
-  // A batch ends at whichever comes first.
-  static constexpr uint32_t kBatchLines = 512;
-  static constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
+  // A batch ends at whichever comes first: its room in bytes, or a number of requests that
+  // starts at kFirstBatchLines, so that a small input is still shared out over every worker,
+  // and doubles with each round of batches up to kMostBatchLines, so that short requests cost
+  // fewer wake-ups on both sides.
+  static constexpr uint32_t kFirstBatchLines = 512;
+  static constexpr uint32_t kMostBatchLines = 4096;
+  static constexpr std::size_t kBatchBytes = kSlotRequestBytes;
 
   // `plugin` must be open and prepared; it stays owned by the caller. With `count_summary`
   // each worker keeps a RunSummary of its share and sends it at the end.
@@ -36,7 +43,10 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Forks the workers. False with *error set when a pipe or a process cannot be made.
+  // Forks the workers. False with *error set when a pipe or a process cannot be made. From
+  // here until the pool is destroyed, SIGPIPE is ignored in this process, so that a worker
+  // that dies shows as a failed write, which the run reports, rather than as a signal that
+  // ends the caller.
   // `close_in_workers` are descriptors of the parent that the workers must not hold (the
   // output file), so that a worker never keeps them open or writes to them.
   bool Start(const std::vector<int>& close_in_workers, std::string* error);
@@ -52,8 +62,9 @@ class WorkerPool {
   struct Batch;
   struct Worker;
 
-  // Reads up to one batch of requests; an empty batch means the input is done.
-  bool ReadBatch(RequestSource* source, Batch* batch, std::string* error);
+  // Reads up to one batch of requests into a free slot of `worker`; an empty batch means the
+  // input is done.
+  bool ReadBatch(RequestSource* source, Worker* worker, Batch* batch, std::string* error);
   Worker* LeastBusyWorker();
   // Moves queued request bytes into a worker's pipe as far as it takes them.
   bool SendQueued(Worker* worker, std::string* error);
@@ -74,7 +85,20 @@ class WorkerPool {
   // the parent still knows it after the worker has died.
   uint64_t* current_requests_ = nullptr;
   std::size_t current_requests_bytes_ = 0;
+  // The slots of every worker (pool_protocol.h), shared with them.
+  char* slots_ = nullptr;
+  std::size_t slots_bytes_ = 0;
   uint64_t next_seq_ = 0;
+  uint64_t batches_read_ = 0;
+  struct sigaction sigpipe_before_ {};
+  bool sigpipe_set_ = false;
+  // A request read but left for the next batch, since it did not fit in the last.
+  struct Carry {
+    bool held = false;
+    std::string text;
+    SourcePosition position;
+    uint64_t end_bytes = 0;
+  } carry_;
 };
 
 }  // namespace tessel::tools

@@ -93,10 +93,7 @@ bool Processor::Prepare(const char* folder) {
     return false;
   }
   try {
-    if (!store_.Load(std::string(folder))) {
-      report_.error = store_.last_error();
-      return false;
-    }
+    if (!store_.Load(std::string(folder), &report_.error, &report_.damage)) return false;
     const bool all_prepared = PrepareModes();
     load_ok_ = true;
     report_.loaded = true;

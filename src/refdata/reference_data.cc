@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "refdata/table_loaders.h"
+#include "tablefile/table_files.h"
 
 namespace tessel {
 
@@ -14,50 +15,58 @@ void AppendTriggerRow(GroupList& groups, const Rule* group_rule, TriggerEntry en
   }
 }
 
-const char* const ReferenceData::kFileNames[6] = {
-    "ValidationLists.csv.enc", "Lists.csv.enc",       "RuleDefs.csv.enc",
-    "TriggerAndRulesToHrg.csv.enc", "Combination.csv.enc", "Code.csv.enc",
-};
-
-bool ReferenceData::Load(const std::string& folder, std::string_view key) {
-  last_error_.clear();
+bool ReferenceData::Load(const std::string& folder, std::string* error,
+                         std::vector<std::string>* damage, std::string_view key) {
+  std::string reasons;
   bool all_opened = true;
   bool faulted = false;
-  auto note = [this](const std::string& text) {
-    if (!last_error_.empty()) last_error_ += "; ";
-    last_error_ += text;
+  auto note = [&reasons](const std::string& text) {
+    if (!reasons.empty()) reasons += "; ";
+    reasons += text;
   };
   // Runs the loader of file `index` unless an earlier file faulted. A file that does not
   // open leaves its table empty but the later files still load. After a fault the later
   // tables are only emptied: their old entries would point at rules the reload already
   // replaced.
-  auto run = [&](int index, auto load, auto& table) {
+  auto run = [&](std::size_t index, auto load, auto& table) {
     if (faulted) {
       table.clear();
       return;
     }
-    const std::string path = folder + kFileNames[index];
-    const TableLoadResult result = load(path);
-    if (!result.opened) {
+    const TableFile& file = kTableFiles[index];
+    TableReading reading(file, file.EncipheredName(), damage);
+    const std::string path = folder + file.EncipheredName();
+    if (!reading.Open(path, key)) {
+      table.clear();
       all_opened = false;
       note("cannot open " + path);
+      return;
     }
-    if (result.fault) {
+    std::string fault;
+    if (!load(&reading, &fault)) {
       faulted = true;
-      note(std::string(kFileNames[index]) + ", row " + std::to_string(result.row) + ": " +
-           result.fault);
+      note(fault);
     }
   };
   // Order matters: rules refer to the list database, triggers and combinations to the rules.
-  run(0, [&](const std::string& p) { return LoadValidationLists(p, key, &validation_lists_); },
+  run(kValidationListsFile,
+      [&](TableReading* f, std::string* e) { return LoadValidationLists(f, &validation_lists_, e); },
       validation_lists_);
-  run(1, [&](const std::string& p) { return LoadListDatabase(p, key, &lists_); }, lists_);
-  run(2, [&](const std::string& p) { return LoadRules(p, key, lists_, &rules_); }, rules_);
-  run(3, [&](const std::string& p) { return LoadTriggers(p, key, rules_, &triggers_); },
+  run(kListsFile, [&](TableReading* f, std::string* e) { return LoadListDatabase(f, &lists_, e); },
+      lists_);
+  run(kRuleDefsFile,
+      [&](TableReading* f, std::string* e) { return LoadRules(f, lists_, &rules_, e); }, rules_);
+  run(kTriggersFile,
+      [&](TableReading* f, std::string* e) { return LoadTriggers(f, rules_, &triggers_, e); },
       triggers_);
-  run(4, [&](const std::string& p) { return LoadCombinations(p, key, rules_, &combinations_); },
+  run(kCombinationFile,
+      [&](TableReading* f, std::string* e) {
+        return LoadCombinations(f, rules_, &combinations_, e);
+      },
       combinations_);
-  run(5, [&](const std::string& p) { return LoadCodes(p, key, &codes_); }, codes_);
+  run(kCodeFile, [&](TableReading* f, std::string* e) { return LoadCodes(f, &codes_, e); },
+      codes_);
+  if (error) *error = reasons;
   return all_opened && !faulted;
 }
 

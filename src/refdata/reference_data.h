@@ -16,7 +16,7 @@
 #include <boost/unordered/unordered_map.hpp>
 
 #include "record/string_hash.h"
-#include "refdata/table_key.h"
+#include "tablefile/table_key.h"
 
 namespace tessel {
 
@@ -84,18 +84,18 @@ using CodeTextTable = boost::unordered_map<std::string, std::string, StringHash,
 
 class ReferenceData {
  public:
-  // The six file names, in load order.
-  static const char* const kFileNames[6];
-
   ReferenceData() = default;
   ReferenceData(const ReferenceData&) = delete;
   ReferenceData& operator=(const ReferenceData&) = delete;
 
   // Loads the six files from `folder`, to which each file name is appended directly (so it
-  // ends with a path separator). True only when every file opened and no fault message ended
-  // the load. After false, last_error() says why for a person: the missing files, or the fault.
-  bool Load(const std::string& folder, std::string_view key = TableKey());
-  const std::string& last_error() const { return last_error_; }
+  // ends with a path separator). True only when every file opened and no fault ended the load;
+  // after false, *error says why for a person ("cannot open PATH" for each file that did not
+  // open, or the fault, "RuleDefs.csv.enc, row 12: ..."). Whatever the result, the damage seen
+  // in the files that were read is appended to *damage, one line each, in file order. Either
+  // pointer may be null.
+  bool Load(const std::string& folder, std::string* error = nullptr,
+            std::vector<std::string>* damage = nullptr, std::string_view key = TableKey());
 
   // Lookups; nullptr when absent.
   const ValidationList* FindValidationList(std::string_view name) const;
@@ -127,7 +127,6 @@ class ReferenceData {
   TriggerTable triggers_;
   CombinationTable combinations_;
   CodeTextTable codes_;
-  std::string last_error_;
 };
 
 // Looks a code up in a code list; nullptr when the list is absent or lacks the code.

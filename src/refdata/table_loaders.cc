@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "record/number_reading.h"
-#include "refdata/encrypted_csv_reader.h"
 
 namespace tessel {
 
@@ -12,31 +11,17 @@ namespace {
 
 using Fields = std::vector<std::string>;
 
-// Which field counts a file accepts: exactly `count`, or at least `count`.
-struct RowShape {
-  int count;
-  bool or_more;
-  bool Accepts(int n) const { return or_more ? n >= count : n == count; }
-};
-
-// Opens `path` and hands each accepted row to `row_fn`, which returns a fault text or nullptr.
+// Hands each row `file` accepts to `row_fn`, which returns a fault text or nullptr.
 template <typename RowFn>
-TableLoadResult ReadTable(const std::string& path, std::string_view key, const CsvDialect& dialect,
-                          RowShape shape, RowFn row_fn) {
-  TableLoadResult result;
-  EncryptedCsvReader reader;
-  if (!reader.Open(path, key, dialect)) return result;
-  result.opened = true;
-  int line = dialect.has_header ? 1 : 0;
-  while (shape.Accepts(reader.NextRow())) {
-    ++line;
-    if (const char* fault = row_fn(reader.fields())) {
-      result.fault = fault;
-      result.row = line;
-      break;
+bool ReadRows(TableReading* file, std::string* error, RowFn row_fn) {
+  while (file->Next()) {
+    if (const char* fault = row_fn(file->fields())) {
+      if (error) *error = file->name() + ", row " + std::to_string(file->row()) + ": " + fault;
+      return false;
     }
   }
-  return result;
+  file->Finish();
+  return true;
 }
 
 struct RuleTypeName {
@@ -104,19 +89,17 @@ void ReadClauseNumbers(const Fields& f, RuleClause* clause) {
 
 }  // namespace
 
-TableLoadResult LoadValidationLists(const std::string& path, std::string_view key,
-                                    ValidationLists* lists) {
+bool LoadValidationLists(TableReading* file, ValidationLists* lists, std::string* error) {
   lists->clear();
-  return ReadTable(path, key, kDefaultDialect, {2, false}, [&](const Fields& f) -> const char* {
+  return ReadRows(file, error, [&](const Fields& f) -> const char* {
     (*lists)[f[0]].insert(f[1]);
     return nullptr;
   });
 }
 
-TableLoadResult LoadListDatabase(const std::string& path, std::string_view key,
-                                 ListDatabase* lists) {
+bool LoadListDatabase(TableReading* file, ListDatabase* lists, std::string* error) {
   lists->clear();
-  return ReadTable(path, key, kDefaultDialect, {3, false}, [&](const Fields& f) -> const char* {
+  return ReadRows(file, error, [&](const Fields& f) -> const char* {
     int32_t value = -1;
     if (!ParseTableInt32(f[2], &value)) value = -1;
     (*lists)[f[0]].insert_or_assign(f[1], value);
@@ -124,10 +107,10 @@ TableLoadResult LoadListDatabase(const std::string& path, std::string_view key,
   });
 }
 
-TableLoadResult LoadRules(const std::string& path, std::string_view key, const ListDatabase& lists,
-                          RuleTable* rules) {
+bool LoadRules(TableReading* file, const ListDatabase& lists, RuleTable* rules,
+               std::string* error) {
   rules->clear();
-  return ReadTable(path, key, kDefaultDialect, {7, false}, [&](const Fields& f) -> const char* {
+  return ReadRows(file, error, [&](const Fields& f) -> const char* {
     if (f[0].empty()) return nullptr;
     RuleClause clause;
     if (!FindRuleType(f[1], &clause.type)) return nullptr;
@@ -150,10 +133,10 @@ TableLoadResult LoadRules(const std::string& path, std::string_view key, const L
   });
 }
 
-TableLoadResult LoadTriggers(const std::string& path, std::string_view key, const RuleTable& rules,
-                             TriggerTable* triggers) {
+bool LoadTriggers(TableReading* file, const RuleTable& rules, TriggerTable* triggers,
+                  std::string* error) {
   triggers->clear();
-  return ReadTable(path, key, kHeaderDialect, {8, true}, [&](const Fields& f) -> const char* {
+  return ReadRows(file, error, [&](const Fields& f) -> const char* {
     const std::string& hrg = f[4];
     if (hrg.empty()) return nullptr;
     const Rule* entry_rule = FindRuleIn(rules, f[3]);
@@ -168,10 +151,10 @@ TableLoadResult LoadTriggers(const std::string& path, std::string_view key, cons
   });
 }
 
-TableLoadResult LoadCombinations(const std::string& path, std::string_view key,
-                                 const RuleTable& rules, CombinationTable* combinations) {
+bool LoadCombinations(TableReading* file, const RuleTable& rules, CombinationTable* combinations,
+                      std::string* error) {
   combinations->clear();
-  return ReadTable(path, key, kHeaderDialect, {3, false}, [&](const Fields& f) -> const char* {
+  return ReadRows(file, error, [&](const Fields& f) -> const char* {
     if (f[0].empty()) return nullptr;
     const Rule* rule = FindRuleIn(rules, f[1]);
     if (!rule) return kCombinationRuleMissing;
@@ -180,9 +163,9 @@ TableLoadResult LoadCombinations(const std::string& path, std::string_view key,
   });
 }
 
-TableLoadResult LoadCodes(const std::string& path, std::string_view key, CodeTextTable* codes) {
+bool LoadCodes(TableReading* file, CodeTextTable* codes, std::string* error) {
   codes->clear();
-  return ReadTable(path, key, kDefaultDialect, {4, false}, [&](const Fields& f) -> const char* {
+  return ReadRows(file, error, [&](const Fields& f) -> const char* {
     if (f[0] == "HRG6" && f[2].compare(0, 2, "UZ") == 0) (*codes)[f[2]] = f[3];
     return nullptr;
   });

@@ -1,8 +1,8 @@
-// The six loaders, one per reference table file. Each empties its table, opens its file and
-// reads rows until the first row whose field count the file does not expect (the end of the
-// file, an empty line, the filler after the last line), which ends the table without error.
-// A row naming a list or a rule that the earlier tables lack is a fault that ends the whole
-// load; the loader then returns at once, keeping the rows read so far.
+// The six loaders, one per reference table file. Each empties its table and reads rows until
+// the first row whose field count the file does not expect (the end of the file, an empty line,
+// the filler after the last line), which ends the table without error. A row naming a list or
+// a rule that the earlier tables lack is a fault that ends the whole load; the loader then
+// returns at once, keeping the rows read so far.
 #ifndef TESSEL_REFDATA_TABLE_LOADERS_H_
 #define TESSEL_REFDATA_TABLE_LOADERS_H_
 
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "refdata/reference_data.h"
+#include "tablefile/table_reading.h"
 
 namespace tessel {
 
@@ -18,25 +19,21 @@ inline constexpr char kRuleListMissing[] = "InputRules - Rule list missing from 
 inline constexpr char kTriggerRuleMissing[] = "ImportTriggers  - Rule missing from table";
 inline constexpr char kCombinationRuleMissing[] = "ImportCombination - Rule missing from table";
 
-struct TableLoadResult {
-  bool opened = false;
-  const char* fault = nullptr;  // one of the three texts above, or none
-  int row = 0;                  // of the fault: the file's line, counted from 1, header included
-};
-
-TableLoadResult LoadValidationLists(const std::string& path, std::string_view key,
-                                    ValidationLists* lists);
-TableLoadResult LoadListDatabase(const std::string& path, std::string_view key,
-                                 ListDatabase* lists);
+// Each loader empties its table and reads the rows of `file`, which the caller has opened. False
+// on a fault, with *error (when not null) in the style "RuleDefs.csv.enc, row 12: <fault>"; the
+// table keeps the rows read before it. A row that ends the table early is no fault: the
+// reading notes it as damage.
+bool LoadValidationLists(TableReading* file, ValidationLists* lists, std::string* error);
+bool LoadListDatabase(TableReading* file, ListDatabase* lists, std::string* error);
 // Clauses refer to code lists of `lists`.
-TableLoadResult LoadRules(const std::string& path, std::string_view key, const ListDatabase& lists,
-                          RuleTable* rules);
+bool LoadRules(TableReading* file, const ListDatabase& lists, RuleTable* rules,
+               std::string* error);
 // Entries and groups refer to rules of `rules`.
-TableLoadResult LoadTriggers(const std::string& path, std::string_view key, const RuleTable& rules,
-                             TriggerTable* triggers);
-TableLoadResult LoadCombinations(const std::string& path, std::string_view key,
-                                 const RuleTable& rules, CombinationTable* combinations);
-TableLoadResult LoadCodes(const std::string& path, std::string_view key, CodeTextTable* codes);
+bool LoadTriggers(TableReading* file, const RuleTable& rules, TriggerTable* triggers,
+                  std::string* error);
+bool LoadCombinations(TableReading* file, const RuleTable& rules, CombinationTable* combinations,
+                      std::string* error);
+bool LoadCodes(TableReading* file, CodeTextTable* codes, std::string* error);
 
 }  // namespace tessel
 

@@ -51,7 +51,7 @@ class APCSampleDataTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     data_ = new ReferenceData;
-    loaded_ = data_->Load(testing::SampleDataDir());
+    loaded_ = data_->Load(testing::SampleDataDir(), &load_error_);
     apc_ = new APCProcessor;
     prepared_ = loaded_ && apc_->Prepare(data_);
   }
@@ -60,19 +60,21 @@ class APCSampleDataTest : public ::testing::Test {
     delete data_;
   }
   void SetUp() override {
-    ASSERT_TRUE(loaded_) << data_->last_error();
+    ASSERT_TRUE(loaded_) << load_error_;
     ASSERT_TRUE(prepared_);
   }
 
   static ReferenceData* data_;
   static APCProcessor* apc_;
   static bool loaded_;
+  static std::string load_error_;
   static bool prepared_;
 };
 
 ReferenceData* APCSampleDataTest::data_ = nullptr;
 APCProcessor* APCSampleDataTest::apc_ = nullptr;
 bool APCSampleDataTest::loaded_ = false;
+std::string APCSampleDataTest::load_error_;
 bool APCSampleDataTest::prepared_ = false;
 
 TEST_F(APCSampleDataTest, RealisticSpellsGroupThroughEveryMethod) {

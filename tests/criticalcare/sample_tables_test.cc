@@ -1,6 +1,5 @@
 // The shipped sample rows must prepare all three critical care methods and group the way the
 // examples show. The rows are read from the source tree, joined by part in build order.
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "criticalcare/ncc_processor.h"
 #include "criticalcare/pcc_processor.h"
 #include "support/table_fixture.h"
-#include "support/test_paths.h"
 
 namespace tessel {
 namespace {
@@ -20,34 +18,11 @@ namespace {
 using testing::MakeEpisode;
 using testing::RecordText;
 
-// Rows of one table from every part, in the order the build joins them; a blank line would
-// end the table there, so it ends the rows read here too.
-std::vector<std::string> SampleRows(const char* table) {
-  std::vector<std::string> rows;
-  for (const char* part : {"common", "renal", "apc", "criticalcare", "outpatient"}) {
-    std::ifstream in(testing::SourceDir() + "/data/sample/" + part + "/" + table + ".csv");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.empty()) break;
-      rows.push_back(line);
-    }
-  }
-  return rows;
-}
-
 class SampleTablesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    testing::TableRows rows;
-    rows.validation_lists = SampleRows("ValidationLists");
-    rows.lists = SampleRows("Lists");
-    rows.rules = SampleRows("RuleDefs");
-    rows.triggers = SampleRows("TriggerAndRulesToHrg");
-    rows.combinations = SampleRows("Combination");
-    rows.codes = SampleRows("Code");
     data_ = std::make_unique<ReferenceData>();
-    testing::LoadTables(rows, data_.get());
+    testing::LoadTables(testing::SampleRows(), data_.get());
   }
   static void TearDownTestSuite() { data_.reset(); }
 

@@ -17,7 +17,8 @@ using testing::MakeRecord;
 class SampleTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(data_.Load(testing::SampleDataDir())) << data_.last_error();
+    std::string error;
+    ASSERT_TRUE(data_.Load(testing::SampleDataDir(), &error)) << error;
   }
   ReferenceData data_;
 };

@@ -124,6 +124,20 @@ TEST(PrepareReportTest, AListEveryMethodNeedsIsNamedByEach) {
   EXPECT_EQ(Report(processor), expected + R"(],"Damage":[]})");
 }
 
+// Damage is reported beside a load that succeeded; the preparation itself goes as without it.
+TEST(PrepareReportTest, DamageIsListedWithoutChangingThePreparation) {
+  TableRows rows = SampleRows();
+  rows.codes.push_back("");
+  rows.codes.push_back("HRG6,,UZ02Z,after the blank line");
+  TableFolder folder(rows);
+  Processor processor;
+  EXPECT_TRUE(processor.Prepare(folder.path().c_str()));
+  EXPECT_EQ(Report(processor),
+            R"({"Loaded":true,"Error":"",)" + Methods() +
+                R"(,"Damage":["Code.csv.enc, row )" + std::to_string(rows.codes.size() - 1) +
+                R"x(: reading stopped here but the text goes on (a blank line)"]})x");
+}
+
 TEST(PrepareReportTest, FailedLoadsSayWhyAndListNoMethods) {
   TableRows missing_list = SampleRows();
   missing_list.rules.push_back("Broken,True,Default,1,1,0,NoSuchList");

@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "refdata/table_encoder.h"
-#include "refdata/table_key.h"
 #include "support/table_fixture.h"
 #include "support/test_paths.h"
+#include "tablefile/table_encoder.h"
+#include "tablefile/table_files.h"
+#include "tablefile/table_key.h"
 
 namespace tessel {
 namespace {
@@ -37,8 +38,10 @@ TEST(ReferenceDataTest, LoadsTheSixTablesAndFindsByName) {
   rows.combinations = {"W371,TRUE,W372"};
   rows.codes = {"HRG6,x,UZ01Z,Invalid data"};
   ReferenceData data;
-  LoadTables(rows, &data);
-  EXPECT_EQ(data.last_error(), "");
+  TableFolder folder(rows);
+  std::string error = "not loaded";
+  EXPECT_TRUE(data.Load(folder.path(), &error));
+  EXPECT_EQ(error, "");
 
   const ValidationList* sex = data.FindValidationList("SEX");
   ASSERT_NE(sex, nullptr);
@@ -366,8 +369,9 @@ TEST(ReferenceDataTest, AMissingListOrRuleEndsTheLoad) {
     SCOPED_TRACE(c.name);
     TableFolder folder(c.rows);
     ReferenceData data;
-    EXPECT_FALSE(data.Load(folder.path()));
-    EXPECT_EQ(data.last_error(), c.error);
+    std::string error;
+    EXPECT_FALSE(data.Load(folder.path(), &error));
+    EXPECT_EQ(error, c.error);
     EXPECT_NE(data.FindRule("Before"), nullptr);
     EXPECT_EQ(data.FindRule("After"), nullptr);
     EXPECT_EQ(data.FindTriggerGroups("L", "F", "C"), nullptr);
@@ -419,9 +423,10 @@ TEST(ReferenceDataTest, FolderWithoutTrailingSeparatorOpensNothing) {
   std::string bare = folder.path();
   bare.pop_back();
   ReferenceData data;
-  EXPECT_FALSE(data.Load(bare));
+  std::string error;
+  EXPECT_FALSE(data.Load(bare, &error));
   EXPECT_EQ(data.FindCodeList("L"), nullptr);
-  EXPECT_EQ(data.last_error(),
+  EXPECT_EQ(error,
             "cannot open " + bare + "ValidationLists.csv.enc; cannot open " + bare +
                 "Lists.csv.enc; cannot open " + bare + "RuleDefs.csv.enc; cannot open " + bare +
                 "TriggerAndRulesToHrg.csv.enc; cannot open " + bare +
@@ -437,8 +442,9 @@ TEST(ReferenceDataTest, AMissingFileFailsTheLoadButTheOthersStillLoad) {
   TableFolder folder(rows);
   folder.Remove("Lists.csv.enc");
   ReferenceData data;
-  EXPECT_FALSE(data.Load(folder.path()));
-  EXPECT_EQ(data.last_error(), "cannot open " + folder.path() + "Lists.csv.enc");
+  std::string error;
+  EXPECT_FALSE(data.Load(folder.path(), &error));
+  EXPECT_EQ(error, "cannot open " + folder.path() + "Lists.csv.enc");
   EXPECT_NE(data.FindValidationList("V"), nullptr);
   EXPECT_EQ(data.FindCodeList("L"), nullptr);
   EXPECT_NE(data.FindRule("TRUE"), nullptr);
@@ -446,8 +452,8 @@ TEST(ReferenceDataTest, AMissingFileFailsTheLoadButTheOthersStillLoad) {
 
   // Once the file is back, a second load succeeds and clears the reason.
   folder.WriteRaw("Lists.csv.enc", EncipherTable("L,A,1\n", TableKey()));
-  EXPECT_TRUE(data.Load(folder.path()));
-  EXPECT_EQ(data.last_error(), "");
+  EXPECT_TRUE(data.Load(folder.path(), &error));
+  EXPECT_EQ(error, "");
   EXPECT_NE(data.FindCodeList("L"), nullptr);
 }
 
@@ -482,7 +488,8 @@ TEST(ReferenceDataTest, DamagedFilesNeverFailTheLoader) {
   rows.rules = {testing::kTrueRuleRow};
   TableFolder folder(rows);
   std::mt19937 random(7);
-  for (const char* name : ReferenceData::kFileNames) {
+  for (const TableFile& table : kTableFiles) {
+    const std::string name = table.EncipheredName();
     std::string bytes(3000 + random() % 3000, '\0');
     for (char& b : bytes) b = static_cast<char>(random());
     folder.WriteRaw(name, bytes);
@@ -501,6 +508,49 @@ TEST(ReferenceDataTest, DamagedFilesNeverFailTheLoader) {
   TableFolder other_key(rows, "Not the key 14");
   data.Load(other_key.path());
   EXPECT_EQ(data.FindRule("TRUE"), nullptr);
+}
+
+// Damage is noted file by file in load order, alongside a failure or without one, and leaves
+// every table as it would be read without looking for damage.
+TEST(ReferenceDataTest, DamageIsNotedInFileOrderAndChangesNoTable) {
+  TableRows rows;
+  rows.validation_lists = {"SEX,1\r", "SEX,2\r"};
+  rows.lists = {"L,A,1", "", "L,B,2"};
+  rows.rules = {testing::kTrueRuleRow};
+  rows.codes = {"HRG6,,UZ01Z,x"};
+  TableFolder folder(rows);
+  ReferenceData data;
+  std::string error;
+  std::vector<std::string> damage;
+  EXPECT_TRUE(data.Load(folder.path(), &error, &damage));
+  EXPECT_EQ(error, "");
+  const std::vector<std::string> seen = {
+      "ValidationLists.csv.enc, row 1: a field ends in a carriage return, as Windows line ends "
+      "leave it (2 rows in all)",
+      "Lists.csv.enc, row 2: reading stopped here but the text goes on (a blank line)",
+      "TriggerAndRulesToHrg.csv.enc, row 2: the table is empty",
+      "Combination.csv.enc, row 2: the table is empty",
+  };
+  EXPECT_EQ(damage, seen);
+  ASSERT_NE(data.FindValidationList("SEX"), nullptr);
+  EXPECT_EQ(data.FindValidationList("SEX")->count("1\r"), 1u);
+  EXPECT_NE(FindListValue(data.FindCodeList("L"), "A"), nullptr);
+  EXPECT_EQ(FindListValue(data.FindCodeList("L"), "B"), nullptr);
+
+  // A failed load still tells what it saw in the files it read before the failure.
+  folder.Remove("Code.csv.enc");
+  damage.clear();
+  EXPECT_FALSE(data.Load(folder.path(), &error, &damage));
+  EXPECT_EQ(error, "cannot open " + folder.path() + "Code.csv.enc");
+  EXPECT_EQ(damage, seen);
+}
+
+TEST(ReferenceDataTest, TheSampleTablesShowNoDamage) {
+  ReferenceData data;
+  std::string error;
+  std::vector<std::string> damage;
+  EXPECT_TRUE(data.Load(testing::SampleDataDir(), &error, &damage)) << error;
+  EXPECT_EQ(damage, std::vector<std::string>{});
 }
 
 // The sample part files, joined as the build joins them. Every line must be a row its table

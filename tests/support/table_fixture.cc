@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "refdata/table_encoder.h"
 #include "support/test_paths.h"
+#include "tablefile/table_encoder.h"
+#include "tablefile/table_files.h"
 
 namespace tessel::testing {
 
@@ -53,7 +54,9 @@ TableFolder::TableFolder(const TableRows& rows, std::string_view key)
       JoinRows(rows.rules),            JoinRows(rows.triggers, kTriggerHeader),
       JoinRows(rows.combinations, kCombinationHeader), JoinRows(rows.codes),
   };
-  for (int i = 0; i < 6; ++i) WriteRaw(ReferenceData::kFileNames[i], EncipherTable(texts[i], key));
+  for (std::size_t i = 0; i < kTableFileCount; ++i) {
+    WriteRaw(kTableFiles[i].EncipheredName(), EncipherTable(texts[i], key));
+  }
 }
 
 TableFolder::~TableFolder() {
@@ -89,17 +92,15 @@ std::vector<std::string> ReadLines(const std::string& file) {
 TableRows SampleRows() {
   const std::string root = SourceDir() + "/data/sample/";
   TableRows rows;
+  std::vector<std::string>* const tables[kTableFileCount] = {
+      &rows.validation_lists, &rows.lists,        &rows.rules,
+      &rows.triggers,         &rows.combinations, &rows.codes,
+  };
   for (const char* part : {"common", "renal", "apc", "criticalcare", "outpatient"}) {
-    auto append = [&](const char* table, std::vector<std::string>* into) {
-      std::vector<std::string> lines = ReadLines(root + part + "/" + table + ".csv");
-      into->insert(into->end(), lines.begin(), lines.end());
-    };
-    append("ValidationLists", &rows.validation_lists);
-    append("Lists", &rows.lists);
-    append("RuleDefs", &rows.rules);
-    append("TriggerAndRulesToHrg", &rows.triggers);
-    append("Combination", &rows.combinations);
-    append("Code", &rows.codes);
+    for (std::size_t i = 0; i < kTableFileCount; ++i) {
+      std::vector<std::string> lines = ReadLines(root + part + "/" + kTableFiles[i].PlainName());
+      tables[i]->insert(tables[i]->end(), lines.begin(), lines.end());
+    }
   }
   return rows;
 }
@@ -115,7 +116,8 @@ void DropRowsStartingWith(std::vector<std::string>* rows, const std::string& fir
 
 void LoadTables(const TableRows& rows, ReferenceData* data) {
   TableFolder folder(rows);
-  if (!data->Load(folder.path())) ADD_FAILURE() << "tables did not load: " << data->last_error();
+  std::string error;
+  if (!data->Load(folder.path(), &error)) ADD_FAILURE() << "tables did not load: " << error;
 }
 
 }  // namespace tessel::testing

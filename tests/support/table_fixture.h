@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "refdata/reference_data.h"
-#include "refdata/table_key.h"
+#include "tablefile/table_key.h"
 
 namespace tessel::testing {
 

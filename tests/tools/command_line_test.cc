@@ -205,6 +205,8 @@ TEST(CommandWordsTest, ProblemsAndValuesOfACommandsWords) {
       {{"demo", "-q", "--", "--", "-o"}, "demo", Kind::kNone, "", "||q|--,-o"},
       {{"demo", "a", "--frobnicate", "b"}, "demo", Kind::kUnknownOption, "--frobnicate", ""},
       {{"demo", "-x"}, "demo", Kind::kUnknownOption, "-x", ""},
+      {{"demo", "--quiet=yes", "a"}, "demo", Kind::kUnknownOption, "--quiet=yes", ""},
+      {{"demo", "--data", "--quiet=yes"}, "demo", Kind::kNone, "", "--quiet=yes|||"},
       {{"demo", "--plugin", "p.so"}, "demo", Kind::kUnknownOption, "--plugin", ""},
       {{"--plugin"}, "", Kind::kMissingValue, "--plugin", ""},
       {{"--plugin", "p.so", "other", "x"}, "other", Kind::kNone, "", ""},

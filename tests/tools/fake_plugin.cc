@@ -5,6 +5,7 @@
 //
 //   ABORT_HERE   the process aborts (SIGABRT)
 //   EXIT_HERE    the process exits with status 3
+//   SLEEP_HERE   the answer comes after 400 ms, so that a request is surely in flight
 //   BIG_ANSWER   the answer carries a 300,000-byte text, far beyond a first buffer
 //
 // CS_Prepare fails (a degraded preparation) when the folder's path holds "degraded"; the
@@ -90,6 +91,7 @@ FAKE_EXPORT int32_t CS_Process(int32_t, const char* request, char* buffer, size_
   if (!request || request[0] != '{') return Deliver("{}", buffer, capacity);
   if (std::strstr(request, "ABORT_HERE")) std::abort();
   if (std::strstr(request, "EXIT_HERE")) _exit(3);
+  if (std::strstr(request, "SLEEP_HERE")) usleep(400 * 1000);
   std::string answer = "{\"Success\":true,\"HRG\":\"FK01A\",\"Echo\":\"";
   AppendEscaped(&answer, request);
   answer += "\"";

@@ -1,6 +1,8 @@
 // What `tessel group` and `tessel schema` make of a preparation: tables that did not load stop
 // them with the loader's reason and nothing grouped; damaged tables stop them unless the person
 // allows them; methods that did not prepare are named in a warning and the rest group on.
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -42,6 +44,11 @@ TEST(GroupPreparationTest, TablesThatDidNotLoadStopTheCommandWithTheLoadersReaso
     EXPECT_EQ(first.rfind(head, 0), 0u) << run.err;
     ASSERT_GE(first.size(), reason.size()) << run.err;
     EXPECT_EQ(first.substr(first.size() - reason.size()), reason) << run.err;
+    // The cause follows: the list database was cut inside a cipher block.
+    EXPECT_NE(run.err.find("\ntessel: damage seen in the tables read:\n  Lists.csv.enc, row "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(" bytes, not a whole number of 8)\n"), std::string::npos) << run.err;
   }
 }
 
@@ -101,6 +108,130 @@ TEST(GroupPreparationTest, DamageStopsTheCommandUnlessAllowed) {
     EXPECT_EQ(run.err, c.err) << c.what;
     if (c.args[0] == "group") {
       EXPECT_EQ(SplitLines(run.out).size(), c.answers) << c.what;
+    }
+  }
+}
+
+// Damaged table sets built from the sample tables: each is refused with the file and row of
+// what was seen, and groups when the person allows it. Every case still loads.
+TEST(GroupPreparationTest, DamagedSampleSetsAreRefusedNamingFileAndRow) {
+  auto with_crlf = [](TableRows* rows) {
+    for (std::string& row : rows->validation_lists) row += "\r";
+  };
+  // Near the end, where the validation lists lose only one row.
+  const std::size_t blank_at = SampleRows().validation_lists.size() - 1;
+  auto with_blank_line = [blank_at](TableRows* rows) {
+    rows->validation_lists.insert(rows->validation_lists.begin() + blank_at, "");
+  };
+  auto with_ragged_row = [](TableRows* rows) {
+    rows->codes.insert(rows->codes.begin(), "HRG6,UZ01Z");
+  };
+  const struct {
+    const char* what;
+    std::function<void(TableRows*)> change;  // of the plain rows
+    std::function<void(const TableFolder&)> damage;  // of the enciphered files
+    std::string line;                        // the damage line the command shows
+  } cases[] = {
+      {"CRLF validation lists", with_crlf, nullptr,
+       "ValidationLists.csv.enc, row 1: a field ends in a carriage return, as Windows line ends "
+       "leave it ("},
+      {"a blank line in the validation lists", with_blank_line, nullptr,
+       "ValidationLists.csv.enc, row " + std::to_string(blank_at + 1) +
+           ": reading stopped here but the text goes on (a blank line)"},
+      {"a ragged code row", with_ragged_row, nullptr,
+       "Code.csv.enc, row 1: reading stopped here but the text goes on (2 fields where each row "
+       "has 4)"},
+      {"an empty code table", nullptr,
+       [](const TableFolder& folder) { folder.WriteRaw("Code.csv.enc", ""); },
+       "Code.csv.enc, row 1: the table is empty"},
+      {"a cut combination table", nullptr,
+       [](const TableFolder& folder) {
+         std::string bytes = ReadFileText(folder.path() + "Combination.csv.enc");
+         folder.WriteRaw("Combination.csv.enc", bytes.substr(0, bytes.size() - 3));
+       },
+       "Combination.csv.enc, row "},
+      {"a plain code table in place of the enciphered one", nullptr,
+       [](const TableFolder& folder) {
+         folder.WriteRaw("Code.csv.enc", "HRG6,Sample,UZ01Z,Data invalid for grouping\n");
+       },
+       "Code.csv.enc, row 1: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TableRows rows = SampleRows();
+    if (c.change) c.change(&rows);
+    TableFolder folder(rows);
+    if (c.damage) c.damage(folder);
+    ToolResult refused = RunTool({"group", "--data", folder.path()}, kRenalRequest);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(FirstLine(refused.err), "tessel: the tables in " + folder.path() + " are damaged:\n");
+    EXPECT_NE(refused.err.find("\n  " + c.line), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("pass --allow-damaged-tables\n"), std::string::npos);
+
+    ToolResult allowed = RunTool(
+        {"group", "-q", "--allow-damaged-tables", "--data", folder.path()}, kRenalRequest);
+    EXPECT_EQ(allowed.exit_code, 0);
+    EXPECT_EQ(FirstLine(allowed.err),
+              "tessel: warning: grouping with damaged tables in " + folder.path() + ":\n");
+    EXPECT_EQ(SplitLines(allowed.out).size(), 1u);
+  }
+}
+
+// The sample tables are sound: nothing is said about them.
+TEST(GroupPreparationTest, TheSampleTablesAreSilent) {
+  ToolResult run = RunTool({"group", "-q", "--data", SampleDataDir()}, kRenalRequest);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+// `tessel encipher` refuses plain tables the plug-in would read damaged, before writing
+// anything, and mends CRLF line ends only when asked.
+TEST(EncipherTest, PlainTablesThatWouldReadDamagedAreRefused) {
+  const std::string plain_sample = BuildDir() + "/sample-plain/";
+  const struct {
+    const char* what;
+    const char* table;
+    std::string text;
+    std::vector<std::string> extra;  // arguments
+    int exit_code;
+    std::string err;  // the lines naming what was seen; "" for none
+  } cases[] = {
+      {"CRLF", "ValidationLists", "SEX,1\r\nSEX,2\r\n", {}, 1,
+       "ValidationLists.csv, row 1: a field ends in a carriage return, as Windows line ends "
+       "leave it (2 rows in all)"},
+      {"CRLF, normalised", "ValidationLists", "SEX,1\r\nSEX,2\r\n", {"--normalise-line-ends"},
+       0, ""},
+      {"a ragged row", "Lists", "L,A,1\nL,B\nL,C,3\n", {"--normalise-line-ends"}, 1,
+       "Lists.csv, row 2: reading stopped here but the text goes on (2 fields where each row "
+       "has 3)"},
+      {"a blank line", "RuleDefs", "\nTRUE,True,Default,1,1,0,Default\n", {}, 1,
+       "RuleDefs.csv, row 1: reading stopped here but the text goes on (a blank line)"},
+      {"empty", "Code", "", {}, 1, "Code.csv, row 1: the table is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = MakeScratchDir("encipher-src");
+    const std::string destination = MakeScratchDir("encipher-dest") + "out/";
+    for (const TableFile& table : kTableFiles) {
+      WriteFileText(source + table.PlainName(), ReadFileText(plain_sample + table.PlainName()));
+    }
+    WriteFileText(source + c.table + ".csv", c.text);
+    std::vector<std::string> args = {"encipher"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.push_back(source);
+    args.push_back(destination);
+    ToolResult run = RunTool(args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(run.err, "");
+      ToolResult plain = RunTool({"decipher", destination + c.table + ".csv.enc"});
+      EXPECT_EQ(plain.out, "SEX,1\nSEX,2\n");
+    } else {
+      EXPECT_EQ(run.err, "tessel encipher: " + source + c.err +
+                             "\ntessel encipher: nothing was written; mend the rows named above "
+                             "(--normalise-line-ends turns CRLF line ends into LF)\n");
+      EXPECT_FALSE(std::filesystem::exists(destination)) << "nothing may be written";
     }
   }
 }

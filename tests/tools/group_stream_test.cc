@@ -164,3 +164,56 @@ TEST(GroupStreamTest, LargeAnswersArriveWhole) {
 
 }  // namespace
 }  // namespace tessel::testing
+
+namespace tessel::testing {
+namespace {
+
+// Requests of every size around a batch's room (256 KiB): ones that fill it to the byte, one
+// a byte too long to share it, ones far larger that go alone, and ones that no longer fit
+// after the short requests before them and wait for the next batch. Each is answered whole,
+// in its place, with the bytes of one process.
+TEST(GroupStreamTest, RequestsAroundTheBatchRoomArriveWhole) {
+  std::string plugin = FakePluginPath();
+  ASSERT_FALSE(plugin.empty());
+  const std::size_t room = std::size_t{256} << 10;
+  auto request = [](int n, std::size_t size) {
+    std::string text = "{\"Line\":" + std::to_string(n) + ",\"Pad\":\"";
+    text += std::string(size - text.size() - 2, 'p') + "\"}";
+    return text;
+  };
+  const std::vector<std::size_t> sizes = {
+      40,        room - 1, 40,       room,     room + 1, 40,   3 * room, 150000,
+      150000,    150000,   40,       room / 2, room / 2, 39,   room - 2, 40};
+  std::string input;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    input += request(static_cast<int>(i + 1), sizes[i]) + "\n";
+  }
+  std::vector<std::string> args = {"--plugin", plugin, "group", "--data", FakeDataDir("room"),
+                                   "-q"};
+  ToolResult one = RunTool(With(args, {"-j", "1"}), input);
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  std::vector<std::string> answers = SplitLines(one.out);
+  ASSERT_EQ(answers.size(), sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    EXPECT_NE(answers[i].find("{\\\"Line\\\":" + std::to_string(i + 1) + ","),
+              std::string::npos)
+        << i + 1;
+    EXPECT_GT(answers[i].size(), sizes[i]) << i + 1;
+  }
+  for (const char* jobs : {"2", "3"}) {
+    ToolResult many = RunTool(With(args, {"-j", jobs}), input);
+    ASSERT_EQ(many.exit_code, 0) << many.err;
+    EXPECT_TRUE(many.out == one.out) << jobs << " jobs";
+  }
+  // A worker that dies after such requests is still named with the line it was on.
+  ToolResult death = RunTool(With(args, {"-j", "2"}), input + "{\"ABORT_HERE\":1}\n" + input);
+  EXPECT_EQ(death.exit_code, 1);
+  EXPECT_NE(death.err.find(" while grouping standard input line " +
+                           std::to_string(sizes.size() + 1) + "; the output holds the answers "
+                           "to the first "),
+            std::string::npos)
+      << death.err;
+}
+
+}  // namespace
+}  // namespace tessel::testing

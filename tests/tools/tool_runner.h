@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_paths.h"
+#include "tablefile/table_files.h"
 
 extern char** environ;
 
@@ -168,10 +169,7 @@ inline std::string FakePluginBeforeReportPath() { return TESSEL_FAKE_PLUGIN_BEFO
 // reads none of them. `name` ends up in the path (the fake fails to prepare on "degraded").
 inline std::string FakeDataDir(const std::string& name) {
   std::string dir = MakeScratchDir(name);
-  for (const char* table : {"ValidationLists", "Lists", "RuleDefs", "TriggerAndRulesToHrg",
-                            "Combination", "Code"}) {
-    WriteFileText(dir + table + ".csv.enc", "");
-  }
+  for (const TableFile& table : kTableFiles) WriteFileText(dir + table.EncipheredName(), "");
   return dir;
 }
 

@@ -1,8 +1,8 @@
 // Turns plain table text into the enciphered form the table reader reads, and back. Mirrors
 // the reader: the same cipher, electronic code book, little-endian block words. Used by the
 // tessel command to make table files and by tests to build fixtures; the plug-in only reads.
-#ifndef TESSEL_REFDATA_TABLE_ENCODER_H_
-#define TESSEL_REFDATA_TABLE_ENCODER_H_
+#ifndef TESSEL_TABLEFILE_TABLE_ENCODER_H_
+#define TESSEL_TABLEFILE_TABLE_ENCODER_H_
 
 #include <string>
 #include <string_view>
@@ -20,4 +20,4 @@ std::string DecipherTable(std::string_view bytes, std::string_view key);
 
 }  // namespace tessel
 
-#endif  // TESSEL_REFDATA_TABLE_ENCODER_H_
+#endif  // TESSEL_TABLEFILE_TABLE_ENCODER_H_

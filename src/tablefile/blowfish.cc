@@ -1,4 +1,4 @@
-#include "refdata/blowfish.h"
+#include "tablefile/blowfish.h"
 
 #include <cstring>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "refdata/encrypted_csv_reader.h"
+#include "tablefile/encrypted_csv_reader.h"
 
 #include <cstdint>
 #include <random>
@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "refdata/blowfish.h"
-#include "refdata/table_key.h"
 #include "support/table_fixture.h"
+#include "tablefile/blowfish.h"
+#include "tablefile/table_key.h"
 
 namespace tessel {
 namespace {

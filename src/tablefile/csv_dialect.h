@@ -1,8 +1,8 @@
 // How a table file splits into rows and fields: whether its first line is a header to skip,
 // the field separator and the quote character. Quotes only toggle quoting (there is no escape),
 // and rows end at a line feed alone.
-#ifndef TESSEL_REFDATA_CSV_DIALECT_H_
-#define TESSEL_REFDATA_CSV_DIALECT_H_
+#ifndef TESSEL_TABLEFILE_CSV_DIALECT_H_
+#define TESSEL_TABLEFILE_CSV_DIALECT_H_
 
 #include <cstdint>
 
@@ -21,4 +21,4 @@ inline constexpr CsvDialect kHeaderDialect{1, ',', '"'};
 
 }  // namespace tessel
 
-#endif  // TESSEL_REFDATA_CSV_DIALECT_H_
+#endif  // TESSEL_TABLEFILE_CSV_DIALECT_H_

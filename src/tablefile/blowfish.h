@@ -3,8 +3,8 @@
 // builds from the standard initial tables. Blocks are independent (electronic code book); in a
 // byte buffer each 8-byte block holds its two words in little-endian byte order.
 // Not thread-safe while SetKey runs; enciphering and deciphering only read the schedule.
-#ifndef TESSEL_REFDATA_BLOWFISH_H_
-#define TESSEL_REFDATA_BLOWFISH_H_
+#ifndef TESSEL_TABLEFILE_BLOWFISH_H_
+#define TESSEL_TABLEFILE_BLOWFISH_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -50,4 +50,4 @@ class Blowfish {
 
 }  // namespace tessel
 
-#endif  // TESSEL_REFDATA_BLOWFISH_H_
+#endif  // TESSEL_TABLEFILE_BLOWFISH_H_

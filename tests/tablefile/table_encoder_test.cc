@@ -1,13 +1,13 @@
-#include "refdata/table_encoder.h"
+#include "tablefile/table_encoder.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "refdata/encrypted_csv_reader.h"
-#include "refdata/table_key.h"
 #include "support/table_fixture.h"
+#include "tablefile/encrypted_csv_reader.h"
+#include "tablefile/table_key.h"
 
 namespace tessel {
 namespace {

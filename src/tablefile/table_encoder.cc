@@ -1,8 +1,8 @@
-#include "refdata/table_encoder.h"
+#include "tablefile/table_encoder.h"
 
 #include <cstdint>
 
-#include "refdata/blowfish.h"
+#include "tablefile/blowfish.h"
 
 namespace tessel {
 

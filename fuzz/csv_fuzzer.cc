@@ -1,0 +1,156 @@
+// Fuzzes the CSV path of `tessel group --csv` before and after the plug-in: reading an extract
+// (CsvReader) and turning its rows into requests and the answers into tables
+// (TabularGrouping). What must hold, for any bytes:
+//   - reading from a file in blocks of any size gives exactly the records of reading the text
+//     in memory (fields, lines and errors);
+//   - every row after the header is in exactly one unit, and every request is one JSON object
+//     the plug-in's reader takes, without a raw line feed (the worker protocol splits on it);
+//   - episodes.csv, read back with the same reader, has one record per row, each as wide as
+//     its header, and no record that cannot be read.
+//
+// Input: two flag bytes, then the extract.
+//   byte 0: bits 0-1 the delimiter (, ; | tab); bits 2-4 the method (the schema's order);
+//           bit 5: the first column is the spell key (always for methods of several episodes);
+//           bit 6: the second column orders the episodes.
+//   byte 1: the block size for reading from a file, 3 to 258 bytes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "fuzz_inputs.h"
+#include "tabular/csv_reader.h"
+#include "tabular/tabular_grouping.h"
+#include "tessel/tessel.h"
+
+namespace {
+
+using tessel::fuzz::Fail;
+using tessel::tabular::CsvReader;
+using tessel::tabular::CsvRecord;
+
+constexpr char kDelimiters[] = {',', ';', '|', '\t'};
+const char* const kMethods[] = {"APC", "NAC", "EM", "ACC", "NCC", "PCC", "NRD"};
+
+struct State {
+  tessel::fuzz::ScratchFolder folder;
+  std::string schema;
+};
+State* state = nullptr;
+
+struct Record {
+  std::vector<std::string> fields;
+  int64_t line;
+  int64_t last_line;
+  std::string error;
+  bool operator==(const Record& other) const {
+    return fields == other.fields && line == other.line && last_line == other.last_line &&
+           error == other.error;
+  }
+};
+
+std::vector<Record> ReadAll(CsvReader* reader) {
+  std::vector<Record> records;
+  CsvRecord record;
+  CsvReader::Status status;
+  while ((status = reader->Next(&record)) == CsvReader::Status::kRecord) {
+    records.push_back({std::vector<std::string>(record.fields.begin(), record.fields.end()),
+                       record.line, record.last_line, record.error});
+  }
+  if (status == CsvReader::Status::kError) Fail("the reader failed", reader->error());
+  return records;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  state = new State();
+  if (!CS_Prepare(tessel::fuzz::SampleFolder().c_str())) Fail("the sample tables do not prepare");
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    int32_t count = CS_GetSchema(buffer.data(), buffer.size());
+    if (count > 0 && static_cast<std::size_t>(count) < buffer.size()) {
+      state->schema.assign(buffer.data(), static_cast<std::size_t>(count) - 1);
+      break;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const char delimiter = kDelimiters[data[0] & 3];
+  const char* method = kMethods[((data[0] >> 2) & 7) % 7];
+  const std::size_t block = 3 + data[1];
+  const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
+
+  CsvReader in_memory(text, delimiter);
+  std::vector<Record> records = ReadAll(&in_memory);
+  const std::string path = state->folder.path() + "extract.csv";
+  tessel::fuzz::WriteFile(path, text);
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) Fail("cannot open the scratch extract");
+  CsvReader from_file(fd, delimiter, block);
+  std::vector<Record> file_records = ReadAll(&from_file);
+  close(fd);
+  if (!(file_records == records)) Fail("reading in blocks gave other records");
+  if (from_file.bytes_consumed() != text.size()) Fail("not every byte was consumed");
+  if (records.empty()) return 0;
+
+  tessel::tabular::TabularOptions options;
+  options.method = method;
+  const Record& header = records.front();
+  if ((data[0] & 0x20) || std::string(method) == "APC" || std::string(method) == "NCC" ||
+      std::string(method) == "PCC") {
+    options.spell_key = header.fields[0];
+  }
+  if ((data[0] & 0x40) && header.fields.size() > 1) options.episode_order = header.fields[1];
+  std::string error;
+  auto grouping = tessel::tabular::TabularGrouping::Create(state->schema, options, delimiter,
+                                                           {"extract.csv"}, &error);
+  if (!grouping) return 0;
+  CsvReader again(text, delimiter);
+  CsvRecord record;
+  again.Next(&record);
+  if (!grouping->StartInput(0, record, &error)) return 0;  // a header the method cannot use
+  while (again.Next(&record) == CsvReader::Status::kRecord) grouping->AddRecord(record);
+  grouping->Finish();
+
+  tessel::tabular::TableText tables;
+  grouping->Headers(&tables);
+  std::size_t rows = 0;
+  tessel::tabular::SpellUnit unit;
+  while (grouping->NextUnit(&unit)) {
+    rows += unit.rows.size();
+    std::string answer;
+    if (!unit.request.empty()) {
+      if (unit.request.find('\n') != std::string::npos) Fail("a request holds a line feed");
+      rapidjson::Document request;
+      request.Parse(unit.request.c_str(), unit.request.size());
+      if (request.HasParseError() || !request.IsObject()) {
+        Fail("a request is not JSON", unit.request);
+      }
+      answer = tessel::fuzz::FullAnswer(unit.request.c_str());
+      if (answer == "{}") Fail("the plug-in did not take a request", unit.request);
+    }
+    grouping->AddAnswer(unit, answer, &tables);
+  }
+  if (rows + 1 != records.size()) Fail("a row was lost or doubled");
+
+  CsvReader episodes(tables.episodes, delimiter);
+  std::vector<Record> written = ReadAll(&episodes);
+  if (written.size() != records.size()) Fail("episodes.csv does not have a row per row");
+  for (const Record& row : written) {
+    if (!row.error.empty()) Fail("episodes.csv cannot be read back", row.error);
+    if (row.fields.size() != written.front().fields.size()) Fail("a ragged row in episodes.csv");
+  }
+  return 0;
+}

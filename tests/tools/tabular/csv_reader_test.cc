@@ -1,0 +1,125 @@
+// The CSV reader on the corners extracts really have: quotes, line feeds inside fields, both
+// line ends, a byte-order mark, bytes that are not UTF-8, and rows that cannot be read.
+#include "tabular/csv_reader.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tessel::tabular {
+namespace {
+
+// A record as the test writes it: its fields joined by '|', then its first line, and the
+// reader's error in brackets when it has one.
+std::vector<std::string> ReadAll(CsvReader* reader) {
+  std::vector<std::string> out;
+  CsvRecord record;
+  CsvReader::Status status;
+  while ((status = reader->Next(&record)) == CsvReader::Status::kRecord) {
+    std::string text;
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      if (i > 0) text += "|";
+      text += std::string(record.fields[i]);
+    }
+    text += " @" + std::to_string(record.line);
+    if (record.last_line != record.line) text += "-" + std::to_string(record.last_line);
+    if (!record.error.empty()) text += " [" + record.error + "]";
+    out.push_back(text);
+  }
+  EXPECT_EQ(status, CsvReader::Status::kEnd) << reader->error();
+  return out;
+}
+
+std::vector<std::string> ReadText(const std::string& text, char delimiter = ',') {
+  CsvReader reader(text, delimiter);
+  return ReadAll(&reader);
+}
+
+struct Case {
+  const char* name;
+  std::string text;
+  char delimiter;
+  std::vector<std::string> records;
+};
+
+TEST(CsvReaderTest, TheCornersOfTheFormat) {
+  const std::vector<Case> cases = {
+      {"plain, LF", "a,b\n1,2\n", ',', {"a|b @1", "1|2 @2"}},
+      {"CRLF", "a,b\r\n1,2\r\n", ',', {"a|b @1", "1|2 @2"}},
+      {"last row without a line end", "a,b\n1,2", ',', {"a|b @1", "1|2 @2"}},
+      {"last row ends in a lone CR", "a,b\r\n1,2\r", ',', {"a|b @1", "1|2 @2"}},
+      {"empty input", "", ',', {}},
+      {"header only", "a,b\n", ',', {"a|b @1"}},
+      {"byte-order mark", "\xEF\xBB\xBF" "a,b\n1,2\n", ',', {"a|b @1", "1|2 @2"}},
+      {"a mark later is data", "a\n\xEF\xBB\xBFx\n", ',', {"a @1", "\xEF\xBB\xBFx @2"}},
+      {"empty fields", ",,\n,x,\n", ',', {"|| @1", "|x| @2"}},
+      {"blank lines are no records", "a\n\n\r\nb\n\n", ',', {"a @1", "b @4"}},
+      {"quoted delimiter", "\"a,b\",c\n", ',', {"a,b|c @1"}},
+      {"doubled quotes", "\"say \"\"hi\"\"\",\"\"\"\"\n", ',', {"say \"hi\"|\" @1"}},
+      {"empty quoted field", "\"\",x\n", ',', {"|x @1"}},
+      {"line feeds inside a field", "\"one\ntwo\r\nthree\",x\ny\n", ',',
+       {"one\ntwo\r\nthree|x @1-3", "y @4"}},
+      {"quoted last field, CRLF", "x,\"q\"\r\ny\r\n", ',', {"x|q @1", "y @2"}},
+      {"a quote inside an unquoted field is data", "5'11\",ab\"c\n", ',', {"5'11\"|ab\"c @1"}},
+      {"a CR inside a field is data", "a\rb,c\n", ',', {"a\rb|c @1"}},
+      {"bytes kept as they are", std::string("caf\xE9,\xC3\xA9\x00z\n", 10), ',',
+       {std::string("caf\xE9|\xC3\xA9\x00z @1", 12)}},
+      {"blanks kept", " a , b \n", ',', {" a | b  @1"}},
+      {"semicolon", "a;\"b;c\";d\n", ';', {"a|b;c|d @1"}},
+      {"pipe", "a|b\n", '|', {"a|b @1"}},
+      {"tab", "a\tb,c\n", '\t', {"a|b,c @1"}},
+      {"text after a closing quote", "\"ab\"cd,e\nnext\n", ',',
+       {"abcd|e @1 [text follows the closing quote of field 1]", "next @2"}},
+      {"quote that runs to the end", "a,b\n\"open,1\nmore\n", ',',
+       {"a|b @1", "open,1\nmore\n @2-4 [the quoted field opened on line 2 runs to the end of "
+                  "the file]"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadText(c.text, c.delimiter), c.records) << c.name;
+  }
+}
+
+// Read through a pipe in small writes, so that records, quotes, CRLF pairs and the mark fall
+// across the reader's block boundaries and short reads.
+TEST(CsvReaderTest, AFileDescriptorGivesTheSameRecordsAsText) {
+  std::string text = "\xEF\xBB\xBF" "Key,\"Note\"\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    text += std::to_string(i) + ",\"line " + std::to_string(i) + "\r\nwith \"\"quotes\"\"\"\r\n";
+  }
+  text += "last,row";
+  std::vector<std::string> expected = ReadText(text);
+  ASSERT_EQ(expected.size(), 3002u);
+  EXPECT_EQ(expected[1], "0|line 0\r\nwith \"quotes\" @2-3");
+  EXPECT_EQ(expected.back(), "last|row @6002");
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    // Pieces of 1 to 7 bytes: every boundary lands somewhere new.
+    std::size_t at = 0;
+    for (int piece = 1; at < text.size(); piece = piece % 7 + 1) {
+      std::size_t size = std::min<std::size_t>(piece, text.size() - at);
+      if (write(fds[1], text.data() + at, size) != static_cast<ssize_t>(size)) _exit(1);
+      at += size;
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  CsvReader reader(fds[0], ',');
+  EXPECT_EQ(ReadAll(&reader), expected);
+  EXPECT_EQ(reader.bytes_consumed(), text.size());
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+}  // namespace
+}  // namespace tessel::tabular

@@ -1,0 +1,262 @@
+// The tabular layer from the header to the tables, on a small schema written here so that each
+// case shows the fields it needs: which columns feed which fields, the mapping errors, how rows
+// become spells and requests, and what the tables say for an answer.
+#include "tabular/tabular_grouping.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tessel::tabular {
+namespace {
+
+// A method "T" of up to five episodes: Age and a list Diagnosis are required, SEX and a list
+// Procedure are not; it reports a spell HRG with an unbundled list, and per episode an HRG.
+// "O" is the same with one episode.
+const std::string kSchema = R"({"SchemaHeader":{"Format":"SpellEpisode","Version":"1.4"},
+"SpellEpisode":{"Modes":[
+{"Name":"T","MaxEpisodes":5,"HideSpellOutput":false,
+ "InputEpisodeFields":[{"Name":"Id","Type":"string","required":"true"},
+   {"Name":"Age","Type":"string","required":"true"},{"Name":"SEX","Type":"string"},
+   {"Name":"EpiDur","Type":"string"},
+   {"Name":"Diagnosis","Type":"stringarray","required":"true"},
+   {"Name":"Procedure","Type":"stringarray"}],
+ "OutputSpellFields":[{"Name":"Id","Type":"string"},{"Name":"Errors","Type":"errorarray"},
+   {"Name":"HRG","Type":"string"},{"Name":"UnbundledHRG","Type":"stringarray"}],
+ "OutputEpisodeFields":[{"Name":"Id","Type":"string"},{"Name":"Errors","Type":"errorarray"},
+   {"Name":"HRG","Type":"string"},{"Name":"SSC","Type":"stringarray"}]},
+{"Name":"O","MaxEpisodes":1,"HideSpellOutput":true,
+ "InputEpisodeFields":[{"Name":"Id","Type":"string","required":"true"},
+   {"Name":"Age","Type":"string","required":"true"}],
+ "OutputSpellFields":[{"Name":"Id","Type":"string"},{"Name":"Errors","Type":"errorarray"}],
+ "OutputEpisodeFields":[{"Name":"Id","Type":"string"},{"Name":"Errors","Type":"errorarray"},
+   {"Name":"HRG","Type":"string"}]}]}})";
+
+std::unique_ptr<TabularGrouping> Make(TabularOptions options, std::string* error) {
+  return TabularGrouping::Create(kSchema, std::move(options), ',', {"a.csv", "b.csv"}, error);
+}
+
+CsvRecord Header(const std::string& line) {
+  CsvReader reader(line, ',');
+  CsvRecord record;
+  reader.Next(&record);
+  // The fields point into the reader's storage, which goes with it: keep copies.
+  static std::vector<std::string> kept;
+  kept.assign(record.fields.begin(), record.fields.end());
+  record.fields.assign(kept.begin(), kept.end());
+  return record;
+}
+
+// Starts input `input` with the header of `csv` and adds its rows.
+void Feed(TabularGrouping* grouping, const std::string& csv, int input = 0) {
+  CsvReader reader(csv, ',');
+  CsvRecord record;
+  std::string error;
+  reader.Next(&record);
+  EXPECT_TRUE(grouping->StartInput(input, record, &error)) << error;
+  while (reader.Next(&record) == CsvReader::Status::kRecord) grouping->AddRecord(record);
+}
+
+// Every request (or "-" for a unit that is not grouped), each followed by its rows' errors.
+std::vector<std::string> Drain(TabularGrouping* grouping) {
+  std::vector<std::string> out;
+  SpellUnit unit;
+  while (grouping->NextUnit(&unit)) {
+    std::string text = unit.request.empty() ? "-" : unit.request;
+    for (const UnitRow& row : unit.rows) {
+      if (!row.error.empty()) text += " | " + std::to_string(row.line) + ": " + row.error;
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+struct LayoutCase {
+  const char* name;
+  std::string header;
+  TabularOptions options;
+  std::string error;  // "" when the header must be accepted
+};
+
+TEST(TabularGroupingTest, HeadersAcceptedAndRefused) {
+  auto options = [](std::vector<std::pair<std::string, std::string>> map = {}) {
+    TabularOptions o;
+    o.method = "T";
+    o.spell_key = "SPELL";
+    o.map = std::move(map);
+    return o;
+  };
+  const std::vector<LayoutCase> cases = {
+      {"field names, any case", "spell,age,Diagnosis_1", options(), ""},
+      {"national names", "SPELL,STARTAGE,DIAG_01,DIAG_02,OPER_01", options(), ""},
+      {"numbered without underscore", "SPELL,Age,DIAGNOSIS1", options(), ""},
+      {"a mapping", "SPELL,years,DX_1,DX_2", options({{"YEARS", "Age"}, {"DX", "Diagnosis"}}),
+       ""},
+      {"required field missing", "SPELL,SEX,DIAG_01", options(),
+       "required field Age has no column (looked for Age, STARTAGE, APPTAGE, ARRIVALAGE); the "
+       "header has SPELL, SEX, DIAG_01"},
+      {"required list missing", "SPELL,Age", options(),
+       "required field Diagnosis has no column (looked for Diagnosis_1, ..., DIAG_1, ..., "
+       "DIAG_4_1, ...); the header has SPELL, Age"},
+      {"a field claimed twice", "SPELL,Age,STARTAGE,DIAG_1", options(),
+       "field Age is claimed by columns Age, STARTAGE; the header has SPELL, Age, STARTAGE, "
+       "DIAG_1"},
+      {"a list position claimed twice", "SPELL,Age,DIAG_1,Diagnosis_01", options(),
+       "position 1 of Diagnosis is claimed by columns DIAG_1, Diagnosis_01; the header has "
+       "SPELL, Age, DIAG_1, Diagnosis_01"},
+      {"a list field's own name", "SPELL,Age,Diagnosis", options(),
+       "column Diagnosis names the list field Diagnosis: its columns are numbered "
+       "(Diagnosis_1, Diagnosis_2, ...); required field Diagnosis has no column"},
+      {"a mapping to a field the method lacks", "SPELL,Age,DIAG_1", options({{"X", "Weight"}}),
+       "the mapping names field Weight, which T does not take"},
+      {"the key missing", "Age,DIAG_1", options(), "the spell key column SPELL is not in the "
+                                                   "header"},
+  };
+  for (const LayoutCase& c : cases) {
+    std::string error;
+    auto grouping = Make(c.options, &error);
+    ASSERT_TRUE(grouping) << error;
+    bool accepted = grouping->CheckHeader(Header(c.header), &error);
+    if (c.error.empty()) {
+      EXPECT_TRUE(accepted) << c.name << ": " << error;
+    } else {
+      EXPECT_FALSE(accepted) << c.name;
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+  }
+}
+
+TEST(TabularGroupingTest, AMethodOfSeveralEpisodesNeedsAKey) {
+  std::string error;
+  TabularOptions options;
+  options.method = "T";
+  EXPECT_FALSE(Make(options, &error));
+  EXPECT_NE(error.find("--spell-key"), std::string::npos) << error;
+  options.method = "X";
+  EXPECT_FALSE(Make(options, &error));
+  EXPECT_EQ(error, "the plug-in has no grouping method X (it has T, O)");
+}
+
+// Rows standing together form a spell, in the order column's order; trailing blank codes are
+// left out and inner ones keep their place; blank single cells are sent as blank texts.
+TEST(TabularGroupingTest, RowsBecomeSpellsAndRequests) {
+  TabularOptions options;
+  options.method = "T";
+  options.spell_key = "SPELL";
+  options.episode_order = "EPIORDER";
+  std::string error;
+  auto grouping = Make(options, &error);
+  ASSERT_TRUE(grouping) << error;
+  Feed(grouping.get(),
+           "SPELL,EPIORDER,STARTAGE,SEX,DIAG_01,DIAG_02,DIAG_03,OPER_1\n"
+           "K1,2,70,1,B2,,,\n"
+           "K1,1,70,,A1,,C\"3,X1\n"
+           "K2,,5,2,\"caf\xE9\",,,\n");
+  grouping->Finish();
+  EXPECT_EQ(Drain(grouping.get()),
+            (std::vector<std::string>{
+                "{\"Group\":\"T\",\"Spell\":{\"Id\":\"K1\",\"Episodes\":["
+                "{\"Id\":\"1\",\"Age\":\"70\",\"SEX\":\"\",\"Diagnosis\":[\"A1\",\"\",\"C\\\"3\"],"
+                "\"Procedure\":[\"X1\"]},"
+                "{\"Id\":\"2\",\"Age\":\"70\",\"SEX\":\"1\",\"Diagnosis\":[\"B2\"],"
+                "\"Procedure\":[]}]}}",
+                "{\"Group\":\"T\",\"Spell\":{\"Id\":\"K2\",\"Episodes\":["
+                "{\"Id\":\"1\",\"Age\":\"5\",\"SEX\":\"2\",\"Diagnosis\":[\"caf\xE9\"],"
+                "\"Procedure\":[]}]}}"}));
+}
+
+// A key that comes back is an error for its rows, naming where it was first seen; a spell
+// may go on into the next file; unreadable and ragged rows stay in their spell's place.
+TEST(TabularGroupingTest, UnsortedKeysAndUnreadableRows) {
+  TabularOptions options;
+  options.method = "T";
+  options.spell_key = "SPELL";
+  std::string error;
+  auto grouping = Make(options, &error);
+  ASSERT_TRUE(grouping) << error;
+  Feed(grouping.get(),
+           "SPELL,Age,DIAG_1\n"
+           "K1,1,A\n"
+           "K1,1,A,extra\n"
+           "K1,2,B\n"
+           "K2,3,C\n"
+           "K1,4,D\n"
+           "K1,5,E\n"
+           ",6,F\n");
+  Feed(grouping.get(), "SPELL,Age,DIAG_1\nK3,7,G\nK2,8,H\n", 1);
+  grouping->Finish();
+  const std::string sorted = "; the input must be sorted by SPELL";
+  EXPECT_EQ(Drain(grouping.get()),
+            (std::vector<std::string>{
+                "{\"Group\":\"T\",\"Spell\":{\"Id\":\"K1\",\"Episodes\":["
+                "{\"Id\":\"1\",\"Age\":\"1\",\"Diagnosis\":[\"A\"]},"
+                "{\"Id\":\"2\",\"Age\":\"2\",\"Diagnosis\":[\"B\"]}]}}"
+                " | 3: the row has 4 fields, the header 3",
+                "{\"Group\":\"T\",\"Spell\":{\"Id\":\"K2\",\"Episodes\":["
+                "{\"Id\":\"1\",\"Age\":\"3\",\"Diagnosis\":[\"C\"]}]}}",
+                "- | 6: the spell key K1 came back after other keys (first seen on line 2)" +
+                    sorted + " | 7: the spell key K1 came back after other keys (first seen on "
+                             "line 2)" + sorted + " | 8: the spell key SPELL is blank",
+                "{\"Group\":\"T\",\"Spell\":{\"Id\":\"K3\",\"Episodes\":["
+                "{\"Id\":\"1\",\"Age\":\"7\",\"Diagnosis\":[\"G\"]}]}}",
+                "- | 3: the spell key K2 came back after other keys (first seen on line 5 of "
+                "a.csv)" + sorted}));
+}
+
+TEST(TabularGroupingTest, WithoutAKeyEachRowIsASpell) {
+  TabularOptions options;
+  options.method = "O";
+  std::string error;
+  auto grouping = Make(options, &error);
+  ASSERT_TRUE(grouping) << error;
+  Feed(grouping.get(), "Age\n40\n\"open\n");
+  grouping->Finish();
+  EXPECT_EQ(Drain(grouping.get()),
+            (std::vector<std::string>{
+                "{\"Group\":\"O\",\"Spell\":{\"Id\":\"1\",\"Episodes\":[{\"Id\":\"1\","
+                "\"Age\":\"40\"}]}}",
+                "- | 3: the quoted field opened on line 3 runs to the end of the file"}));
+}
+
+// The tables of one spell: the rows in input order (not episode order), the kept columns,
+// the errors with their file and line, the lists as long tables.
+TEST(TabularGroupingTest, AnswersBecomeTableRows) {
+  TabularOptions options;
+  options.method = "T";
+  options.spell_key = "SPELL";
+  options.episode_order = "ORD";
+  options.keep = {"NOTE"};
+  std::string error;
+  auto grouping = Make(options, &error);
+  ASSERT_TRUE(grouping) << error;
+  Feed(grouping.get(), "SPELL,ORD,NOTE,Age,DIAG_1\nK1,2,\"x,y\",7,A\nK1,1,z,7,B\n");
+  grouping->Finish();
+  SpellUnit unit;
+  ASSERT_TRUE(grouping->NextUnit(&unit));
+  TableText tables;
+  grouping->Headers(&tables);
+  grouping->AddAnswer(
+      unit,
+      "{\"Success\":false,\"Errors\":[{\"Field\":\"PLUGIN\",\"Message\":\"m\",\"Value\":\"\","
+      "\"Index\":\"\",\"Section\":\"episode\"}],\"Id\":\"K1\",\"HRG\":\"UZ01Z\","
+      "\"UnbundledHRG\":[\"XA1\",\"XB2*2\"],\"Episodes\":["
+      "{\"Id\":\"1\",\"Success\":true,\"HRG\":\"AA1\",\"SSC\":[\"s1\",\"\"]},"
+      "{\"Id\":\"2\",\"Success\":false,\"Errors\":[{\"Field\":\"Age\",\"Message\":\"is "
+      "\\\"odd\\\"\",\"Value\":\"7\",\"Index\":\"0\"}],\"HRG\":\"UZ01Z\"}]}",
+      &tables);
+  EXPECT_EQ(tables.episodes,
+            "SPELL,ORD,NOTE,Spell,Episode,Success,HRG\n"
+            "K1,2,\"x,y\",K1,2,false,UZ01Z\n"
+            "K1,1,z,K1,1,true,AA1\n");
+  EXPECT_EQ(tables.spells, "Spell,Success,Episodes,HRG\nK1,false,2,UZ01Z\n");
+  EXPECT_EQ(tables.unbundled, "Spell,Episode,HRG\nK1,,XA1\nK1,,XB2*2\n");
+  EXPECT_EQ(tables.lists, "Spell,Episode,Field,Position,Value\nK1,1,SSC,1,s1\nK1,1,SSC,2,\n");
+  EXPECT_EQ(tables.errors,
+            "File,Line,Spell,Episode,Field,Message,Value,Index,Section\n"
+            "a.csv,2,K1,,PLUGIN,m,,,episode\n"
+            "a.csv,2,K1,2,Age,\"is \"\"odd\"\"\",7,0,\n");
+}
+
+}  // namespace
+}  // namespace tessel::tabular

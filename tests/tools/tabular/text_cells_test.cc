@@ -1,0 +1,66 @@
+// Texts written for the plug-in (JSON strings) and for the tables (CSV fields) come back as
+// exactly the bytes they were, whatever they hold: control bytes, a NUL, quotes, line ends,
+// delimiters, a byte-order mark, bytes that are not UTF-8.
+#include "tabular/text_cells.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include "tabular/csv_reader.h"
+
+namespace tessel::tabular {
+namespace {
+
+const std::vector<std::string> kTexts = {
+    "",
+    "plain",
+    "say \"hi\"",
+    "back\\slash",
+    std::string("nul\0inside", 10),
+    "\x01\x1f\t\r\n",
+    "caf\xE9 \xFF\xFE",
+    "a,b;c|d\te",
+    "\xEF\xBB\xBF" "mark",
+    " blanks ",
+};
+
+TEST(TextCellsTest, JsonStringsReadBackAsTheBytesTheyWere) {
+  for (const std::string& text : kTexts) {
+    std::string json = "[";
+    AppendJsonString(&json, text);
+    json += "]";
+    EXPECT_EQ(json.find('\n'), std::string::npos) << "a raw line feed in " << json;
+    rapidjson::Document document;
+    document.Parse(json.c_str(), json.size());  // as the plug-in's reader, without checks
+    ASSERT_FALSE(document.HasParseError()) << json;
+    EXPECT_EQ(std::string(document[0].GetString(), document[0].GetStringLength()), text);
+  }
+  std::string json;
+  AppendJsonString(&json, "\x01\"\\");
+  EXPECT_EQ(json, "\"\\u0001\\\"\\\\\"");
+}
+
+TEST(TextCellsTest, CsvFieldsReadBackAsTheBytesTheyWere) {
+  for (char delimiter : {',', ';', '|', '\t'}) {
+    std::string row = "first";  // a field before, so that a mark is not at the file's start
+    for (const std::string& text : kTexts) {
+      row.push_back(delimiter);
+      AppendCsvField(&row, text, delimiter);
+    }
+    row += "\n";
+    CsvReader reader(row, delimiter);
+    CsvRecord record;
+    ASSERT_EQ(reader.Next(&record), CsvReader::Status::kRecord);
+    EXPECT_EQ(record.error, "");
+    ASSERT_EQ(record.fields.size(), kTexts.size() + 1);
+    for (std::size_t i = 0; i < kTexts.size(); ++i) {
+      EXPECT_EQ(std::string(record.fields[i + 1]), kTexts[i]) << "delimiter " << delimiter;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessel::tabular

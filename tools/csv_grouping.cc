@@ -1,0 +1,262 @@
+#include "csv_grouping.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace tessel::tools {
+
+namespace {
+
+std::string Reason(int error_number) { return std::strerror(error_number); }
+
+int OpenExtract(const std::string& path, std::string* error) {
+  if (path == "-") return STDIN_FILENO;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    fd = -1;
+  }
+  if (fd < 0) *error = "cannot read " + path + ": " + Reason(errno);
+  return fd;
+}
+
+}  // namespace
+
+std::vector<std::string> ExtractNames(const std::vector<std::string>& paths) {
+  std::vector<std::string> names;
+  for (const std::string& path : paths) names.push_back(path == "-" ? "standard input" : path);
+  return names;
+}
+
+bool CheckExtracts(const std::vector<std::string>& paths, char delimiter,
+                   const tabular::TabularGrouping& grouping, int64_t* total_bytes,
+                   std::string* error) {
+  int64_t total = 0;
+  bool known = true;
+  for (const std::string& path : paths) {
+    struct stat info;
+    if (path == "-" || (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+                        !S_ISDIR(info.st_mode))) {
+      // A pipe is read once only: its header is checked when its turn comes.
+      known = false;
+      if (path != "-" && access(path.c_str(), R_OK) != 0) {
+        *error = "cannot read " + path + ": " + Reason(errno);
+        return false;
+      }
+      continue;
+    }
+    int fd = OpenExtract(path, error);
+    if (fd < 0) return false;
+    if (fstat(fd, &info) == 0) total += info.st_size;
+    tabular::CsvReader reader(fd, delimiter);
+    tabular::CsvRecord header;
+    tabular::CsvReader::Status status = reader.Next(&header);
+    close(fd);
+    if (status == tabular::CsvReader::Status::kError) {
+      *error = "cannot read " + path + ": " + reader.error();
+      return false;
+    }
+    if (status == tabular::CsvReader::Status::kEnd) continue;  // an empty file has no rows
+    std::string problem;
+    if (!grouping.CheckHeader(header, &problem)) {
+      *error = path + ": " + problem;
+      return false;
+    }
+  }
+  *total_bytes = known ? total : -1;
+  return true;
+}
+
+CsvExtractSource::CsvExtractSource(std::vector<std::string> paths, char delimiter,
+                                   tabular::TabularGrouping* grouping, UnitQueue* queue)
+    : paths_(std::move(paths)),
+      names_(ExtractNames(paths_)),
+      delimiter_(delimiter),
+      grouping_(grouping),
+      queue_(queue) {}
+
+CsvExtractSource::~CsvExtractSource() { CloseCurrent(); }
+
+void CsvExtractSource::CloseCurrent() {
+  if (reader_) consumed_before_ += reader_->bytes_consumed();
+  reader_.reset();
+  if (fd_ > STDIN_FILENO) close(fd_);
+  fd_ = -1;
+}
+
+uint64_t CsvExtractSource::bytes_consumed() const {
+  return consumed_before_ + (reader_ ? reader_->bytes_consumed() : 0);
+}
+
+std::string CsvExtractSource::Describe(SourcePosition position) const {
+  if (position.input < 0 || static_cast<std::size_t>(position.input) >= names_.size()) {
+    return "the input";
+  }
+  return names_[position.input] + " line " + std::to_string(position.number);
+}
+
+bool CsvExtractSource::OpenNext(std::string* error) {
+  CloseCurrent();
+  for (;;) {
+    if (current_ + 1 >= static_cast<int>(paths_.size())) return true;
+    ++current_;
+    fd_ = OpenExtract(paths_[current_], error);
+    if (fd_ < 0) return false;
+    reader_ = std::make_unique<tabular::CsvReader>(fd_, delimiter_);
+    tabular::CsvReader::Status status = reader_->Next(&record_);
+    if (status == tabular::CsvReader::Status::kError) {
+      *error = "cannot read " + names_[current_] + ": " + reader_->error();
+      return false;
+    }
+    if (status == tabular::CsvReader::Status::kRecord) {
+      std::string problem;
+      if (!grouping_->StartInput(current_, record_, &problem)) {
+        *error = names_[current_] + ": " + problem;
+        return false;
+      }
+      return true;
+    }
+    CloseCurrent();  // an empty file: on to the next
+  }
+}
+
+RequestSource::Status CsvExtractSource::Next(std::string_view* request, std::string* error) {
+  for (;;) {
+    if (grouping_->NextUnit(&unit_)) {
+      const tabular::UnitRow& first = unit_.rows.front();
+      position_ = {first.input, first.line};
+      queue_->push_back(std::move(unit_));
+      *request = queue_->back().request;
+      return Status::kRequest;
+    }
+    if (finished_) return Status::kEnd;
+    if (!reader_) {
+      if (!OpenNext(error)) return Status::kError;
+      if (!reader_) {
+        grouping_->Finish();
+        finished_ = true;
+      }
+      continue;
+    }
+    switch (reader_->Next(&record_)) {
+      case tabular::CsvReader::Status::kRecord:
+        grouping_->AddRecord(record_);
+        break;
+      case tabular::CsvReader::Status::kEnd:
+        CloseCurrent();
+        break;
+      case tabular::CsvReader::Status::kError:
+        *error = "cannot read " + names_[current_] + ": " + reader_->error();
+        return Status::kError;
+    }
+  }
+}
+
+TableSink::TableSink(tabular::TabularGrouping* grouping, UnitQueue* queue, RunSummary* summary,
+                     AnswerWriter* answers)
+    : grouping_(grouping), queue_(queue), summary_(summary), answers_(answers) {}
+
+bool TableSink::Open(const std::string& folder, std::string* error) {
+  // Made with its parents, as `mkdir -p` would.
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at < folder.size() && folder[at] != '/') continue;
+    std::string part = folder.substr(0, at);
+    struct stat info;
+    if (stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      *error = "cannot make the folder " + part + ": " + Reason(errno);
+      return false;
+    }
+  }
+  std::string base = folder;
+  if (base.empty() || base.back() != '/') base += '/';
+  grouping_->Headers(&text_);
+  for (int i = 0; i < 5; ++i) {
+    if (i == 1 && !grouping_->has_spells()) continue;
+    tables_[i] = std::make_unique<AnswerWriter>();
+    if (!tables_[i]->Open(base + tabular::AnswerTables::kFileNames[i], error)) return false;
+  }
+  return WriteTables(error);
+}
+
+std::vector<int> TableSink::fds() const {
+  std::vector<int> fds;
+  for (const auto& table : tables_) {
+    if (table) fds.push_back(table->fd());
+  }
+  return fds;
+}
+
+bool TableSink::WriteTables(std::string* error) {
+  const std::string* texts[5] = {&text_.episodes, &text_.spells, &text_.unbundled,
+                                 &text_.lists, &text_.errors};
+  for (int i = 0; i < 5; ++i) {
+    if (tables_[i] && !texts[i]->empty() && !tables_[i]->Write(*texts[i], error)) return false;
+  }
+  text_.Clear();
+  return true;
+}
+
+bool TableSink::Accept(std::string_view lines, std::string* error) {
+  while (!lines.empty()) {
+    std::size_t end = lines.find('\n');
+    if (end == std::string_view::npos) end = lines.size();
+    std::string_view answer = lines.substr(0, end);
+    lines.remove_prefix(std::min(lines.size(), end + 1));
+    if (queue_->empty()) {
+      *error = "an answer came for no request";
+      return false;
+    }
+    const tabular::SpellUnit& unit = queue_->front();
+    if (!unit.request.empty() && answers_ &&
+        !(answers_->Write(answer, error) && answers_->Write("\n", error))) {
+      return false;
+    }
+    grouping_->AddAnswer(unit, answer, &text_);
+    if (summary_) Count(unit);
+    grouping_->Recycle(std::move(queue_->front()));
+    queue_->pop_front();
+    if (!WriteTables(error)) return false;
+  }
+  return true;
+}
+
+void TableSink::Count(const tabular::SpellUnit& unit) {
+  // Rows that were not grouped count as lines that were no request.
+  facts_.Clear();
+  for (const tabular::UnitRow& row : unit.rows) {
+    if (!row.error.empty()) summary_->AddFacts(grouping_->fields().name, facts_);
+  }
+  if (unit.request.empty()) return;
+  // The answer as the tables read it, rather than read again.
+  const tabular::AnswerDigest& digest = grouping_->last_digest();
+  facts_.has_success = digest.has_success;
+  facts_.success = digest.success;
+  facts_.has_spell_hrg = digest.has_spell_hrg;
+  facts_.spell_hrg.assign(digest.spell_hrg);
+  for (std::string_view hrg : digest.episode_hrgs) facts_.episode_hrgs.emplace_back(hrg);
+  for (const auto& [field, message] : digest.errors) facts_.errors.emplace_back(field, message);
+  facts_.spell_days.assign(digest.spell_days);
+  facts_.spell_episodes.assign(digest.spell_episodes);
+  summary_->AddFacts(grouping_->fields().name, facts_);
+}
+
+bool TableSink::Close(std::string* error) {
+  bool ok = true;
+  for (auto& table : tables_) {
+    std::string problem;
+    if (table && !table->Close(&problem) && ok) {
+      *error = problem;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+}  // namespace tessel::tools

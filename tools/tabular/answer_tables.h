@@ -1,0 +1,121 @@
+// Writes the plug-in's answers as CSV tables that load into a spreadsheet or a database as they
+// are: episodes.csv (one row per input row, in input order), spells.csv (one row per spell, for
+// methods that report a spell), unbundled.csv (one row per unbundled HRG), lists.csv (one row
+// per element of every other list the method reports) and errors.csv (one row per error, with
+// the file and line it belongs to). Lists are long tables because their length is known only
+// once the last spell is answered, and a streaming writer must write its header first.
+// Not thread-safe: one answer at a time.
+#ifndef TESSEL_TOOLS_TABULAR_ANSWER_TABLES_H_
+#define TESSEL_TOOLS_TABULAR_ANSWER_TABLES_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "tabular/column_layout.h"
+#include "tabular/method_fields.h"
+#include "tabular/spell_assembler.h"
+
+namespace tessel::tabular {
+
+// The text of each table, appended to by AnswerTables::Add.
+struct TableText {
+  std::string episodes;
+  std::string spells;
+  std::string unbundled;
+  std::string lists;
+  std::string errors;
+  void Clear() {
+    episodes.clear();
+    spells.clear();
+    unbundled.clear();
+    lists.clear();
+    errors.clear();
+  }
+};
+
+// What a run summary counts of one answer, as AnswerTables::Add read it; the texts point into
+// the answer it was given and are valid until the next Add.
+struct AnswerDigest {
+  bool has_success = false;
+  bool success = false;
+  bool has_spell_hrg = false;
+  std::string_view spell_hrg;
+  std::vector<std::string_view> episode_hrgs;
+  std::vector<std::pair<std::string_view, std::string_view>> errors;  // (Field, Message)
+  std::string_view spell_days;      // "EpiDur" of the spell
+  std::string_view spell_episodes;  // "EpiCount" of the spell
+  void Clear();
+};
+
+class AnswerTables {
+ public:
+  // The names of the files, in the order of TableText's members.
+  static const char* const kFileNames[5];
+
+  // `input_names` name the inputs for errors.csv. REQUIRES: `options` outlives this object.
+  AnswerTables(const MethodFields& fields, const TabularOptions& options, char delimiter,
+               std::vector<std::string> input_names);
+
+  // Whether the method reports a spell of its own (spells.csv is written only then).
+  bool has_spells() const { return !spell_singles_.empty(); }
+  // Each table's header line.
+  void Headers(TableText* out) const;
+  // The rows of one unit, given the plug-in's answer to its request (ignored when it has none).
+  void Add(const SpellUnit& unit, std::string_view answer, TableText* out);
+  // What the last Add read of its answer.
+  const AnswerDigest& digest() const { return digest_; }
+
+ private:
+  void Cell(std::string* out, std::string_view text) const;
+  void EndRow(std::string* out) const;
+  // The members of one answer object: where each output field is, by its slot.
+  struct Members {
+    bool has_success = false;
+    bool success = false;
+    const rapidjson::Value* errors = nullptr;
+    const rapidjson::Value* episodes = nullptr;
+    std::vector<std::string_view> singles;
+    std::vector<const rapidjson::Value*> lists;
+  };
+  // Slot of each output name: a single's index, or -1 - a list's index; `order` holds them in
+  // the order the answers write them, `index` where each name is in `order`.
+  struct Slots {
+    std::vector<std::pair<std::string_view, int>> order;
+    std::unordered_map<std::string_view, std::size_t> index;
+    // The slot of `name`, trying the one after `*next` first; false for another name.
+    bool Find(std::string_view name, std::size_t* next, int* slot) const;
+  };
+  static void ReadMembers(const rapidjson::Value& object, const Slots& slots, Members* members);
+  void AddErrors(const rapidjson::Value* errors, const SpellUnit& unit, const UnitRow& row,
+                 std::string_view episode, TableText* out);
+  void AddLists(const Members& members, const std::vector<std::string>& names,
+                const std::string& spell, std::string_view episode, TableText* out) const;
+
+  const TabularOptions& options_;
+  const char delimiter_;
+  std::vector<std::string> input_names_;
+  std::vector<std::string> spell_singles_, spell_lists_;
+  std::vector<std::string> episode_singles_, episode_lists_;
+  Slots spell_slots_, episode_slots_;
+  int spell_days_slot_ = -1, spell_episodes_slot_ = -1;
+  // The parsed answer's values live in a pool that is emptied before each answer, so that
+  // memory stays at one answer's worth however many are read; the pool's first block is
+  // its own and kept.
+  static constexpr std::size_t kPoolBytes = std::size_t{64} << 10;
+  std::unique_ptr<char[]> pool_block_;
+  std::unique_ptr<rapidjson::MemoryPoolAllocator<>> pool_;
+  std::unique_ptr<rapidjson::Document> answer_;
+  std::string text_;  // the answer, NUL-terminated for the in-place parse
+  Members spell_, episode_;
+  AnswerDigest digest_;
+};
+
+}  // namespace tessel::tabular
+
+#endif  // TESSEL_TOOLS_TABULAR_ANSWER_TABLES_H_

@@ -1,0 +1,182 @@
+#include "tabular/csv_reader.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessel::tabular {
+
+CsvReader::CsvReader(int fd, char delimiter, std::size_t block_bytes)
+    : fd_(fd), delimiter_(delimiter), block_bytes_(std::max<std::size_t>(3, block_bytes)) {
+  MarkStops();
+}
+
+CsvReader::CsvReader(std::string_view text, char delimiter)
+    : delimiter_(delimiter), at_(text.data()), end_(text.data() + text.size()), eof_(true) {
+  MarkStops();
+}
+
+void CsvReader::MarkStops() {
+  for (char c : {delimiter_, '\n', '\r'}) stops_[static_cast<unsigned char>(c)] = true;
+}
+
+bool CsvReader::Fill() {
+  if (fd_ < 0 || eof_) return false;
+  if (block_.empty()) block_.resize(block_bytes_);
+  // Unread bytes move to the front: only the byte-order mark looks ahead past at_.
+  std::size_t left = static_cast<std::size_t>(end_ - at_);
+  if (left > 0 && at_ != block_.data()) std::memmove(block_.data(), at_, left);
+  at_ = block_.data();
+  end_ = at_ + left;
+  for (;;) {
+    ssize_t n = read(fd_, block_.data() + left, block_.size() - left);
+    if (n > 0) {
+      end_ += n;
+      return true;
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    error_ = std::strerror(errno);
+    eof_ = true;
+    return false;
+  }
+}
+
+void CsvReader::SkipByteOrderMark() {
+  while (end_ - at_ < 3 && Fill()) {
+  }
+  if (end_ - at_ >= 3 && std::memcmp(at_, "\xEF\xBB\xBF", 3) == 0) Take(3);
+}
+
+void CsvReader::ReadUnquoted() {
+  for (;;) {
+    if (at_ == end_ && !Fill()) return;
+    const char* p = at_;
+    while (p < end_ && !stops_[static_cast<unsigned char>(*p)]) ++p;
+    cells_.append(at_, p);
+    Take(static_cast<std::size_t>(p - at_));
+    if (at_ == end_) continue;
+    if (*at_ != '\r') return;
+    // A carriage return belongs to the line end only right before a line feed (or the end).
+    Take(1);
+    if (AtEnd() || *at_ == '\n') return;
+    cells_.push_back('\r');
+  }
+}
+
+bool CsvReader::ReadQuoted(CsvRecord* record) {
+  for (;;) {
+    if (AtEnd()) return false;
+    const void* quote = std::memchr(at_, '"', static_cast<std::size_t>(end_ - at_));
+    const char* stop = quote ? static_cast<const char*>(quote) : end_;
+    line_ += std::count(at_, stop, '\n');
+    cells_.append(at_, stop);
+    Take(static_cast<std::size_t>(stop - at_));
+    if (cells_.size() > kMaxRecordBytes) {
+      error_ = "line " + std::to_string(record->line) + " starts a record longer than 1 GiB";
+      return false;
+    }
+    if (!quote) continue;
+    Take(1);
+    if (AtEnd()) return true;
+    if (*at_ != '"') return true;
+    cells_.push_back('"');  // a doubled quote stands for one
+    Take(1);
+  }
+}
+
+CsvReader::Status CsvReader::Next(CsvRecord* record) {
+  if (!started_) {
+    started_ = true;
+    SkipByteOrderMark();
+  }
+  record->fields.clear();
+  record->error.clear();
+  record->last_line = 0;
+  cells_.clear();
+  bounds_.clear();
+  // Lines without a byte are no records: a file that ends with an extra line feed, or blank
+  // lines between blocks of rows.
+  for (;;) {
+    if (AtEnd()) return error_.empty() ? Status::kEnd : Status::kError;
+    if (*at_ == '\n') {
+      Take(1);
+      ++line_;
+      continue;
+    }
+    if (*at_ == '\r') {
+      Take(1);
+      if (AtEnd()) return error_.empty() ? Status::kEnd : Status::kError;
+      if (*at_ == '\n') continue;
+      cells_.push_back('\r');
+    }
+    break;
+  }
+  record->line = line_;
+  for (;;) {
+    const std::size_t field_start = cells_.size();
+    // Only a quote that opens a field quotes it; one after a lone carriage return is data.
+    if (!AtEnd() && *at_ == '"' && !(bounds_.empty() && field_start > 0)) {
+      Take(1);
+      const int64_t opened = line_;
+      if (!ReadQuoted(record)) {
+        if (!error_.empty()) return Status::kError;
+        if (record->error.empty()) {
+          record->error = "the quoted field opened on line " + std::to_string(opened) +
+                          " runs to the end of the file";
+        }
+        bounds_.push_back(cells_.size());
+        break;
+      }
+      // What may follow a closing quote: a delimiter, a line end or the end of the input.
+      if (!AtEnd() && *at_ != delimiter_ && *at_ != '\n') {
+        bool line_end = false;
+        if (*at_ == '\r') {
+          Take(1);
+          line_end = AtEnd() || *at_ == '\n';
+          if (!line_end) cells_.push_back('\r');
+        }
+        if (!line_end) {
+          if (record->error.empty()) {
+            record->error = "text follows the closing quote of field " +
+                            std::to_string(bounds_.size() + 1);
+          }
+          ReadUnquoted();
+        }
+      }
+    } else {
+      ReadUnquoted();
+    }
+    bounds_.push_back(cells_.size());
+    if (cells_.size() > kMaxRecordBytes) {
+      error_ = "line " + std::to_string(record->line) + " starts a record longer than 1 GiB";
+      return Status::kError;
+    }
+    if (AtEnd()) break;
+    if (*at_ == delimiter_) {
+      Take(1);
+      continue;
+    }
+    // A line feed: the record ends.
+    Take(1);
+    record->last_line = line_;
+    ++line_;
+    break;
+  }
+  if (record->last_line == 0) record->last_line = line_;
+  if (!error_.empty()) return Status::kError;
+  std::size_t start = 0;
+  record->fields.reserve(bounds_.size());
+  for (std::size_t end : bounds_) {
+    record->fields.emplace_back(cells_.data() + start, end - start);
+    start = end;
+  }
+  return Status::kRecord;
+}
+
+}  // namespace tessel::tabular

@@ -1,0 +1,87 @@
+// Reads comma-separated text as RFC 4180 describes it, one record at a time: fields separated
+// by one delimiter byte, records ended by a line feed or a carriage return and line feed, quoted
+// fields that may hold the delimiter, line ends and doubled quotes. A byte-order mark at the
+// very start is skipped; every other byte is kept as it is (extracts come in UTF-8 and in
+// Latin-1 alike). A record that cannot be read (text after a closing quote, a quote that runs
+// to the end of the input) is still returned, with its error set and the reading picked up
+// again after it, so that one bad row never stops a run. Lines with no bytes at all are not
+// records. Reads from a file descriptor in blocks, or from text in memory; memory stays at
+// one block plus the longest record. Not thread-safe.
+#ifndef TESSEL_TOOLS_TABULAR_CSV_READER_H_
+#define TESSEL_TOOLS_TABULAR_CSV_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessel::tabular {
+
+struct CsvRecord {
+  std::vector<std::string_view> fields;  // valid until the next call of Next
+  int64_t line = 0;                      // the line the record starts on, from 1
+  int64_t last_line = 0;  // the line it ends on (a later one when a field holds a line feed)
+  std::string error;                     // set when the record could not be read as written
+};
+
+class CsvReader {
+ public:
+  // A record longer than this is refused: no extract has one, and holding it would not keep
+  // memory flat.
+  static constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 30;
+
+  enum class Status { kRecord, kEnd, kError };
+
+  // How much is read at a time.
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+  // Reads `fd` (not closed here) `block_bytes` at a time. REQUIRES: `delimiter` is neither a
+  // quote nor a line end; `block_bytes` is at least 3.
+  CsvReader(int fd, char delimiter, std::size_t block_bytes = kBlockBytes);
+  // Reads `text`, which must outlive the reader.
+  CsvReader(std::string_view text, char delimiter);
+
+  // The next record in *record. kError is a failure to read the input itself (error() says
+  // why); a record that cannot be parsed is a kRecord with record->error set.
+  Status Next(CsvRecord* record);
+
+  // Bytes of the input consumed so far.
+  uint64_t bytes_consumed() const { return consumed_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  // Makes at least one more byte available at at_; false at the end of the input or on a
+  // read error (error_ set).
+  bool Fill();
+  bool AtEnd() { return at_ == end_ && !Fill(); }
+  // The fields of one quoted field from just after its opening quote; false when the input
+  // ended inside it.
+  bool ReadQuoted(CsvRecord* record);
+  void ReadUnquoted();
+  void SkipByteOrderMark();
+  void MarkStops();
+  void Take(std::size_t count) {
+    at_ += count;
+    consumed_ += count;
+  }
+
+  int fd_ = -1;
+  char delimiter_;
+  std::size_t block_bytes_ = kBlockBytes;
+  bool stops_[256] = {};  // the bytes that end an unquoted field
+  std::vector<char> block_;
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
+  bool eof_ = false;
+  bool started_ = false;
+  int64_t line_ = 1;  // the line at_ is on
+  uint64_t consumed_ = 0;
+  std::string cells_;                // the current record's field bytes, end to end
+  std::vector<std::size_t> bounds_;  // where each field ends in cells_
+  std::string error_;
+};
+
+}  // namespace tessel::tabular
+
+#endif  // TESSEL_TOOLS_TABULAR_CSV_READER_H_

@@ -1,0 +1,268 @@
+#include "tabular/spell_assembler.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+
+#include "tabular/text_cells.h"
+
+namespace tessel::tabular {
+
+namespace {
+
+// The order column's number: blanks around it allowed, a decimal point too. False for a value
+// that is not a number, which then sorts after the numbered episodes, in file order.
+bool ReadOrder(std::string_view text, double* value) {
+  std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return false;
+  std::size_t end = text.find_last_not_of(" \t") + 1;
+  std::string number(text.substr(begin, end - begin));
+  char* stop = nullptr;
+  *value = std::strtod(number.c_str(), &stop);
+  return stop == number.c_str() + number.size() &&
+         number.find_first_not_of("0123456789.+-") == std::string::npos;
+}
+
+}  // namespace
+
+uint64_t SpellAssembler::SeenKeys::FindOrAdd(uint64_t hash, uint64_t place) {
+  if (hash == 0) hash = 1;  // 0 marks an empty slot
+  if ((used_ + 1) * 2 > slots_.size()) {
+    std::vector<std::pair<uint64_t, uint64_t>> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(1024, old.size() * 2), {0, 0});
+    used_ = 0;
+    for (const auto& slot : old) {
+      if (slot.first != 0) FindOrAdd(slot.first, slot.second);
+    }
+  }
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    if (slots_[i].first == hash) return slots_[i].second;
+    if (slots_[i].first == 0) {
+      slots_[i] = {hash, place};
+      ++used_;
+      return 0;
+    }
+  }
+}
+
+SpellAssembler::SpellAssembler(const MethodFields& fields, const TabularOptions& options,
+                               char delimiter)
+    : fields_(fields), options_(options), delimiter_(delimiter) {}
+
+bool SpellAssembler::StartInput(int input, const std::string& name,
+                                const std::vector<std::string>& header, std::string* error) {
+  if (!BuildColumnLayout(fields_, header, options_, &layout_, error)) return false;
+  // Each field's key, as the requests write it, made once per input rather than per row.
+  single_keys_.clear();
+  list_keys_.clear();
+  for (const ColumnLayout::Single& single : layout_.singles) {
+    single_keys_.emplace_back();
+    AppendJsonString(&single_keys_.back(), single.field);
+    single_keys_.back().push_back(':');
+  }
+  for (const ColumnLayout::List& list : layout_.lists) {
+    list_keys_.emplace_back();
+    AppendJsonString(&list_keys_.back(), list.field);
+    list_keys_.back().append(":[");
+  }
+  input_ = input;
+  if (input_names_.size() <= static_cast<std::size_t>(input)) input_names_.resize(input + 1);
+  input_names_[input] = name;
+  return true;
+}
+
+std::string SpellAssembler::Prefix(const CsvRecord& record) const {
+  std::string prefix;
+  auto cell = [&](int column) {
+    if (column >= 0 && static_cast<std::size_t>(column) < record.fields.size()) {
+      AppendCsvField(&prefix, record.fields[column], delimiter_);
+    }
+    prefix.push_back(delimiter_);
+  };
+  if (layout_.key_column >= 0) cell(layout_.key_column);
+  if (layout_.order_column >= 0) cell(layout_.order_column);
+  for (int column : layout_.keep_columns) cell(column);
+  return prefix;
+}
+
+void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) const {
+  std::string& out = episode->members;
+  out.clear();
+  episode->id.clear();
+  episode->has_order = false;
+  for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
+    out += single_keys_[i];
+    AppendJsonString(&out, record.fields[layout_.singles[i].column]);
+    out.push_back(',');
+  }
+  for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
+    const ColumnLayout::List& list = layout_.lists[l];
+    out += list_keys_[l];
+    // Blanks at the end are left out; a blank before a code keeps its place, so that the
+    // codes after it keep their positions (a blank first diagnosis must not make the second
+    // one primary).
+    std::size_t count = list.columns.size();
+    while (count > 0 && record.fields[list.columns[count - 1]].find_first_not_of(" \t") ==
+                            std::string_view::npos) {
+      --count;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) out.push_back(',');
+      AppendJsonString(&out, record.fields[list.columns[i]]);
+    }
+    out.append("],");
+  }
+  if (layout_.id_column >= 0) episode->id.assign(record.fields[layout_.id_column]);
+  if (layout_.order_column >= 0) {
+    episode->has_order = ReadOrder(record.fields[layout_.order_column], &episode->order);
+  }
+}
+
+void SpellAssembler::OpenUnit(std::string_view spell_id) {
+  open_ = true;
+  if (!spare_.empty()) {
+    unit_ = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    unit_ = SpellUnit();
+  }
+  unit_.spell_id.assign(spell_id);
+  episode_count_ = 0;
+}
+
+void SpellAssembler::Recycle(SpellUnit&& unit) {
+  if (spare_.size() >= kMaxSpare) return;
+  unit.spell_id.clear();
+  unit.request.clear();
+  unit.rows.clear();
+  unit.episode_ids.clear();
+  unit.episode_rows.clear();
+  spare_.push_back(std::move(unit));
+}
+
+void SpellAssembler::CloseUnit() {
+  if (!open_) return;
+  open_ = false;
+  if (episode_count_ > 0) {
+    auto end = episodes_.begin() + static_cast<std::ptrdiff_t>(episode_count_);
+    std::stable_sort(episodes_.begin(), end, [](const Episode& a, const Episode& b) {
+      if (a.has_order != b.has_order) return a.has_order;
+      return a.has_order && a.order < b.order;
+    });
+    std::string& request = unit_.request;
+    request = "{\"Group\":";
+    AppendJsonString(&request, fields_.name);
+    request += ",\"Spell\":{\"Id\":";
+    AppendJsonString(&request, unit_.spell_id);
+    request += ",\"Episodes\":[";
+    for (std::size_t i = 0; i < episode_count_; ++i) {
+      Episode& episode = episodes_[i];
+      std::string id = episode.id.empty() && layout_.id_column < 0 ? std::to_string(i + 1)
+                                                                   : episode.id;
+      if (i > 0) request.push_back(',');
+      request += "{\"Id\":";
+      AppendJsonString(&request, id);
+      request.push_back(',');
+      request += episode.members;
+      request.back() = '}';  // the last member's comma
+      unit_.rows[episode.row].episode = static_cast<int>(i);
+      unit_.episode_ids.push_back(std::move(id));
+      unit_.episode_rows.push_back(episode.row);
+    }
+    request += "]}}";
+  }
+  ready_.push_back(std::move(unit_));
+}
+
+void SpellAssembler::AddErrorRow(const CsvRecord& record, std::string error) {
+  if (!open_) {
+    OpenUnit("");
+    open_key_.clear();
+    open_grouped_ = false;
+  }
+  UnitRow row;
+  row.input = input_;
+  row.line = record.line;
+  row.error = std::move(error);
+  // The cells of a row that could not be read may be anywhere: none is repeated.
+  if (record.error.empty() && record.fields.size() == layout_.header_size) {
+    row.prefix = Prefix(record);
+  } else {
+    row.prefix.assign(layout_.keep_columns.size() + (layout_.key_column >= 0) +
+                          (layout_.order_column >= 0),
+                      delimiter_);
+  }
+  unit_.rows.push_back(std::move(row));
+  // Without a key such a row stands alone, like every row.
+  if (layout_.key_column < 0) CloseUnit();
+}
+
+void SpellAssembler::Add(const CsvRecord& record) {
+  ++rows_;
+  if (!record.error.empty()) {
+    AddErrorRow(record, record.error);
+    return;
+  }
+  if (record.fields.size() != layout_.header_size) {
+    AddErrorRow(record, "the row has " + std::to_string(record.fields.size()) +
+                            " fields, the header " + std::to_string(layout_.header_size));
+    return;
+  }
+  if (layout_.key_column < 0) {
+    OpenUnit(std::to_string(rows_));
+    open_grouped_ = true;
+  } else {
+    std::string_view key = record.fields[layout_.key_column];
+    if (key.find_first_not_of(" \t") == std::string_view::npos) {
+      AddErrorRow(record, "the spell key " + options_.spell_key + " is blank");
+      return;
+    }
+    if (!open_ || key != open_key_) {
+      CloseUnit();
+      OpenUnit(key);
+      open_key_.assign(key);
+      uint64_t first = seen_.FindOrAdd(std::hash<std::string_view>()(key),
+                                       Place(input_, record.line));
+      open_grouped_ = first == 0;
+      if (!open_grouped_) {
+        unit_.spell_id.clear();
+        int first_input = static_cast<int>(first >> 44);
+        int64_t first_line = static_cast<int64_t>(first & ((uint64_t{1} << 44) - 1));
+        std::string where = "line " + std::to_string(first_line);
+        if (first_input != input_ && static_cast<std::size_t>(first_input) < input_names_.size()) {
+          where += " of " + input_names_[first_input];
+        }
+        open_error_ = "the spell key " + std::string(key) +
+                      " came back after other keys (first seen on " + where +
+                      "); the input must be sorted by " + options_.spell_key;
+      }
+    }
+    if (!open_grouped_) {
+      AddErrorRow(record, open_error_);
+      return;
+    }
+  }
+  UnitRow row;
+  row.input = input_;
+  row.line = record.line;
+  row.prefix = Prefix(record);
+  if (episode_count_ == episodes_.size()) episodes_.emplace_back();
+  Episode& episode = episodes_[episode_count_++];
+  ReadEpisode(record, &episode);
+  episode.row = unit_.rows.size();
+  unit_.rows.push_back(std::move(row));
+  if (layout_.key_column < 0) CloseUnit();
+}
+
+void SpellAssembler::Finish() { CloseUnit(); }
+
+bool SpellAssembler::TakeUnit(SpellUnit* unit) {
+  if (ready_.empty()) return false;
+  *unit = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
+}  // namespace tessel::tabular

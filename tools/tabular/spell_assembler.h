@@ -1,0 +1,120 @@
+// Turns the rows of an extract into spells, each with the request text the plug-in groups.
+// With a spell key, rows with the same key standing together form one spell (extracts come
+// sorted by it); a key that comes back after another key is not grouped again: its rows are
+// error rows naming the line where the key was first seen. Without a key each row is a spell
+// of its own. Within a spell, episodes follow the order column's number where there is one,
+// otherwise file order. Rows that cannot be read travel with the spell they stand in, so that
+// every row keeps its place in input order. Keeps the open spell and, per key seen, 16 bytes.
+// Not thread-safe.
+#ifndef TESSEL_TOOLS_TABULAR_SPELL_ASSEMBLER_H_
+#define TESSEL_TOOLS_TABULAR_SPELL_ASSEMBLER_H_
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tabular/column_layout.h"
+#include "tabular/csv_reader.h"
+#include "tabular/method_fields.h"
+
+namespace tessel::tabular {
+
+// One input row as the tables need it back.
+struct UnitRow {
+  int input = 0;     // which input file
+  int64_t line = 0;  // the line it starts on
+  // The leading cells of its episodes.csv row (key, order and kept columns), each followed by
+  // the delimiter.
+  std::string prefix;
+  std::string error;  // why the row is not grouped; empty for a row grouped as an episode
+  int episode = -1;   // its place among the request's episodes
+};
+
+// What goes to the plug-in as one request, and the rows it answers for. A unit with an empty
+// request holds only rows that are not grouped.
+struct SpellUnit {
+  std::string spell_id;
+  std::string request;
+  std::vector<UnitRow> rows;  // in input order
+  std::vector<std::string> episode_ids;  // in request order
+  std::vector<std::size_t> episode_rows;  // the row of each episode, in request order
+};
+
+class SpellAssembler {
+ public:
+  // REQUIRES: `fields` and `options` outlive the assembler.
+  SpellAssembler(const MethodFields& fields, const TabularOptions& options, char delimiter);
+
+  // Starts input `input` (called `name` in messages) with its header row. False with *error
+  // set when the header does not give the method what it needs; the input's rows must then not
+  // be added.
+  bool StartInput(int input, const std::string& name, const std::vector<std::string>& header,
+                  std::string* error);
+
+  // Adds the next record of the current input.
+  void Add(const CsvRecord& record);
+  // Ends the last input: the open spell is complete.
+  void Finish();
+
+  // The next complete unit, in input order; false when none is ready.
+  bool TakeUnit(SpellUnit* unit);
+  // Takes back a unit that is done with, so that the next ones reuse its room.
+  void Recycle(SpellUnit&& unit);
+
+ private:
+  struct Episode {
+    std::string members;  // the episode's JSON members after its "Id", each with a comma
+    std::string id;       // from the Id column; empty when the position gives it
+    bool has_order = false;
+    double order = 0;
+    std::size_t row = 0;
+  };
+  // First line (and input) of each spell key seen, by the key's hash.
+  class SeenKeys {
+   public:
+    // The place of `key` if it was seen before; otherwise records `place` and returns 0.
+    uint64_t FindOrAdd(uint64_t hash, uint64_t place);
+
+   private:
+    std::vector<std::pair<uint64_t, uint64_t>> slots_;
+    std::size_t used_ = 0;
+  };
+
+  void AddErrorRow(const CsvRecord& record, std::string error);
+  void OpenUnit(std::string_view spell_id);
+  void CloseUnit();
+  std::string Prefix(const CsvRecord& record) const;
+  void ReadEpisode(const CsvRecord& record, Episode* episode) const;
+  static uint64_t Place(int input, int64_t line) {
+    return (static_cast<uint64_t>(input) << 44) | static_cast<uint64_t>(line);
+  }
+
+  const MethodFields& fields_;
+  const TabularOptions& options_;
+  const char delimiter_;
+  ColumnLayout layout_;
+  std::vector<std::string> single_keys_;  // "Name": for each single of the layout
+  std::vector<std::string> list_keys_;    // "Name":[ for each list
+  int input_ = 0;
+  std::vector<std::string> input_names_;
+  uint64_t rows_ = 0;  // data rows so far, for the Id of spells without a key
+
+  bool open_ = false;        // a unit is being filled
+  bool open_grouped_ = false;  // ... and its rows are grouped (not a key that came back)
+  std::string open_key_;
+  std::string open_error_;  // for the rows of a key that came back
+  SpellUnit unit_;
+  // The open spell's episodes are the first episode_count_; the rest keep their room.
+  std::vector<Episode> episodes_;
+  std::size_t episode_count_ = 0;
+  static constexpr std::size_t kMaxSpare = 4096;
+  std::vector<SpellUnit> spare_;
+  SeenKeys seen_;
+  std::deque<SpellUnit> ready_;
+};
+
+}  // namespace tessel::tabular
+
+#endif  // TESSEL_TOOLS_TABULAR_SPELL_ASSEMBLER_H_

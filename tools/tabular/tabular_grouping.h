@@ -1,0 +1,72 @@
+// The tabular layer as one object, for any front end that groups extracts (the tessel
+// command, and bindings for other languages): schema text and options in; per input its
+// header, then its records; out come units, each with the request text for the plug-in;
+// each unit's answer text goes back in and comes out as rows of the CSV tables. It holds no
+// global state and never calls the plug-in itself, so the caller decides how requests are
+// grouped (in this process, in workers, elsewhere). Not thread-safe.
+#ifndef TESSEL_TOOLS_TABULAR_TABULAR_GROUPING_H_
+#define TESSEL_TOOLS_TABULAR_TABULAR_GROUPING_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tabular/answer_tables.h"
+#include "tabular/column_layout.h"
+#include "tabular/csv_reader.h"
+#include "tabular/method_fields.h"
+#include "tabular/spell_assembler.h"
+
+namespace tessel::tabular {
+
+class TabularGrouping {
+ public:
+  // False with *error set when the schema lacks the method, or the options do not suit it (a
+  // method of several episodes needs a spell key). `input_names` name the inputs in messages
+  // and in errors.csv.
+  static std::unique_ptr<TabularGrouping> Create(std::string_view schema, TabularOptions options,
+                                                 char delimiter,
+                                                 std::vector<std::string> input_names,
+                                                 std::string* error);
+
+  // Checks a header without starting an input: the errors a run would stop on, found before
+  // anything is grouped.
+  bool CheckHeader(const CsvRecord& header, std::string* error) const;
+
+  // Starts input `input` (an index into the input names) with its header record.
+  bool StartInput(int input, const CsvRecord& header, std::string* error);
+  void AddRecord(const CsvRecord& record) { assembler_.Add(record); }
+  // After the last record of the last input.
+  void Finish() { assembler_.Finish(); }
+  // The next unit ready for grouping, in input order. A unit with an empty request holds only
+  // rows that are not grouped; its answer is not looked at.
+  bool NextUnit(SpellUnit* unit) { return assembler_.TakeUnit(unit); }
+  // Gives back a unit whose answer has been added, so that later units reuse its room.
+  void Recycle(SpellUnit&& unit) { assembler_.Recycle(std::move(unit)); }
+
+  const MethodFields& fields() const { return fields_; }
+  bool has_spells() const { return tables_->has_spells(); }
+  void Headers(TableText* out) const { tables_->Headers(out); }
+  void AddAnswer(const SpellUnit& unit, std::string_view answer, TableText* out) {
+    tables_->Add(unit, answer, out);
+  }
+  // What the last AddAnswer read of its answer, for counting it.
+  const AnswerDigest& last_digest() const { return tables_->digest(); }
+
+ private:
+  TabularGrouping(MethodFields fields, TabularOptions options, char delimiter,
+                  std::vector<std::string> input_names);
+
+  static std::vector<std::string> HeaderNames(const CsvRecord& header);
+
+  const MethodFields fields_;
+  const TabularOptions options_;
+  const std::vector<std::string> input_names_;
+  SpellAssembler assembler_;
+  std::unique_ptr<AnswerTables> tables_;
+};
+
+}  // namespace tessel::tabular
+
+#endif  // TESSEL_TOOLS_TABULAR_TABULAR_GROUPING_H_

@@ -1,0 +1,22 @@
+// The two ways the tabular layer writes a text: as a JSON string for the plug-in's reader, and
+// as a CSV field for the tables. Both keep every byte: JSON escapes only what its grammar
+// forbids inside a string (the quote, the reverse solidus, bytes below 0x20), so that bytes
+// that are not UTF-8 reach the plug-in, and come back in its answers, as they were.
+#ifndef TESSEL_TOOLS_TABULAR_TEXT_CELLS_H_
+#define TESSEL_TOOLS_TABULAR_TEXT_CELLS_H_
+
+#include <string>
+#include <string_view>
+
+namespace tessel::tabular {
+
+// Appends `text` as a JSON string, quotes included.
+void AppendJsonString(std::string* out, std::string_view text);
+
+// Appends `text` as one CSV field: quoted (with doubled quotes) when it holds the delimiter, a
+// quote or a line end, or starts with a byte-order mark, so that a reader gets it back as is.
+void AppendCsvField(std::string* out, std::string_view text, char delimiter);
+
+}  // namespace tessel::tabular
+
+#endif  // TESSEL_TOOLS_TABULAR_TEXT_CELLS_H_
