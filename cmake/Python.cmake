@@ -1,7 +1,8 @@
-# The Python package's tests. Debian's own python3 carries pandas, dask, distributed and pytest
+# The Python tests: the package's, and the workbench page's in headless Chromium. Debian's own
+# python3 carries pandas, dask, distributed, pytest and selenium
 # (scripts/install-deps.sh installs them), but another python3 may stand first on PATH without
 # them, so each candidate is asked for the modules and the first that has all of them is used.
-set(TESSEL_PYTHON_MODULES pandas dask distributed pytest)
+set(TESSEL_PYTHON_MODULES pandas dask distributed pytest selenium)
 set(TESSEL_PYTHON "" CACHE FILEPATH "The python3 that runs the Python package's tests")
 
 function(tessel_python_has_modules interpreter result)
@@ -46,7 +47,20 @@ if(TARGET tessel_tabular)
   install(TARGETS tessel_tabular_capi LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
-if(TESSEL_SANITIZE OR NOT TESSEL_BUILD_TESTS)
+if(NOT TESSEL_BUILD_TESTS)
+  return()
+endif()
+
+# The workbench page drives a `tessel serve` process, so it runs in the sanitizer build too.
+if(TESSEL_PYTHON)
+  add_test(NAME workbench_browser
+           COMMAND ${TESSEL_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/workbench_test.py)
+  set_tests_properties(workbench_browser PROPERTIES
+    ENVIRONMENT "TESSEL_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
+    SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
+
+if(TESSEL_SANITIZE)
   # A sanitized plug-in needs the sanitizer runtime loaded first, which a Python process lacks.
   return()
 endif()
@@ -70,3 +84,4 @@ add_test(NAME python_tests
 set_tests_properties(python_tests PROPERTIES
   ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/python;TESSEL_BUILD_DIR=${CMAKE_BINARY_DIR};TESSEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
   TIMEOUT 600)
+
