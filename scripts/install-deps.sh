@@ -5,6 +5,9 @@ set -euo pipefail
 
 packages=(g++ clang cmake make rapidjson-dev libboost1.81-dev googletest libgtest-dev
           libbenchmark-dev libclang-rt-14-dev llvm libcli11-dev
+          # the Python package and its tests, with Debian's own python3
+          python3 python3-pandas python3-dask python3-distributed python3-pytest python3-pip
+          python3-setuptools python3-venv
           # the install and package tests: dependencies from the binaries, pkg-config, man
           dpkg-dev file pkgconf groff-base
           # the workbench's browser test (headless Chromium driven through Selenium) and the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "growing_call.h"
 #include "tessel/tessel.h"
 
 namespace tessel::tools {
@@ -41,19 +42,7 @@ class PluginLibrary {
   // fits, and returns the text's length (the text is buffer.data(), NUL-terminated).
   template <typename Call>
   std::size_t CallGrowing(std::vector<char>& buffer, Call call) const {
-    // The plug-in answers nothing into a buffer below its minimum, which would look like an
-    // empty answer rather than one that did not fit.
-    constexpr std::size_t kMinimumCapacity = 256;
-    if (buffer.size() < kMinimumCapacity) buffer.resize(kMinimumCapacity);
-    for (;;) {
-      int32_t count = call(buffer.data(), buffer.size());
-      if (count <= 0) return 0;
-      std::size_t needed = static_cast<std::size_t>(count);
-      // A count below the capacity is the text plus its NUL; a count equal to the capacity may
-      // be a text cut by one byte, so it is asked again with room to spare.
-      if (needed < buffer.size()) return needed - 1;
-      buffer.resize(needed + 2);
-    }
+    return tools::CallGrowing(buffer, call);
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,11 @@
 namespace tessel::testing {
 namespace {
 
-constexpr const char* kChromium = "/usr/bin/chromium";
+// The browser: $TESSEL_CHROMIUM, else Debian's.
+const char* Chromium() {
+  const char* setting = std::getenv("TESSEL_CHROMIUM");
+  return setting && *setting ? setting : "/usr/bin/chromium";
+}
 
 std::string Thousands(uint64_t value) {
   std::string digits = std::to_string(value);
@@ -101,10 +106,11 @@ TEST_F(RunReportTest, IsOneFileAndShowsTheRunsTextsAsText) {
 }
 
 TEST_F(RunReportTest, ChromiumShowsItWithoutAScriptError) {
-  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << kChromium << " is not installed";
+  const char* chromium = Chromium();
+  if (access(chromium, X_OK) != 0) GTEST_SKIP() << chromium << " is not installed";
   std::string profile = MakeScratchDir("chromium-profile");
   std::vector<std::string> words = {
-      kChromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+      chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       "--user-data-dir=" + profile, "--enable-logging=stderr", "--v=0", "--dump-dom",
       "file://" + dir_ + "report.html"};

@@ -49,6 +49,15 @@ def example(file_name, spell_id):
     raise KeyError(spell_id)
 
 
+def _program(setting, name):
+    """A browser program: the environment's setting, else the one on PATH, else Debian's."""
+    return os.environ.get(setting) or shutil.which(name) or "/usr/bin/" + name
+
+
+CHROMIUM = _program("TESSEL_CHROMIUM", "chromium")
+CHROMEDRIVER = _program("TESSEL_CHROMEDRIVER", "chromedriver")
+
+
 class Browser:
     """Headless Chromium through chromedriver, with a profile of its own that is removed after."""
 
@@ -57,7 +66,7 @@ class Browser:
         from selenium.webdriver.chrome.service import Service as DriverService
         self.profile = tempfile.mkdtemp(prefix="tessel-chromium-")
         options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
+        options.binary_location = CHROMIUM
         for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
                      "--no-proxy-server", "--user-data-dir=" + self.profile,
@@ -65,7 +74,7 @@ class Browser:
             options.add_argument(flag)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
-        self.driver = webdriver.Chrome(service=DriverService("/usr/bin/chromedriver"), options=options)
+        self.driver = webdriver.Chrome(service=DriverService(CHROMEDRIVER), options=options)
         self.driver.set_window_size(width, height)
 
     def close(self):
@@ -80,4 +89,4 @@ def have_browser():
         import selenium  # noqa: F401
     except ImportError:
         return False
-    return os.path.exists("/usr/bin/chromium") and os.path.exists("/usr/bin/chromedriver")
+    return os.path.exists(CHROMIUM) and os.path.exists(CHROMEDRIVER)
