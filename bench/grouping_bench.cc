@@ -8,7 +8,11 @@
 //   command/jobs:N   `tessel group --jobs N` over a whole workload file, start-up and table
 //                    preparation included, as a user runs it;
 //   csv_command/jobs:N  the same spells as a CSV extract through `tessel group --csv`, tables
-//                    written, for --jobs 1 and all cores.
+//                    written, for --jobs 1 and all cores;
+//   floor/EM-long, group/EM-long
+//                    one emergency attendance whose investigation and treatment lists each
+//                    hold --long_list codes (10,000 by default), valid codes of the sample
+//                    tables in turn: the pair look-up must cost about what reading it costs.
 //
 // At the end it prints the grouping cost as a multiple of the floor for each method, and the
 // speed-up of --jobs N over --jobs 1 with the processor time all its processes spent as a
@@ -16,7 +20,8 @@
 // the machine slows every figure and adds to the processor time of many jobs). The workloads are the JSON Lines files of make_workload
 // (bench/run.sh makes them); each method's file is <workloads>/<METHOD>.jsonl.
 //
-//   grouping_bench [--workloads=DIR] [--requests=N] [--command_file=NAME] [benchmark flags]
+//   grouping_bench [--workloads=DIR] [--requests=N] [--command_file=NAME] [--long_list=N]
+//                  [benchmark flags]
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -49,12 +54,15 @@ using ProcessFn = int32_t (*)(int32_t, const char*, char*, size_t);
 using PrepareFn = bool (*)(const char*);
 
 const char* const kMethods[] = {"APC", "NAC", "EM", "ACC", "PCC", "NCC", "NRD"};
+// The workloads whose cost against the floor is printed: the methods, then the long attendance.
+const char* const kRatioNames[] = {"APC", "NAC", "EM", "ACC", "PCC", "NCC", "NRD", "EM-long"};
 
 struct Settings {
   std::string build = TESSEL_BENCH_BUILD_DIR;
   std::string workloads = std::string(TESSEL_BENCH_BUILD_DIR) + "/bench-data";
   std::size_t requests = 20000;  // per method, held in memory for the in-process benchmarks
   std::string command_file = "APC.jsonl";
+  std::size_t long_list = 10000;  // codes in each list of the long emergency attendance
 };
 
 Settings& TheSettings() {
@@ -202,6 +210,41 @@ void BM_Command(benchmark::State& state, std::string file, std::size_t lines,
   state.counters["load"] = LoadAverage();
 }
 
+// The codes of one validation list of the plain sample tables, in file order, so that the
+// long attendance passes validation and reaches the pair look-up.
+std::vector<std::string> ValidCodes(const std::string& build, const std::string& list) {
+  std::vector<std::string> codes;
+  std::ifstream in(build + "/sample-plain/ValidationLists.csv");
+  const std::string prefix = list + ",";
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, prefix.size(), prefix) == 0) codes.push_back(line.substr(prefix.size()));
+  }
+  return codes;
+}
+
+// A JSON array of `count` codes taken from `codes` in turn, so every code recurs many times,
+// as in the attendances that once stalled a run.
+std::string CodeArray(const std::vector<std::string>& codes, std::size_t count) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) out += ",";
+    out += "\"" + codes[i % codes.size()] + "\"";
+  }
+  return out + "]";
+}
+
+// One emergency attendance with long investigation and treatment lists of valid codes; empty
+// when the sample tables cannot be read.
+std::string LongAttendance(const std::string& build, std::size_t count) {
+  std::vector<std::string> investigations = ValidCodes(build, "Invest");
+  std::vector<std::string> treatments = ValidCodes(build, "Treat");
+  if (investigations.empty() || treatments.empty()) return {};
+  return R"({"Group":"EM","Spell":{"Id":"L1","Episodes":[{"Id":"1","Age":"34","AEPatGroup":"60",)"
+         R"("Invest":)" + CodeArray(investigations, count) + R"(,"Treat":)" +
+         CodeArray(treatments, count) + "}]}}";
+}
+
 int AvailableCores() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
@@ -236,13 +279,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void PrintRatios() const {
     std::printf("\nGrouping cost against the floor (same requests, same run):\n");
-    std::printf("  %-6s %14s %14s %12s\n", "method", "floor spells/s", "group spells/s",
+    std::printf("  %-7s %14s %14s %12s\n", "method", "floor spells/s", "group spells/s",
                 "cost x floor");
-    for (const char* method : kMethods) {
+    for (const char* method : kRatioNames) {
       double floor = Rate(std::string("floor/") + method);
       double group = Rate(std::string("group/") + method);
       if (floor <= 0 || group <= 0) continue;
-      std::printf("  %-6s %14.0f %14.0f %12.1f\n", method, floor, group, floor / group);
+      std::printf("  %-7s %14.0f %14.0f %12.1f\n", method, floor, group, floor / group);
     }
     std::map<int, double> by_jobs;
     const std::string prefix = "command/jobs:";
@@ -326,6 +369,10 @@ int Main(int argc, char** argv) {
     std::string value;
     if (take("--workloads=", &settings.workloads)) continue;
     if (take("--command_file=", &settings.command_file)) continue;
+    if (take("--long_list=", &value)) {
+      settings.long_list = std::strtoull(value.c_str(), nullptr, 10);
+      continue;
+    }
     if (take("--requests=", &value)) {
       settings.requests = std::strtoull(value.c_str(), nullptr, 10);
       continue;
@@ -350,6 +397,13 @@ int Main(int argc, char** argv) {
     // Floor and grouping of one method run back to back, so that they see the same machine.
     benchmark::RegisterBenchmark((std::string("floor/") + method).c_str(), BM_Floor, held);
     benchmark::RegisterBenchmark((std::string("group/") + method).c_str(), BM_Group, held);
+  }
+  std::string attendance = LongAttendance(settings.build, settings.long_list);
+  if (!attendance.empty()) {
+    requests["EM-long"] = {attendance};
+    const std::vector<std::string>* held = &requests["EM-long"];
+    benchmark::RegisterBenchmark("floor/EM-long", BM_Floor, held);
+    benchmark::RegisterBenchmark("group/EM-long", BM_Group, held);
   }
   std::string command_path = settings.workloads + "/" + settings.command_file;
   std::size_t command_lines = CountLines(command_path);
