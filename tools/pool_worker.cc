@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "pool_protocol.h"
+#include "raw_buffer.h"
+#include "request_answer.h"
 #include "run_summary.h"
 #include "summary_codec.h"
 
@@ -90,7 +92,7 @@ class BatchAnswers {
 [[noreturn]] void ServeAsWorker(const PluginLibrary& plugin, WorkerSlots slots, int in_fd,
                                 int out_fd, uint64_t* current_request, bool count_summary) {
   RunSummary summary;
-  std::vector<char> answer(64 * 1024);
+  RawBuffer answer;
   std::string text;  // requests that came through the pipe
   for (;;) {
     BatchHeader header;
@@ -113,14 +115,10 @@ class BatchAnswers {
       if (!newline) _exit(kProtocolFault);
       *newline = '\0';  // the plug-in reads a NUL-terminated text
       __atomic_store_n(current_request, header.first_seq + i, __ATOMIC_RELAXED);
-      std::size_t length = plugin.CallGrowing(answer, [&](char* data, std::size_t capacity) {
-        return plugin.Process(0, line, data, capacity);
-      });
+      const std::string_view request(line, static_cast<std::size_t>(newline - line));
+      std::size_t length = AnswerRequest(plugin, request, &answer);
       answers.Add(std::string_view(answer.data(), length), i + 1 < header.count);
-      if (count_summary) {
-        summary.Add(std::string_view(line, newline - line),
-                    std::string_view(answer.data(), length));
-      }
+      if (count_summary) summary.Add(request, std::string_view(answer.data(), length));
       line = newline + 1;
     }
     answers.End();
