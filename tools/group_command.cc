@@ -15,6 +15,7 @@
 #include "available_cores.h"
 #include "csv_grouping.h"
 #include "line_source.h"
+#include "output_guard.h"
 #include "plugin_library.h"
 #include "prepare_outcome.h"
 #include "prepared_plugin.h"
@@ -192,6 +193,11 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
   LineSource lines(inputs_);
   if (!csv_ && !lines.CheckInputs(&error)) {
     std::cerr << "tessel group: " << error << "\n";
+    return 1;
+  }
+  const std::string loop = OutputThatIsAnInput(inputs_, output_, summary_path_);
+  if (!loop.empty()) {
+    std::cerr << "tessel group: " << loop << "\n";
     return 1;
   }
   PluginLibrary plugin;
