@@ -296,9 +296,16 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
   if (!quiet_) std::cerr << SummaryText(summary, seconds, jobs);
   const std::string json = SummaryJson(summary, seconds, jobs);
   if (summary_file) {
-    bool written = std::fwrite(json.data(), 1, json.size(), summary_file) == json.size();
-    if (std::fclose(summary_file) != 0 || !written) {
-      std::cerr << "tessel group: cannot write " << summary_path_ << "\n";
+    // The first failure's reason: a full disk shows at the write or only at the flush.
+    int reason = 0;
+    if (std::fwrite(json.data(), 1, json.size(), summary_file) != json.size() ||
+        std::fflush(summary_file) != 0) {
+      reason = errno;
+    }
+    if (std::fclose(summary_file) != 0 && reason == 0) reason = errno;
+    if (reason != 0) {
+      std::cerr << "tessel group: cannot write the summary to " << summary_path_ << ": "
+                << std::strerror(reason) << "\n";
       return 1;
     }
   }
