@@ -195,9 +195,8 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
-  const std::string loop = OutputThatIsAnInput(inputs_, output_, summary_path_);
-  if (!loop.empty()) {
-    std::cerr << "tessel group: " << loop << "\n";
+  if (!OutputsAreNotInputs(inputs_, output_, summary_path_, &error)) {
+    std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
   PluginLibrary plugin;

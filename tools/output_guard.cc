@@ -28,24 +28,28 @@ std::string SameAsInput(const struct stat& output_info, const std::vector<std::s
 
 }  // namespace
 
-std::string OutputThatIsAnInput(const std::vector<std::string>& given_inputs,
-                                const std::string& output, const std::string& summary) {
+bool OutputsAreNotInputs(const std::vector<std::string>& given_inputs, const std::string& output,
+                         const std::string& summary, std::string* error) {
   const std::vector<std::string> inputs =
       given_inputs.empty() ? std::vector<std::string>{"-"} : given_inputs;
   struct stat info;
   if (StatusOf(output, STDOUT_FILENO, &info)) {
     std::string input = SameAsInput(info, inputs);
     if (!input.empty()) {
-      return (output == "-" ? std::string("standard output") : "the output " + output) +
-             " is also the input " + input;
+      *error = (output == "-" ? std::string("standard output") : "the output " + output) +
+               " is also the input " + input;
+      return false;
     }
   }
   // The summary is always a named file, "-" included.
   if (!summary.empty() && stat(summary.c_str(), &info) == 0) {
     std::string input = SameAsInput(info, inputs);
-    if (!input.empty()) return "the summary " + summary + " is also the input " + input;
+    if (!input.empty()) {
+      *error = "the summary " + summary + " is also the input " + input;
+      return false;
+    }
   }
-  return "";
+  return true;
 }
 
 }  // namespace tessel::tools

@@ -10,12 +10,12 @@
 
 namespace tessel::tools {
 
-// A message for a person when an output is one of the inputs, else "". `inputs` as the
-// command takes them ("-" is standard input; none means standard input); `output` "-" for
-// standard output; `summary` "" for none. Reads only file status: call it before anything is
-// opened for writing.
-std::string OutputThatIsAnInput(const std::vector<std::string>& inputs,
-                                const std::string& output, const std::string& summary);
+// False with `*error` set ("standard output is also the input in.jsonl") when an output is one
+// of the inputs. `inputs` as the command takes them ("-" is standard input; none means
+// standard input); `output` "-" for standard output; `summary` "" for none. Reads only file
+// status: call it before anything is opened for writing.
+bool OutputsAreNotInputs(const std::vector<std::string>& inputs, const std::string& output,
+                         const std::string& summary, std::string* error);
 
 }  // namespace tessel::tools
 
