@@ -145,9 +145,7 @@ void CheckGrowingAnswers(const std::vector<ExpectedLine>& lines, uint8_t seed) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   state = new State;
   std::atexit([] { delete state; });
-  if (!CS_Prepare(tessel::fuzz::SampleFolder().c_str())) {
-    Fail("the sample tables do not prepare every method");
-  }
+  tessel::fuzz::PrepareSampleTables();
   return 0;
 }
 

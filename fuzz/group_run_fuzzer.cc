@@ -180,9 +180,7 @@ RunSummary ThroughTheCodec(const RunSummary& share) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   state = new State;
   std::atexit([] { delete state; });
-  if (!CS_Prepare(tessel::fuzz::SampleFolder().c_str())) {
-    Fail("the sample tables do not prepare every method");
-  }
+  tessel::fuzz::PrepareSampleTables();
   // The plug-in is linked in: its exports serve as those a host would have resolved.
   state->plugin.Process = &CS_Process;
   state->examples = tessel::fuzz::ExampleRequests();
