@@ -96,8 +96,10 @@ std::vector<std::string> LiteralRequests(std::string_view body) {
 }
 
 // Three bytes per run: `kind` picks an example request, a text that is no request, one that
-// holds a NUL, or a nesting `size` * 64 deep; `copies` + 1 copies of it follow, each example
-// padded with `size` * 256 blanks so that few lines fill a batch's bytes.
+// holds a NUL, a nesting `size` * 64 deep, or an example asking for its episodes' "HRG"
+// `size` * 64 times over, whose answer outgrows a worker's answer part; `copies` + 1 copies of
+// it follow, each plain example padded with `size` * 256 blanks so that few lines fill a
+// batch's bytes.
 std::vector<std::string> ShapedRequests(std::string_view body) {
   std::vector<std::string> requests;
   std::size_t total = 0;
@@ -106,21 +108,28 @@ std::vector<std::string> ShapedRequests(std::string_view body) {
     const std::size_t copies = static_cast<uint8_t>(body[i + 1]) + std::size_t{1};
     const std::size_t size = static_cast<uint8_t>(body[i + 2]);
     std::string text;
-    switch (kind % 5) {
+    switch (kind % 6) {
       case 0:
-        text = state->examples[kind / 5 % state->examples.size()];
+        text = state->examples[kind / 6 % state->examples.size()];
         text.insert(1, size * 256, ' ');
         break;
       case 1:
         text = kind & 0x80 ? "" : "not a request";
         break;
       case 2:
-        text = state->examples[kind / 5 % state->examples.size()];
+        text = state->examples[kind / 6 % state->examples.size()];
         text.insert(text.size() / 2, 1, '\0');
         break;
       case 3:
         text = std::string(size * 64, '[') + std::string(size * 64, ']');
         break;
+      case 4: {
+        text = state->examples[kind / 6 % state->examples.size()];
+        std::string names = R"(,"ExtraEpisodeItems":["HRG")";
+        for (std::size_t n = 1; n < size * 64; ++n) names += R"(,"HRG")";
+        text.insert(text.size() - 1, names + "]");
+        break;
+      }
       default:
         text = std::string(size * 64 * 5, ' ');
         for (std::size_t d = 0; d < size * 64; ++d) text.replace(d * 5, 5, "{\"a\":");
