@@ -38,7 +38,8 @@ using tessel::fuzz::Fail;
 using tessel::tools::RequestSource;
 using tessel::tools::RunSummary;
 
-constexpr std::size_t kMaxRequests = 1500;
+// Enough for batches to grow past their first size of lines with two or three workers.
+constexpr std::size_t kMaxRequests = 5000;
 constexpr std::size_t kMaxShapedBytes = 3 * tessel::tools::WorkerPool::kBatchBytes;
 
 struct State {
