@@ -195,7 +195,11 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
-  if (!OutputsAreNotInputs(inputs_, output_, summary_path_, &error)) {
+  // CSV runs write answer lines only when asked to.
+  const std::string answers = output_.empty() ? (csv_ ? "" : "-") : output_;
+  if (!OutputsAreNotInputs(inputs_, answers,
+                           {{"the summary", summary_path_}, {"the report", report_path_}},
+                           &error)) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }

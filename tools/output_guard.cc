@@ -28,24 +28,24 @@ std::string SameAsInput(const struct stat& output_info, const std::vector<std::s
 
 }  // namespace
 
-bool OutputsAreNotInputs(const std::vector<std::string>& given_inputs, const std::string& output,
-                         const std::string& summary, std::string* error) {
+bool OutputsAreNotInputs(const std::vector<std::string>& given_inputs, const std::string& answers,
+                         const std::vector<OutputFile>& files, std::string* error) {
   const std::vector<std::string> inputs =
       given_inputs.empty() ? std::vector<std::string>{"-"} : given_inputs;
   struct stat info;
-  if (StatusOf(output, STDOUT_FILENO, &info)) {
+  if (!answers.empty() && StatusOf(answers, STDOUT_FILENO, &info)) {
     std::string input = SameAsInput(info, inputs);
     if (!input.empty()) {
-      *error = (output == "-" ? std::string("standard output") : "the output " + output) +
+      *error = (answers == "-" ? std::string("standard output") : "the output " + answers) +
                " is also the input " + input;
       return false;
     }
   }
-  // The summary is always a named file, "-" included.
-  if (!summary.empty() && stat(summary.c_str(), &info) == 0) {
+  for (const OutputFile& file : files) {
+    if (file.path.empty() || stat(file.path.c_str(), &info) != 0) continue;
     std::string input = SameAsInput(info, inputs);
     if (!input.empty()) {
-      *error = "the summary " + summary + " is also the input " + input;
+      *error = file.what + " " + file.path + " is also the input " + input;
       return false;
     }
   }

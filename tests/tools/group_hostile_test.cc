@@ -159,8 +159,8 @@ ShellResult RunShell(const std::string& command_line, const std::string& err_pat
   return result;
 }
 
-// `-o` naming an input used to empty it before it was read, and `>>` onto an input made the
-// run read its own answers until the disk was full.
+// `-o` (or a summary or report file) naming an input used to empty it before it was read, and
+// `>>` onto an input made the run read its own answers until the disk was full.
 TEST(GroupHostileTest, AnOutputThatIsAnInputIsRefused) {
   const std::string dir = MakeScratchDir("in-is-out");
   const std::string input = dir + "in.jsonl";
@@ -176,6 +176,8 @@ TEST(GroupHostileTest, AnOutputThatIsAnInputIsRefused) {
        "tessel group: the output " + input + " is also the input " + input + "\n"},
       {"--summary an input", group + "--summary '" + input + "' '" + input + "'",
        "tessel group: the summary " + input + " is also the input " + input + "\n"},
+      {"--report an input", group + "--report '" + input + "' '" + input + "'",
+       "tessel group: the report " + input + " is also the input " + input + "\n"},
       {"-o a link to an input", group + "-o '" + dir + "link.jsonl' '" + input + "'",
        "tessel group: the output " + dir + "link.jsonl is also the input " + input + "\n"},
       {"-o another name of an input", group + "-o '" + dir + "hard.jsonl' '" + input + "'",
