@@ -8,7 +8,15 @@
 //   command/jobs:N   `tessel group --jobs N` over a whole workload file, start-up and table
 //                    preparation included, as a user runs it;
 //   csv_command/jobs:N  the same spells as a CSV extract through `tessel group --csv`, tables
-//                    written, for --jobs 1 and all cores.
+//                    written, for --jobs 1 and all cores;
+//   floor/EM-long, group/EM-long
+//                    one emergency attendance whose investigation and treatment lists each
+//                    hold --long_list codes (10,000 by default), valid codes of the sample
+//                    tables in turn: the pair look-up must cost about what reading it costs;
+//   memory/jobs:N    the largest process of `tessel group --jobs N` over one admitted spell
+//                    of --long_spell episodes (100,000 by default, 33 MB on its line),
+//                    less that of the same command over one ordinary spell, as a multiple of
+//                    the line's size: what holding and grouping one long line costs.
 //
 // At the end it prints the grouping cost as a multiple of the floor for each method, and the
 // speed-up of --jobs N over --jobs 1 with the processor time all its processes spent as a
@@ -16,7 +24,8 @@
 // the machine slows every figure and adds to the processor time of many jobs). The workloads are the JSON Lines files of make_workload
 // (bench/run.sh makes them); each method's file is <workloads>/<METHOD>.jsonl.
 //
-//   grouping_bench [--workloads=DIR] [--requests=N] [--command_file=NAME] [benchmark flags]
+//   grouping_bench [--workloads=DIR] [--requests=N] [--command_file=NAME] [--long_list=N]
+//                  [--long_spell=N] [benchmark flags]
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -49,12 +58,16 @@ using ProcessFn = int32_t (*)(int32_t, const char*, char*, size_t);
 using PrepareFn = bool (*)(const char*);
 
 const char* const kMethods[] = {"APC", "NAC", "EM", "ACC", "PCC", "NCC", "NRD"};
+// The workloads whose cost against the floor is printed: the methods, then the long attendance.
+const char* const kRatioNames[] = {"APC", "NAC", "EM", "ACC", "PCC", "NCC", "NRD", "EM-long"};
 
 struct Settings {
   std::string build = TESSEL_BENCH_BUILD_DIR;
   std::string workloads = std::string(TESSEL_BENCH_BUILD_DIR) + "/bench-data";
   std::size_t requests = 20000;  // per method, held in memory for the in-process benchmarks
   std::string command_file = "APC.jsonl";
+  std::size_t long_list = 10000;  // codes in each list of the long emergency attendance
+  std::size_t long_spell = 100000;  // episodes of the long admitted spell
 };
 
 Settings& TheSettings() {
@@ -202,6 +215,160 @@ void BM_Command(benchmark::State& state, std::string file, std::size_t lines,
   state.counters["load"] = LoadAverage();
 }
 
+// The codes of one validation list of the plain sample tables, in file order, so that the
+// long attendance passes validation and reaches the pair look-up.
+std::vector<std::string> ValidCodes(const std::string& build, const std::string& list) {
+  std::vector<std::string> codes;
+  std::ifstream in(build + "/sample-plain/ValidationLists.csv");
+  const std::string prefix = list + ",";
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, prefix.size(), prefix) == 0) codes.push_back(line.substr(prefix.size()));
+  }
+  return codes;
+}
+
+// A JSON array of `count` codes taken from `codes` in turn, so every code recurs many times,
+// as in the attendances that once stalled a run.
+std::string CodeArray(const std::vector<std::string>& codes, std::size_t count) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) out += ",";
+    out += "\"" + codes[i % codes.size()] + "\"";
+  }
+  return out + "]";
+}
+
+// One emergency attendance with long investigation and treatment lists of valid codes; empty
+// when the sample tables cannot be read.
+std::string LongAttendance(const std::string& build, std::size_t count) {
+  std::vector<std::string> investigations = ValidCodes(build, "Invest");
+  std::vector<std::string> treatments = ValidCodes(build, "Treat");
+  if (investigations.empty() || treatments.empty()) return {};
+  return R"({"Group":"EM","Spell":{"Id":"L1","Episodes":[{"Id":"1","Age":"34","AEPatGroup":"60",)"
+         R"("Invest":)" + CodeArray(investigations, count) + R"(,"Treat":)" +
+         CodeArray(treatments, count) + "}]}}";
+}
+
+// The members of each episode of a spell request but its "Id", as JSON text that follows a
+// first member: ,"PROCODET":"R81X",... Empty when the request has another shape.
+std::vector<std::string> EpisodeBodies(const std::string& request) {
+  std::vector<std::string> bodies;
+  rapidjson::Document document;
+  document.Parse(request.c_str(), request.size());
+  if (!document.IsObject() || !document.HasMember("Spell")) return bodies;
+  const rapidjson::Value& spell = document["Spell"];
+  if (!spell.IsObject() || !spell.HasMember("Episodes") || !spell["Episodes"].IsArray()) {
+    return bodies;
+  }
+  for (const rapidjson::Value& episode : spell["Episodes"].GetArray()) {
+    if (!episode.IsObject()) continue;
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    writer.StartObject();
+    for (const auto& member : episode.GetObject()) {
+      if (std::strcmp(member.name.GetString(), "Id") == 0) continue;
+      writer.Key(member.name.GetString(), member.name.GetStringLength());
+      member.value.Accept(writer);
+    }
+    writer.EndObject();
+    // {"PROCODET":...} becomes ,"PROCODET":... to follow the Id member.
+    std::string object = text.GetString();
+    if (object.size() <= 2) continue;
+    std::string body = "," + object.substr(1, object.size() - 2);
+    bodies.push_back(std::move(body));
+  }
+  return bodies;
+}
+
+// One admitted spell of `episodes` episodes, each a copy of one of the workload's own, with Ids
+// 1, 2, ...; empty when the workload has none to copy.
+std::string LongSpell(const std::vector<std::string>& apc_requests, std::size_t episodes) {
+  std::vector<std::string> bodies;
+  for (const std::string& request : apc_requests) {
+    for (std::string& body : EpisodeBodies(request)) bodies.push_back(std::move(body));
+    if (bodies.size() >= 64) break;
+  }
+  if (bodies.empty()) return {};
+  std::string text = R"({"Group":"APC","Spell":{"Id":"LONG","Episodes":[)";
+  for (std::size_t e = 0; e < episodes; ++e) {
+    if (e) text += ",";
+    text += R"({"Id":")" + std::to_string(e + 1) + "\"" + bodies[e % bodies.size()] + "}";
+  }
+  return text + "]}}";
+}
+
+// Runs `argv` and prints the peak resident size in bytes of its largest process (itself and
+// any child it waited for). A process's peak counts what it held before it exec'd, so the
+// benchmark, which holds its workloads, runs this as a fresh copy of itself that starts the
+// command: the copy is small when it forks.
+int PrintPeakOf(char** argv) {
+  pid_t pid = fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid) return 1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  std::printf("%lld\n", static_cast<long long>(usage.ru_maxrss) * 1024);  // kilobytes on Linux
+  return 0;
+}
+
+// The peak resident size in bytes of the largest process of `tessel group --jobs N FILE`;
+// -1 when it could not be run.
+int64_t PeakOfCommand(const std::string& file, int jobs) {
+  const Settings& settings = TheSettings();
+  std::vector<std::string> words = {"/proc/self/exe", "--peak-of", settings.build + "/tessel",
+                                    "group", "--data", settings.build + "/sample/", "--quiet",
+                                    "--jobs", std::to_string(jobs), "-o", "/dev/null", file};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char chunk[64];
+  for (ssize_t n; spawned == 0 && (n = read(out[0], chunk, sizeof(chunk))) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return -1;
+  return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// Peak memory of one long line, less the command's own, as a multiple of the line's size.
+void BM_Memory(benchmark::State& state, std::string long_file, std::string short_file,
+               std::size_t line_bytes) {
+  const int jobs = static_cast<int>(state.range(0));
+  int64_t peak = 0, base = 0;
+  for (auto _ : state) {
+    peak = PeakOfCommand(long_file, jobs);
+    base = PeakOfCommand(short_file, jobs);
+    if (peak < 0 || base < 0) {
+      state.SkipWithError("tessel group failed");
+      return;
+    }
+  }
+  state.counters["line_MB"] = static_cast<double>(line_bytes) / 1e6;
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["x_line"] =
+      static_cast<double>(std::max<int64_t>(0, peak - base)) / static_cast<double>(line_bytes);
+}
+
 int AvailableCores() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
@@ -216,6 +383,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
+      auto per_line = run.counters.find("x_line");
+      if (per_line != run.counters.end()) {
+        memory_[run.run_name.function_name + "/" + run.run_name.args] = per_line->second.value;
+        continue;
+      }
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type == Run::RT_Aggregate && !median) continue;
       auto rate = run.counters.find("items_per_second");
@@ -236,13 +408,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void PrintRatios() const {
     std::printf("\nGrouping cost against the floor (same requests, same run):\n");
-    std::printf("  %-6s %14s %14s %12s\n", "method", "floor spells/s", "group spells/s",
+    std::printf("  %-7s %14s %14s %12s\n", "method", "floor spells/s", "group spells/s",
                 "cost x floor");
-    for (const char* method : kMethods) {
+    for (const char* method : kRatioNames) {
       double floor = Rate(std::string("floor/") + method);
       double group = Rate(std::string("group/") + method);
       if (floor <= 0 || group <= 0) continue;
-      std::printf("  %-6s %14.0f %14.0f %12.1f\n", method, floor, group, floor / group);
+      std::printf("  %-7s %14.0f %14.0f %12.1f\n", method, floor, group, floor / group);
     }
     std::map<int, double> by_jobs;
     const std::string prefix = "command/jobs:";
@@ -285,6 +457,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("  %-6d %14.0f %14.0f %14.2f\n", jobs, rate, by_jobs[jobs],
                   rate / by_jobs[jobs]);
     }
+    if (!memory_.empty()) {
+      std::printf("\nMemory for one admitted spell of %zu episodes, over the command's own, as a "
+                  "multiple of its line:\n",
+                  TheSettings().long_spell);
+      for (const auto& [name, multiple] : memory_) {
+        std::printf("  %-14s %6.1f x the line\n", name.c_str(), multiple);
+      }
+    }
     // The host's own cost: the whole command in one process against the plug-in alone.
     std::string file = TheSettings().command_file;
     std::string method = file.substr(0, file.find('.'));
@@ -310,9 +490,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> processor_;  // processor seconds of a whole command
   std::vector<double> loads_;
   std::map<std::string, bool> medians_;
+  std::map<std::string, double> memory_;  // memory/jobs:N -> peak over the line's size
 };
 
 int Main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--peak-of") == 0) return PrintPeakOf(argv + 2);
   benchmark::Initialize(&argc, argv);
   Settings& settings = TheSettings();
   for (int i = 1; i < argc; ++i) {
@@ -326,6 +508,14 @@ int Main(int argc, char** argv) {
     std::string value;
     if (take("--workloads=", &settings.workloads)) continue;
     if (take("--command_file=", &settings.command_file)) continue;
+    if (take("--long_spell=", &value)) {
+      settings.long_spell = std::strtoull(value.c_str(), nullptr, 10);
+      continue;
+    }
+    if (take("--long_list=", &value)) {
+      settings.long_list = std::strtoull(value.c_str(), nullptr, 10);
+      continue;
+    }
     if (take("--requests=", &value)) {
       settings.requests = std::strtoull(value.c_str(), nullptr, 10);
       continue;
@@ -350,6 +540,25 @@ int Main(int argc, char** argv) {
     // Floor and grouping of one method run back to back, so that they see the same machine.
     benchmark::RegisterBenchmark((std::string("floor/") + method).c_str(), BM_Floor, held);
     benchmark::RegisterBenchmark((std::string("group/") + method).c_str(), BM_Group, held);
+  }
+  std::string attendance = LongAttendance(settings.build, settings.long_list);
+  if (!attendance.empty()) {
+    requests["EM-long"] = {attendance};
+    const std::vector<std::string>* held = &requests["EM-long"];
+    benchmark::RegisterBenchmark("floor/EM-long", BM_Floor, held);
+    benchmark::RegisterBenchmark("group/EM-long", BM_Group, held);
+  }
+  if (requests.count("APC")) {
+    std::string spell = LongSpell(requests["APC"], settings.long_spell);
+    std::string long_file = settings.workloads + "/APC-long-spell.jsonl";
+    std::string short_file = settings.workloads + "/APC-one-spell.jsonl";
+    std::ofstream(long_file, std::ios::binary | std::ios::trunc) << spell << "\n";
+    std::ofstream(short_file, std::ios::binary | std::ios::trunc) << requests["APC"][0] << "\n";
+    if (!spell.empty()) {
+      auto* memory = benchmark::RegisterBenchmark("memory", BM_Memory, long_file, short_file,
+                                                  spell.size());
+      memory->ArgName("jobs")->Arg(1)->Arg(2)->Iterations(1)->UseRealTime();
+    }
   }
   std::string command_path = settings.workloads + "/" + settings.command_file;
   std::size_t command_lines = CountLines(command_path);

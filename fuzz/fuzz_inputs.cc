@@ -67,6 +67,10 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+void PrepareSampleTables() {
+  if (!CS_Prepare(SampleFolder().c_str())) Fail("the sample tables do not prepare every method");
+}
+
 std::string FullAnswer(const char* request, int32_t* count) {
   std::vector<char> buffer(4096);
   for (;;) {

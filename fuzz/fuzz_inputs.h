@@ -39,6 +39,9 @@ class ScratchFolder {
   std::string path_;
 };
 
+// Prepares the linked-in plug-in with the sample tables; aborts when not every method prepares.
+void PrepareSampleTables();
+
 // The whole answer of one CS_Process call, however long: asks with a buffer that grows until
 // the count says the text fitted. `count` receives the final count.
 std::string FullAnswer(const char* request, int32_t* count = nullptr);

@@ -3,7 +3,7 @@
 // (PluginLibrary::CallGrowing). The lines must be exactly those of a plain split at line
 // feeds, file by file, with the right file index and line number; an answer fetched through
 // the growing buffer must be the whole answer, from a fake plug-in that echoes the line and
-// from the real one linked in.
+// from the real one linked in. Every line must be followed by a NUL in the reader's buffer.
 //
 // Input: one flag byte, then the body.
 //   flag & 0x01 clear: the body is the input text, split at kFileSeparator into up to four
@@ -145,9 +145,7 @@ void CheckGrowingAnswers(const std::vector<ExpectedLine>& lines, uint8_t seed) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   state = new State;
   std::atexit([] { delete state; });
-  if (!CS_Prepare(tessel::fuzz::SampleFolder().c_str())) {
-    Fail("the sample tables do not prepare every method");
-  }
+  tessel::fuzz::PrepareSampleTables();
   return 0;
 }
 
@@ -186,6 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("a line was lost", want.text);
       }
       if (line != want.text) Fail("a line was split wrongly", line);
+      // The plug-in is handed the line where it lies.
+      if (line.data()[line.size()] != '\0') Fail("a line was not followed by a NUL", line);
       if (source.input_index() != want.input || source.line_number() != want.number) {
         Fail("a line was credited to the wrong place", line);
       }

@@ -13,14 +13,16 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(process_fuzzer tables_fuzzer group_lines_fuzzer csv_fuzzer)
+[ ${#targets[@]} -gt 0 ] ||
+  targets=(process_fuzzer tables_fuzzer group_lines_fuzzer csv_fuzzer group_run_fuzzer)
 
 seeds=$build/fuzz-seeds
 corpus=$build/fuzz-corpus
 artifacts=$build/fuzz-artifacts
 logs=$build/fuzz-logs
 rm -rf "$seeds"
-mkdir -p "$seeds"/{process_fuzzer,tables_fuzzer,group_lines_fuzzer,csv_fuzzer} "$artifacts" "$logs"
+mkdir -p "$seeds"/{process_fuzzer,tables_fuzzer,group_lines_fuzzer,csv_fuzzer,group_run_fuzzer} \
+  "$artifacts" "$logs"
 
 byte() { printf "\\x$(printf %02x "$1")"; }
 
@@ -92,10 +94,27 @@ for file in "$root"/examples/*.csv; do
   { byte $((flags | 3)); byte 61; tr ',' '\t' <"$file"; } >"$seeds/csv_fuzzer/$name-tab"
 done
 
+# A grouping run: each example file as its lines, all of them at once, lines deeply nested
+# and holding a NUL, and runs of shapes that cross the batches' limits of lines and bytes.
+all_requests="$seeds/group_run_fuzzer/all-examples"
+byte 0 >"$all_requests"
+for file in "$root"/examples/*.jsonl; do
+  { byte 0; cat "$file"; } >"$seeds/group_run_fuzzer/$(basename "$file" .jsonl)"
+  cat "$file" >>"$all_requests"
+done
+{ byte 2; printf '{"Group":"NRD","x":[[[[[[[[]]]]]]]]}\n{"Group":"EM"\0}\n[[{"a":{}}]]\n'; } \
+  >"$seeds/group_run_fuzzer/nested-and-nul"
+{ byte 1; byte 0; byte 255; byte 0; byte 1; byte 255; byte 0; byte 5; byte 200; byte 40;
+  byte 2; byte 3; byte 0; byte 3; byte 1; byte 8; byte 4; byte 1; byte 8; } \
+  >"$seeds/group_run_fuzzer/batch-limits"
+{ byte 3; byte 10; byte 255; byte 255; byte 0; byte 255; byte 255; } \
+  >"$seeds/group_run_fuzzer/long-lines-three-workers"
+
 declare -A dictionary=([process_fuzzer]=request.dict [tables_fuzzer]=tables.dict
-                       [group_lines_fuzzer]=group_lines.dict [csv_fuzzer]=csv.dict)
+                       [group_lines_fuzzer]=group_lines.dict [csv_fuzzer]=csv.dict
+                       [group_run_fuzzer]=request.dict)
 declare -A max_len=([process_fuzzer]=32768 [tables_fuzzer]=65536 [group_lines_fuzzer]=16384
-                    [csv_fuzzer]=16384)
+                    [csv_fuzzer]=16384 [group_run_fuzzer]=16384)
 
 failed=()
 for target in "${targets[@]}"; do

@@ -221,7 +221,7 @@ void ScanAnswer(std::string_view answer, AnswerFacts* facts) {
   rapidjson::Reader reader;
   // A text that is not well-formed keeps what was read before the fault: answers come from the
   // plug-in, and the summary is a count, not a check.
-  reader.Parse(stream, handler);
+  reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
 }
 
 bool ScanRequestGroup(std::string_view request, std::string* group) {
@@ -229,7 +229,7 @@ bool ScanRequestGroup(std::string_view request, std::string* group) {
   GroupHandler handler(group);
   rapidjson::MemoryStream stream(request.data(), request.size());
   rapidjson::Reader reader;
-  reader.Parse(stream, handler);
+  reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
   if (!handler.found()) group->clear();
   return handler.found();
 }

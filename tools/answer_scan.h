@@ -1,5 +1,6 @@
 // Reads the few facts the run summary counts out of one request and its answer, with a
-// streaming JSON reader that builds no document: the request's "Group", and the answer's
+// streaming JSON reader that builds no document and keeps its nesting on the heap, so that no
+// depth of nesting can exhaust the stack: the request's "Group", and the answer's
 // "Success", HRGs and errors. Text that is not JSON, or not of the expected shape, gives
 // facts that say so (no Success, no group) and never fails.
 #ifndef TESSEL_TOOLS_ANSWER_SCAN_H_

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessel::tools {
@@ -32,6 +33,13 @@ bool AnswerWriter::Open(const std::string& path, std::string* error) {
 
 bool AnswerWriter::Fail(int error_number, std::string* error) {
   failure_ = "cannot write the answers to " + path_ + ": " + std::strerror(error_number);
+  // An output that never took a byte needs no word on how far it goes.
+  if (whole_lines_ > 0) {
+    failure_ += "; the output holds the answers to the first " + std::to_string(whole_lines_) +
+                " lines";
+  } else if (bytes_out_ > 0) {
+    failure_ += "; the output holds no whole answer";
+  }
   *error = failure_;
   return false;
 }
@@ -41,6 +49,8 @@ bool AnswerWriter::WriteOut(const char* data, std::size_t size, std::string* err
     ssize_t n = write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Fail(n < 0 ? errno : EIO, error);
+    bytes_out_ += static_cast<uint64_t>(n);
+    whole_lines_ += static_cast<uint64_t>(std::count(data, data + n, '\n'));
     data += n;
     size -= static_cast<std::size_t>(n);
   }

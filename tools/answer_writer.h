@@ -1,11 +1,13 @@
 // Where `tessel group` writes its answers: standard output or a file, through one large buffer
 // and write(2), so that a failed write (a full disk, a closed pipe) is seen and named instead of
-// lost in a stream's state. Once a write has failed, every later one fails too, so that nothing
-// is written after a gap. Not thread-safe.
+// lost in a stream's state, with how many lines of the output are whole, so that a rerun can
+// start after them. Once a write has failed, every later one fails too, so that nothing is
+// written after a gap. Not thread-safe.
 #ifndef TESSEL_TOOLS_ANSWER_WRITER_H_
 #define TESSEL_TOOLS_ANSWER_WRITER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +30,8 @@ class AnswerWriter : public AnswerSink {
   int fd() const { return fd_; }
 
   // False with `*error` set when the bytes cannot be written ("cannot write the answers to
-  // FILE: reason"), now or by an earlier call.
+  // FILE: reason; the output holds the answers to the first N lines", the last part left out
+  // when nothing reached the output), now or by an earlier call.
   bool Write(std::string_view bytes, std::string* error);
   bool WriteLine(std::string_view line, std::string* error) {
     return Write(line, error) && Write("\n", error);
@@ -37,6 +40,8 @@ class AnswerWriter : public AnswerSink {
   // Writes out the buffer; Close also closes a file (standard output is left open).
   bool Flush(std::string* error);
   bool Close(std::string* error);
+  // Lines whose line feed has been written out, not merely buffered.
+  uint64_t whole_lines() const { return whole_lines_; }
 
  private:
   bool WriteOut(const char* data, std::size_t size, std::string* error);
@@ -50,6 +55,8 @@ class AnswerWriter : public AnswerSink {
   bool owns_fd_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  uint64_t bytes_out_ = 0;
+  uint64_t whole_lines_ = 0;
   std::string failure_;  // the error of the write that failed, repeated to later callers
 };
 

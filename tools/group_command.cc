@@ -15,6 +15,7 @@
 #include "available_cores.h"
 #include "csv_grouping.h"
 #include "line_source.h"
+#include "output_guard.h"
 #include "plugin_library.h"
 #include "prepare_outcome.h"
 #include "prepared_plugin.h"
@@ -194,6 +195,14 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
+  // CSV runs write answer lines only when asked to.
+  const std::string answers = output_.empty() ? (csv_ ? "" : "-") : output_;
+  if (!OutputsAreNotInputs(inputs_, answers,
+                           {{"the summary", summary_path_}, {"the report", report_path_}},
+                           &error)) {
+    std::cerr << "tessel group: " << error << "\n";
+    return 1;
+  }
   PluginLibrary plugin;
   if (!OpenPreparedPluginForCommand(host.plugin_path, data_, allow_damaged_, &plugin)) return 1;
   std::unique_ptr<tabular::TabularGrouping> table_grouping;
@@ -290,9 +299,16 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
   if (!quiet_) std::cerr << SummaryText(summary, seconds, jobs);
   const std::string json = SummaryJson(summary, seconds, jobs);
   if (summary_file) {
-    bool written = std::fwrite(json.data(), 1, json.size(), summary_file) == json.size();
-    if (std::fclose(summary_file) != 0 || !written) {
-      std::cerr << "tessel group: cannot write " << summary_path_ << "\n";
+    // The first failure's reason: a full disk shows at the write or only at the flush.
+    int reason = 0;
+    if (std::fwrite(json.data(), 1, json.size(), summary_file) != json.size() ||
+        std::fflush(summary_file) != 0) {
+      reason = errno;
+    }
+    if (std::fclose(summary_file) != 0 && reason == 0) reason = errno;
+    if (reason != 0) {
+      std::cerr << "tessel group: cannot write the summary to " << summary_path_ << ": "
+                << std::strerror(reason) << "\n";
       return 1;
     }
   }

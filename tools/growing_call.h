@@ -12,8 +12,9 @@ namespace tessel::tools {
 
 // Calls `call(buffer, capacity)` -> the count the export returns, growing `buffer` until the
 // whole text fits, and returns the text's length (the text is buffer.data(), NUL-terminated).
-template <typename Call>
-std::size_t CallGrowing(std::vector<char>& buffer, Call call) {
+// `Buffer` has data(), size() and resize(n), as std::vector<char> and RawBuffer do.
+template <typename Buffer, typename Call>
+std::size_t CallGrowing(Buffer& buffer, Call call) {
   // The plug-in answers nothing into a buffer below its minimum, which would look like an
   // empty answer rather than one that did not fit.
   constexpr std::size_t kMinimumCapacity = 256;

@@ -15,6 +15,15 @@ namespace {
 
 std::string Reason(int error_number) { return std::strerror(error_number); }
 
+// "1 GiB", "3 MiB", or a count of bytes when the size is no whole number of either.
+std::string SizeText(std::size_t bytes) {
+  constexpr std::size_t kGiB = std::size_t{1} << 30;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kGiB && bytes % kGiB == 0) return std::to_string(bytes / kGiB) + " GiB";
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 // Opens `path` for reading and refuses directories, which open but cannot be read.
 int OpenForReading(const std::string& path, struct stat* info, std::string* error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -32,8 +41,11 @@ int OpenForReading(const std::string& path, struct stat* info, std::string* erro
 
 }  // namespace
 
-LineSource::LineSource(std::vector<std::string> inputs, std::size_t block_bytes)
-    : inputs_(std::move(inputs)), block_bytes_(std::max<std::size_t>(1, block_bytes)) {
+LineSource::LineSource(std::vector<std::string> inputs, std::size_t block_bytes,
+                       std::size_t max_line_bytes)
+    : inputs_(std::move(inputs)),
+      block_bytes_(std::max<std::size_t>(1, block_bytes)),
+      max_line_bytes_(std::max<std::size_t>(1, max_line_bytes)) {
   if (inputs_.empty()) inputs_.push_back("-");
 }
 
@@ -110,22 +122,31 @@ bool LineSource::OpenNext(std::string* error) {
   return fd_ >= 0;
 }
 
+bool LineSource::Grow(std::string* error) {
+  // The unread part is one line without its line feed; the line feed (or the NUL after a last
+  // line) needs one byte more, so a line of exactly the limit still fits.
+  const std::size_t most = max_line_bytes_ + 1;
+  const std::size_t size = buffer_.size();
+  if (size >= most) {
+    *error = InputName(current_) + " line " + std::to_string(line_number_ + 1) +
+             " is longer than " + SizeText(max_line_bytes_);
+    return false;
+  }
+  if (!buffer_.TryResize(size == 0 ? std::min(block_bytes_, most) : std::min(size * 2, most))) {
+    *error = InputName(current_) + " line " + std::to_string(line_number_ + 1) +
+             " does not fit in memory";
+    return false;
+  }
+  return true;
+}
+
 bool LineSource::Fill(std::string* error) {
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.empty()) buffer_.resize(block_bytes_);
-  if (end_ == buffer_.size()) {
-    // The unread part is one line that fills the whole buffer.
-    if (buffer_.size() > kMaxLineBytes) {
-      *error = InputName(current_) + " line " + std::to_string(line_number_ + 1) +
-               " is longer than 1 GiB";
-      return false;
-    }
-    buffer_.resize(buffer_.size() * 2);
-  }
+  if (end_ == buffer_.size() && !Grow(error)) return false;
   for (;;) {
     ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (n > 0) {
@@ -152,11 +173,12 @@ LineSource::Status LineSource::Next(std::string_view* line, std::string* error) 
         return Status::kError;
       }
     }
-    const char* base = buffer_.data();
+    char* base = buffer_.data();
     const void* newline =
         begin_ < end_ ? std::memchr(base + begin_, '\n', end_ - begin_) : nullptr;
     if (newline) {
       std::size_t at = static_cast<const char*>(newline) - base;
+      base[at] = '\0';  // the line feed is consumed with the line
       *line = std::string_view(base + begin_, at - begin_);
       bytes_consumed_ += at - begin_ + 1;
       begin_ = at + 1;
@@ -165,7 +187,14 @@ LineSource::Status LineSource::Next(std::string_view* line, std::string* error) 
     }
     if (at_eof_) {
       if (begin_ < end_) {
-        // The last line of a file that does not end with a line feed.
+        // The last line of a file that does not end with a line feed. Reading the end of the
+        // file needed room after it, so the NUL fits.
+        if (end_ == buffer_.size() && !Grow(error)) {
+          failed_ = true;
+          return Status::kError;
+        }
+        base = buffer_.data();
+        base[end_] = '\0';
         *line = std::string_view(base + begin_, end_ - begin_);
         bytes_consumed_ += end_ - begin_;
         begin_ = end_;

@@ -39,9 +39,10 @@ class PluginLibrary {
   int32_t (*PrepareReport)(char*, size_t) = nullptr;  // null: an older plug-in
 
   // Calls an export that follows the buffer contract, growing `buffer` until the whole text
-  // fits, and returns the text's length (the text is buffer.data(), NUL-terminated).
-  template <typename Call>
-  std::size_t CallGrowing(std::vector<char>& buffer, Call call) const {
+  // fits, and returns the text's length (the text is buffer.data(), NUL-terminated). `Buffer`
+  // has data(), size() and resize(n), as std::vector<char> and RawBuffer do.
+  template <typename Buffer, typename Call>
+  std::size_t CallGrowing(Buffer& buffer, Call call) const {
     return tools::CallGrowing(buffer, call);
   }
 

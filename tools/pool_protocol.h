@@ -7,7 +7,8 @@
 // header in the pipe when one request is larger than the area. Worker to parent: messages,
 // each a MessageHeader and `length` bytes: the end of its oldest unanswered batch, whose answer
 // lines are in the slot's answer area, or, where they do not fit there, the answer lines
-// themselves in parts, the last part marked as the end of the batch; and once, after the parent
+// themselves in parts (a part may end inside a line, so that a long answer is never one
+// message), the last part marked as the end of the batch; and once, after the parent
 // closed the request pipe, its encoded RunSummary. Both ends are one program on one machine, so
 // the headers are native integers.
 #ifndef TESSEL_TOOLS_POOL_PROTOCOL_H_

@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "pool_protocol.h"
+#include "raw_buffer.h"
+#include "request_answer.h"
 #include "run_summary.h"
 #include "summary_codec.h"
 
@@ -47,7 +50,7 @@ class BatchAnswers {
  public:
   BatchAnswers(int out_fd, char* area) : out_fd_(out_fd), area_(area) {}
 
-  void Add(std::string_view answer, bool more_follow) {
+  void Add(std::string_view answer) {
     if (!in_the_pipe_ && used_ + answer.size() + 1 <= kSlotAnswerBytes) {
       std::memcpy(area_ + used_, answer.data(), answer.size());
       area_[used_ + answer.size()] = '\n';
@@ -58,12 +61,8 @@ class BatchAnswers {
       in_the_pipe_ = true;
       out_.assign(area_, used_);
     }
-    out_.append(answer);
-    out_.push_back('\n');
-    if (out_.size() >= kAnswerPartBytes && more_follow) {
-      SendMessage(out_fd_, kAnswerPart, out_);
-      out_.clear();
-    }
+    Queue(answer);
+    Queue("\n");
   }
 
   void End() {
@@ -77,6 +76,21 @@ class BatchAnswers {
   }
 
  private:
+  // Sends a part whenever a whole part's worth is there, so that a long answer goes out as it
+  // is copied and neither side ever holds it twice.
+  void Queue(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const std::size_t room = kAnswerPartBytes - std::min(out_.size(), kAnswerPartBytes);
+      const std::size_t take = std::min(bytes.size(), room);
+      out_.append(bytes.data(), take);
+      bytes.remove_prefix(take);
+      if (out_.size() >= kAnswerPartBytes) {
+        SendMessage(out_fd_, kAnswerPart, out_);
+        out_.clear();
+      }
+    }
+  }
+
   int out_fd_;
   char* area_;
   std::size_t used_ = 0;
@@ -90,7 +104,7 @@ class BatchAnswers {
 [[noreturn]] void ServeAsWorker(const PluginLibrary& plugin, WorkerSlots slots, int in_fd,
                                 int out_fd, uint64_t* current_request, bool count_summary) {
   RunSummary summary;
-  std::vector<char> answer(64 * 1024);
+  RawBuffer answer;
   std::string text;  // requests that came through the pipe
   for (;;) {
     BatchHeader header;
@@ -113,14 +127,10 @@ class BatchAnswers {
       if (!newline) _exit(kProtocolFault);
       *newline = '\0';  // the plug-in reads a NUL-terminated text
       __atomic_store_n(current_request, header.first_seq + i, __ATOMIC_RELAXED);
-      std::size_t length = plugin.CallGrowing(answer, [&](char* data, std::size_t capacity) {
-        return plugin.Process(0, line, data, capacity);
-      });
-      answers.Add(std::string_view(answer.data(), length), i + 1 < header.count);
-      if (count_summary) {
-        summary.Add(std::string_view(line, newline - line),
-                    std::string_view(answer.data(), length));
-      }
+      const std::string_view request(line, static_cast<std::size_t>(newline - line));
+      std::size_t length = AnswerRequest(plugin, request, &answer);
+      answers.Add(std::string_view(answer.data(), length));
+      if (count_summary) summary.Add(request, std::string_view(answer.data(), length));
       line = newline + 1;
     }
     answers.End();

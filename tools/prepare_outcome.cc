@@ -53,7 +53,8 @@ std::string DamageLines(const PrepareOutcome& outcome) {
 
 bool ReadPrepareOutcome(std::string_view json, PrepareOutcome* outcome) {
   rapidjson::Document document;
-  document.Parse(json.data(), json.size());
+  // Iterative, as every parse of the host: no text can run the stack out.
+  document.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
   if (document.HasParseError() || !document.IsObject()) return false;
   auto loaded = document.FindMember("Loaded");
   auto methods = document.FindMember("Methods");

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "raw_buffer.h"
+#include "request_answer.h"
 #include "worker_pool.h"
 
 namespace tessel::tools {
@@ -11,20 +13,22 @@ namespace {
 
 bool GroupInProcess(const PluginLibrary& plugin, RequestSource* source, AnswerSink* sink,
                     ProgressMeter* progress, RunSummary* summary, std::string* error) {
-  std::vector<char> buffer(64 * 1024);
-  std::string request;  // the request with the NUL the plug-in needs
+  RawBuffer buffer;
+  std::string copy;  // the request with the NUL the plug-in needs, when the source has none
   std::string_view text;
   uint64_t records = 0;
   for (;;) {
     RequestSource::Status status = source->Next(&text, error);
     if (status == RequestSource::Status::kEnd) return true;
     if (status == RequestSource::Status::kError) return false;
-    request.assign(text);
-    std::size_t length = plugin.CallGrowing(buffer, [&](char* data, std::size_t capacity) {
-      return plugin.Process(0, request.c_str(), data, capacity);
-    });
+    std::string_view request = text;
+    if (!source->nul_terminated()) {
+      copy.assign(text);
+      request = copy;
+    }
+    std::size_t length = AnswerRequest(plugin, request, &buffer);
     // The answer's NUL becomes its line feed, so the line is handed over without a copy.
-    buffer[length] = '\n';
+    buffer.data()[length] = '\n';
     std::string_view answer(buffer.data(), length);
     if (!sink->Accept(std::string_view(buffer.data(), length + 1), error)) return false;
     if (summary) summary->Add(request, answer);

@@ -27,9 +27,15 @@ class RequestSource {
 
   virtual ~RequestSource() = default;
 
-  // The next request text in `*request`, valid until the next call; it holds no NUL and no
-  // line feed. After kError, `*error` says what went wrong and where; kEnd stays kEnd.
+  // The next request text in `*request`, valid until the next call; it holds no line feed.
+  // A text holding a NUL byte (which JSON text never does) is answered "{}". After kError,
+  // `*error` says what went wrong and where; kEnd stays kEnd.
   virtual Status Next(std::string_view* request, std::string* error) = 0;
+
+  // True when every text Next returns is followed by a NUL in memory
+  // (request->data()[request->size()] == '\0'), so that it is handed to the plug-in in place
+  // rather than copied first: a copy doubles what a long request costs.
+  virtual bool nul_terminated() const { return false; }
 
   // Where the request last returned by Next came from.
   virtual SourcePosition position() const = 0;

@@ -39,7 +39,9 @@ int SchemaCommand::Run(const WordProblem& problem, const HostOptions& host) {
   std::string text(buffer.data(), length);
   if (pretty_) {
     rapidjson::Document document;
-    document.Parse(text.c_str());
+    // Iterative, as every parse of the host; the writing recurses only as deep as the schema's
+    // own fixed shape.
+    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
     rapidjson::StringBuffer pretty;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(pretty);
     writer.SetIndent(' ', 2);

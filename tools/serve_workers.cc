@@ -20,6 +20,8 @@
 
 #include "pool_protocol.h"
 #include "pool_worker.h"
+#include "raw_buffer.h"
+#include "request_answer.h"
 
 namespace tessel::tools {
 
@@ -44,7 +46,7 @@ constexpr int kWorkerChannelFd = 3;
 // The whole life of a worker: answer each request it is sent, one at a time, until the server
 // closes the channel. Leaves with _exit so that nothing of the server's runs twice.
 [[noreturn]] void ServeAsWorker(const PluginLibrary& plugin, int fd) {
-  std::vector<char> answer(64 * 1024);
+  RawBuffer answer;
   std::string request;
   for (;;) {
     RequestHeader header;
@@ -54,9 +56,8 @@ constexpr int kWorkerChannelFd = 3;
     if (header.kind != static_cast<uint32_t>(WorkKind::kGroup)) _exit(kProtocolFault);
     request.resize(header.length);
     if (ReadFull(fd, request.data(), request.size()) != request.size()) _exit(kProtocolFault);
-    std::size_t length = plugin.CallGrowing(answer, [&](char* data, std::size_t capacity) {
-      return plugin.Process(0, request.c_str(), data, capacity);
-    });
+    // Answered as `tessel group` answers a line: a body holding a NUL is no request.
+    std::size_t length = AnswerRequest(plugin, request, &answer);
     AnswerHeader size = static_cast<AnswerHeader>(length);
     if (!WriteFull(fd, &size, sizeof(size)) || !WriteFull(fd, answer.data(), length)) _exit(0);
   }

@@ -2,36 +2,12 @@
 
 #include <string_view>
 
-#include "record/field_kind_table.h"
+#include "plugin/named_items_writer.h"
 #include "record/message_table.h"
 
 namespace tessel {
 
 namespace {
-
-// Writes one named item as its kind says: a string, an array of strings, or nothing when the
-// record lacks it or the name is not a known data item.
-void WriteNamedItem(JsonWriter& writer, const DataRecord& record, std::string_view name) {
-  switch (LookupFieldKind(name)) {
-    case FieldKind::kSingle:
-      if (const std::string* text = record.FindItem(name)) WriteMember(writer, name, *text);
-      return;
-    case FieldKind::kList:
-      if (const StringList* list = record.FindList(name)) {
-        WriteKey(writer, name);
-        writer.StartArray();
-        for (const std::string& text : *list) WriteString(writer, text);
-        writer.EndArray();
-      }
-      return;
-    case FieldKind::kUnknown:
-      return;
-  }
-}
-
-void WriteNamedItems(JsonWriter& writer, const DataRecord& record, const StringList& names) {
-  for (const std::string& name : names) WriteNamedItem(writer, record, name);
-}
 
 void WriteErrors(JsonWriter& writer, const DataRecord& record, int32_t own_section) {
   if (record.errors.empty()) return;
@@ -71,6 +47,7 @@ void WriteResponseMembers(JsonWriter& writer, const GroupingRequest& request,
   WriteKey(writer, "Episodes");
   writer.StartArray();
   bool episode_outputs = outputs.grouped && outputs.episode_fields;
+  NamedItemsWriter extra_episode_items(parsed.extra_episode_items);
   for (const DataRecord& episode : request.episodes) {
     writer.StartObject();
     WriteNamedItem(writer, episode, "Id");
@@ -79,7 +56,7 @@ void WriteResponseMembers(JsonWriter& writer, const GroupingRequest& request,
     WriteErrors(writer, episode, kSectionEpisode);
     if (episode_outputs) {
       WriteNamedItems(writer, episode, *outputs.episode_fields);
-      WriteNamedItems(writer, episode, parsed.extra_episode_items);
+      extra_episode_items.Write(writer, episode);
     }
     writer.EndObject();
   }

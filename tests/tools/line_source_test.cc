@@ -129,5 +129,59 @@ TEST(LineSourceTest, InputsRefusedBeforeAnyLineIsRead) {
   }
 }
 
+// A line of the limit is read; one byte more is refused, naming the file and line, before the
+// buffer has grown to hold it. Small limits stand for the gigabyte of a real run.
+TEST(LineSourceTest, ALineOverTheLimitIsRefused) {
+  struct LimitCase {
+    const char* name;
+    std::string file;
+    std::size_t limit;
+    std::vector<Line> lines;  // read before the end or the refusal
+    std::string error;        // "" when every line is read
+  };
+  const std::string a10(10, 'a');
+  const std::string b11(11, 'b');
+  const std::vector<LimitCase> cases = {
+      {"a line of the limit", a10 + "\n" + a10, 10, {{0, 1, a10}, {0, 2, a10}}, ""},
+      {"one byte over, with its line feed", a10 + "\n" + b11 + "\nc\n", 10, {{0, 1, a10}},
+       "line 2 is longer than 10 bytes"},
+      {"one byte over, at the end of the file", "x\n" + b11, 10, {{0, 1, "x"}},
+       "line 2 is longer than 10 bytes"},
+      {"far over", std::string(5000, 'z'), 1000, {}, "line 1 is longer than 1000 bytes"},
+      {"a limit named in MiB", std::string((1 << 20) + 1, 'm'), 1 << 20, {},
+       "line 1 is longer than 1 MiB"},
+  };
+  const std::string dir = MakeScratchDir("limit");
+  for (std::size_t block : {std::size_t{1}, std::size_t{3}, LineSource::kBlockBytes}) {
+    for (const LimitCase& c : cases) {
+      const std::string path = dir + "in.jsonl";
+      WriteFileText(path, c.file);
+      LineSource source({path}, block, c.limit);
+      std::string error;
+      EXPECT_EQ(ReadAll(&source, &error), c.lines) << c.name << ", block " << block;
+      EXPECT_EQ(error, c.error.empty() ? "" : path + " " + c.error) << c.name;
+    }
+  }
+}
+
+// The plug-in is handed each line where it lies, so a NUL must follow it there: after a line
+// ended by a line feed, after a last line without one, and after an empty line.
+TEST(LineSourceTest, EveryLineIsFollowedByANul) {
+  const std::string dir = MakeScratchDir("nul");
+  WriteFileText(dir + "a.jsonl", "abc\n\nde");
+  WriteFileText(dir + "b.jsonl", "fgh");
+  for (std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{9}}) {
+    LineSource source({dir + "a.jsonl", dir + "b.jsonl"}, block);
+    std::string error;
+    std::string_view line;
+    std::vector<std::string> seen;
+    while (source.Next(&line, &error) == RequestSource::Status::kRequest) {
+      seen.emplace_back(line);
+      EXPECT_EQ(line.data()[line.size()], '\0') << "after \"" << line << "\", block " << block;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"abc", "", "de", "fgh"})) << block;
+  }
+}
+
 }  // namespace
 }  // namespace tessel::tools

@@ -139,6 +139,22 @@ TEST_F(ServeHttpTest, JsonLinesAreAnsweredOneLineEachInOrder) {
   }
 }
 
+// JSON text holds no NUL: a body or a line that holds one is no request, as for `tessel
+// group`, rather than grouped as whatever stands before it.
+TEST_F(ServeHttpTest, ATextHoldingANulIsNoRequest) {
+  const std::string request = ExampleLines().front();
+  const std::string nul(1, '\0');
+  for (const std::string& body : {request + nul + "garbage", request + nul, nul}) {
+    EXPECT_EQ(CallOnce(service_->port(), "POST", "/v1/group", body, "application/json").body,
+              "{}");
+  }
+  HttpReply lines = CallOnce(service_->port(), "POST", "/v1/group",
+                             request + "\n" + request + nul + "\n" + request + "\n",
+                             "application/x-ndjson");
+  const std::string answer = GroupedByCommand(request + "\n")[0];
+  EXPECT_EQ(lines.body, answer + "\n{}\n" + answer + "\n");
+}
+
 TEST_F(ServeHttpTest, JsonLinesToAnHttp10ClientEndWithTheConnection) {
   std::vector<std::string> examples = ExampleLines();
   std::string body = JoinLines(examples, 0, 5);
