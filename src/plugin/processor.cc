@@ -41,6 +41,7 @@ IModeProcessor* Processor::FindMode(std::string_view name) {
 int32_t Processor::Process(int32_t, const char* request, char* buffer, size_t capacity) {
   if (!buffer || capacity < kMinimumCapacity) return 0;
   try {
+    RequestArenaScope arena(&arena_);
     return Answer(request, buffer, capacity);
   } catch (...) {
     // Only memory exhaustion can get here; the request is answered as not understood.

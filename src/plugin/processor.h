@@ -13,6 +13,7 @@
 #include "method/mode_processor.h"
 #include "plugin/mode_set.h"
 #include "plugin/prepare_report.h"
+#include "record/request_arena.h"
 #include "refdata/reference_data.h"
 #include "tessel/tessel.h"
 
@@ -47,6 +48,8 @@ class Processor : public IProcessor {
   bool PrepareModes();
 
   ReferenceData store_;
+  // What each request's records are built in; emptied after every answer.
+  RequestArena arena_;
   ModeSet mode_set_;
   bool load_ok_ = false;
   PrepareReport report_ = PrepareReport::NothingPrepared();
