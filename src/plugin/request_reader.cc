@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kEpisodesPrefix = "Episodes";
 constexpr std::size_t kExpectedItems = 48;
 constexpr std::size_t kExpectedLists = 12;
+constexpr std::size_t kExpectedListLength = 16;
 
 // Where the reader stands. Values nested deeper than anything a request uses are skipped by
 // counting depth, so the reader needs no stack of its own.
@@ -145,6 +146,8 @@ class RequestHandler {
           return true;
         }
         target_ = &CurrentRecord().List(key_);
+        // Room for the codes of a usual list at once, rather than growing it code by code.
+        target_->reserve(kExpectedListLength);
         return_place_ = Place::kRecord;
         place_ = Place::kStringArray;
         return true;
