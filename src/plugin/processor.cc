@@ -61,6 +61,11 @@ int32_t Processor::Answer(const char* text, char* buffer, size_t capacity) {
   } else {
     outputs.spell_fields = mode->OutputSpellFields();
     outputs.episode_fields = mode->OutputEpisodeFields();
+    auto plans = output_plans_.find(mode);
+    if (plans != output_plans_.end()) {
+      outputs.spell_plan = &plans->second.spell;
+      outputs.episode_plan = &plans->second.episode;
+    }
     outputs.grouped = mode->Group(&request);
     if (!outputs.grouped) request.spell.AddError(ErrorRecord::FreeText("PLUGIN", kInternalError));
   }
@@ -115,6 +120,12 @@ bool Processor::PrepareModes() {
     if (!outcome.prepared) outcome.reason = mode->PrepareFailure();
     all_prepared = all_prepared && outcome.prepared;
     report_.methods.push_back(std::move(outcome));
+  }
+  // Preparation sets the field lists, so their plans follow it.
+  output_plans_.clear();
+  for (const IModeProcessor* mode : mode_set_.InOrder()) {
+    output_plans_[mode] = OutputPlans{OutputPlan(*mode->OutputSpellFields()),
+                                      OutputPlan(*mode->OutputEpisodeFields())};
   }
   return all_prepared;
 }

@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "method/mode_processor.h"
 #include "plugin/mode_set.h"
+#include "plugin/output_plan.h"
 #include "plugin/prepare_report.h"
 #include "record/request_arena.h"
 #include "refdata/reference_data.h"
@@ -50,6 +52,12 @@ class Processor : public IProcessor {
   ReferenceData store_;
   // What each request's records are built in; emptied after every answer.
   RequestArena arena_;
+  // Each method's output lists as planned after its latest preparation.
+  struct OutputPlans {
+    OutputPlan spell;
+    OutputPlan episode;
+  };
+  std::map<const IModeProcessor*, OutputPlans> output_plans_;
   ModeSet mode_set_;
   bool load_ok_ = false;
   PrepareReport report_ = PrepareReport::NothingPrepared();
