@@ -1,8 +1,8 @@
 // One spell or one episode: a success flag, the errors found on it, and its data items. A data
 // item is absent, present and empty, or present with a value; the three states differ and are
-// kept apart by every accessor here. Maps are node based, so a reference to an item or a list
-// stays valid while other items are added (grouping steps rely on this). The maps take their
-// memory from the request arena current when the record is made (see request_arena.h).
+// kept apart by every accessor here. A reference to an item or a list stays valid while other
+// items are added (grouping steps rely on this). The maps take their memory from the request
+// arena current when the record is made (see record_map.h and request_arena.h).
 #ifndef TESSEL_RECORD_DATA_RECORD_H_
 #define TESSEL_RECORD_DATA_RECORD_H_
 
@@ -10,19 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include <boost/unordered/unordered_map.hpp>
-
 #include "record/error_record.h"
-#include "record/request_arena.h"
-#include "record/string_hash.h"
+#include "record/record_map.h"
 
 namespace tessel {
 
 using StringList = std::vector<std::string>;
-using ItemMap = boost::unordered_map<std::string, std::string, StringHash, StringEqual,
-                                     ArenaAllocator<std::pair<const std::string, std::string>>>;
-using ListMap = boost::unordered_map<std::string, StringList, StringHash, StringEqual,
-                                     ArenaAllocator<std::pair<const std::string, StringList>>>;
+using ItemMap = RecordMap<std::string>;
+using ListMap = RecordMap<StringList>;
 
 class DataRecord {
  public:
