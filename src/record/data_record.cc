@@ -34,7 +34,15 @@ std::string& DataRecord::Item(std::string_view name) {
 }
 
 void DataRecord::SetItem(std::string_view name, std::string_view value) {
-  Item(name).assign(value);
+  if (name.size() > kShortName) {
+    if (std::string* text = FindItem(name)) {
+      text->assign(value);
+      return;
+    }
+  }
+  // A new item's text is made from the value at once rather than made empty and assigned.
+  auto [it, inserted] = items.try_emplace(std::string(name), value);
+  if (!inserted) it->second.assign(value);
 }
 
 bool DataRecord::AddItem(std::string_view name, std::string_view value) {
