@@ -34,6 +34,7 @@ void WriteNamedItems(JsonWriter& writer, const DataRecord& record, const StringL
 }
 
 // The fixed member names, quoted once here rather than escaped in every answer.
+constexpr std::string_view kIdKey = "\"Id\"";
 constexpr std::string_view kSuccessKey = "\"Success\"";
 constexpr std::string_view kEpisodesKey = "\"Episodes\"";
 constexpr std::string_view kErrorsKey = "\"Errors\"";
@@ -46,6 +47,11 @@ constexpr std::string_view kSectionKey = "\"Section\"";
 void WriteQuotedMember(JsonWriter& writer, std::string_view key, std::string_view text) {
   WriteQuotedKey(writer, key);
   WriteString(writer, text);
+}
+
+// "Id", a single item, written when the record holds it.
+void WriteId(JsonWriter& writer, const DataRecord& record) {
+  if (const std::string* id = record.FindItem("Id")) WriteQuotedMember(writer, kIdKey, *id);
 }
 
 void WriteErrors(JsonWriter& writer, const DataRecord& record, int32_t own_section) {
@@ -99,7 +105,7 @@ void WriteResponseMembers(JsonWriter& writer, const GroupingRequest& request,
   WriteErrors(writer, request.spell, kSectionSpell);
 
   if (spell_plan && request.spell_output) {
-    WriteNamedItem(writer, request.spell, "Id");
+    WriteId(writer, request.spell);
     spell_plan->Write(writer, *request.spell_output);
     WriteNamedItems(writer, *request.spell_output, parsed.extra_spell_items);
   }
@@ -108,7 +114,7 @@ void WriteResponseMembers(JsonWriter& writer, const GroupingRequest& request,
   writer.StartArray();
   for (const DataRecord& episode : request.episodes) {
     writer.StartObject();
-    WriteNamedItem(writer, episode, "Id");
+    WriteId(writer, episode);
     WriteQuotedKey(writer, kSuccessKey);
     writer.Bool(episode.success);
     WriteErrors(writer, episode, kSectionEpisode);

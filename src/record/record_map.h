@@ -272,13 +272,17 @@ class RecordMap {
     size_ = std::exchange(other.size_, 0);
   }
 
+  // Destroys every entry and gives the index back; the map is then empty.
   void Release() {
     if (!slots_) return;
-    clear();
+    for (size_type i = 0; i < capacity_; ++i) {
+      if (slots_[i].entry) DestroyEntry(slots_[i].entry);
+    }
     SlotAllocator slot_alloc(alloc_);
     std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, slots_, capacity_);
     slots_ = nullptr;
     capacity_ = 0;
+    size_ = 0;
   }
 
   allocator_type alloc_;
