@@ -52,7 +52,7 @@ int32_t Processor::Process(int32_t, const char* request, char* buffer, size_t ca
 int32_t Processor::Answer(const char* text, char* buffer, size_t capacity) {
   GroupingRequest request;
   ParsedRequest parsed;
-  if (!text || !ReadRequest(text, &request, &parsed)) return WriteEmptyAnswer(buffer, capacity);
+  if (!text || !reader_.Read(text, &request, &parsed)) return WriteEmptyAnswer(buffer, capacity);
 
   ResponseOutputs outputs;
   IModeProcessor* mode = parsed.group_is_text ? FindMode(parsed.group) : nullptr;
@@ -71,7 +71,8 @@ int32_t Processor::Answer(const char* text, char* buffer, size_t capacity) {
   }
 
   OutputBuffer out(buffer, capacity);
-  JsonWriter writer(out);
+  JsonWriter& writer = answer_writer_;
+  writer.Reset(out);
   writer.StartObject();
   WriteResponseMembers(writer, request, parsed, outputs);
   writer.EndObject();

@@ -12,9 +12,11 @@
 #include <string_view>
 
 #include "method/mode_processor.h"
+#include "plugin/json_writer.h"
 #include "plugin/mode_set.h"
 #include "plugin/output_plan.h"
 #include "plugin/prepare_report.h"
+#include "plugin/request_reader.h"
 #include "record/request_arena.h"
 #include "refdata/reference_data.h"
 #include "tessel/tessel.h"
@@ -52,6 +54,9 @@ class Processor : public IProcessor {
   ReferenceData store_;
   // What each request's records are built in; emptied after every answer.
   RequestArena arena_;
+  // The parser and the answer writer keep their working memory from one request to the next.
+  RequestReader reader_;
+  JsonWriter answer_writer_;
   // Each method's output lists as planned after its latest preparation.
   struct OutputPlans {
     OutputPlan spell;

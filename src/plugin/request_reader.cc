@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include <rapidjson/reader.h>
-
 namespace tessel {
 
 namespace {
@@ -237,13 +235,17 @@ class RequestHandler {
 
 }  // namespace
 
-bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed) {
+bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedRequest* parsed) {
   RequestHandler handler(request, parsed);
-  rapidjson::Reader reader;
   rapidjson::StringStream stream(text);
   constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-  if (reader.Parse<kFlags>(stream, handler).IsError()) return false;
+  if (reader_.Parse<kFlags>(stream, handler).IsError()) return false;
   return handler.root_is_object();
+}
+
+bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed) {
+  RequestReader reader;
+  return reader.Read(text, request, parsed);
 }
 
 }  // namespace tessel
