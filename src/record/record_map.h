@@ -19,12 +19,24 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "record/request_arena.h"
 #include "record/string_hash.h"
 
 namespace tessel {
+
+namespace record_map_detail {
+
+// Whether values of type T draw on the request arena themselves (as a list of texts does).
+template <typename T, typename = void>
+struct TakesArena : std::false_type {};
+template <typename T>
+struct TakesArena<T, std::void_t<typename T::allocator_type>>
+    : std::is_same<typename T::allocator_type, ArenaAllocator<typename T::value_type>> {};
+
+}  // namespace record_map_detail
 
 template <typename V>
 class RecordMap {
@@ -174,6 +186,7 @@ class RecordMap {
 
  private:
   using SlotAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Slot>;
+  static constexpr bool kValueTakesArena = record_map_detail::TakesArena<V>::value;
   static constexpr size_type kFirstCapacity = 8;
   // At most three entries for every four slots, so that searches stay short.
   static constexpr size_type kMaxLoadNumerator = 3;
@@ -199,9 +212,18 @@ class RecordMap {
     allocator_type alloc = alloc_;
     value_type* entry = std::allocator_traits<allocator_type>::allocate(alloc, 1);
     try {
-      ::new (static_cast<void*>(entry)) value_type(
-          std::piecewise_construct, std::forward_as_tuple(std::move(name)),
-          std::forward_as_tuple(std::forward<Args>(args)...));
+      if constexpr (kValueTakesArena) {
+        // A value that allocates (a list) takes the map's memory, not whatever arena is
+        // current: a record made outside a request keeps its lists on the heap.
+        ::new (static_cast<void*>(entry)) value_type(
+            std::piecewise_construct, std::forward_as_tuple(std::move(name)),
+            std::forward_as_tuple(std::forward<Args>(args)...,
+                                  typename V::allocator_type(alloc_)));
+      } else {
+        ::new (static_cast<void*>(entry)) value_type(
+            std::piecewise_construct, std::forward_as_tuple(std::move(name)),
+            std::forward_as_tuple(std::forward<Args>(args)...));
+      }
     } catch (...) {
       std::allocator_traits<allocator_type>::deallocate(alloc, entry, 1);
       throw;

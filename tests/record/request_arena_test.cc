@@ -47,7 +47,8 @@ TEST(RequestArenaTest, RecordsOutsideARequestKeepTheHeap) {
     DataRecord inside;
     inside.SetItem("HRG", "EB10A");
     inside.List("UnbundledHRG") = {"XD01Z", "XD02Z"};
-    before.SetItem("Age", "7");  // grows a heap map while an arena is current
+    before.SetItem("Age", "7");  // grows heap maps while an arena is current
+    before.List("Diagnosis").push_back("I219");
     assigned = inside;
     RequestArenaScope nested(nullptr);
     copied.emplace(inside);
@@ -61,6 +62,9 @@ TEST(RequestArenaTest, RecordsOutsideARequestKeepTheHeap) {
   EXPECT_EQ(before.ItemText("SEX"), "1");
   EXPECT_EQ(before.ItemText("Age"), "7");
   EXPECT_EQ(before.items.get_allocator().arena(), nullptr);
+  EXPECT_EQ(*before.FindList("Diagnosis"), StringList{"I219"});
+  EXPECT_EQ(before.FindList("Diagnosis")->get_allocator().arena(), nullptr);
+  EXPECT_EQ(assigned.FindList("UnbundledHRG")->get_allocator().arena(), nullptr);
   EXPECT_EQ(assigned.ItemText("HRG"), "EB10A");
   EXPECT_EQ(assigned.items.get_allocator().arena(), nullptr);
   EXPECT_EQ(copied->ItemText("HRG"), "EB10A");
