@@ -20,11 +20,12 @@ namespace tessel {
 using StringList = std::vector<std::string, ArenaAllocator<std::string>>;
 using ItemMap = RecordMap<std::string>;
 using ListMap = RecordMap<StringList>;
+using ErrorList = std::vector<ErrorRecord, ArenaAllocator<ErrorRecord>>;
 
 class DataRecord {
  public:
   bool success = false;
-  std::vector<ErrorRecord> errors;
+  ErrorList errors;
   ItemMap items;
   ListMap lists;
 
