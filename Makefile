@@ -43,7 +43,7 @@ demo: build-plugin
 # $(BUILD)/bench-data) and runs them. Flags for the benchmark program: make bench BENCH_ARGS=...
 bench: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSEL_BUILD_BENCH=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target grouping_bench make_workload
+	@cmake --build $(BUILD) -j $(JOBS) --target grouping_bench make_workload realsize_data
 	@./bench/run.sh $(BUILD) $(BENCH_ARGS)
 
 # Latency of tessel serve under load: make bench-serve SERVE_BENCH_ARGS="--clients=32 --workers=4"

@@ -18,11 +18,18 @@
 //                    less that of the same command over one ordinary spell, as a multiple of
 //                    the line's size: what holding and grouping one long line costs.
 //
-// At the end it prints the grouping cost as a multiple of the floor for each method, and the
-// speed-up of --jobs N over --jobs 1 with the processor time all its processes spent as a
-// multiple of that of --jobs 1, and the machine's load average while they ran (other work on
-// the machine slows every figure and adds to the processor time of many jobs). The workloads are the JSON Lines files of make_workload
-// (bench/run.sh makes them); each method's file is <workloads>/<METHOD>.jsonl.
+// The floor and group pairs run twice: on the sample tables, and (named realsize/...) on the
+// real-size set of make_tables with a workload drawn from its codes. Every allocation of the
+// process is counted (malloc is wrapped below), so each pair also reports mallocs per spell.
+//
+// At the end it prints the grouping cost as a multiple of the floor for each method, the
+// real-size cost against the sample's, the mallocs per spell, what preparing each table set
+// took, and the speed-up of --jobs N over --jobs 1 with the processor time all its processes
+// spent as a multiple of that of --jobs 1, and the machine's load average while they ran (other
+// work on the machine slows every figure and adds to the processor time of many jobs). The
+// workloads are the JSON Lines files of make_workload (bench/run.sh makes them):
+// <workloads>/<METHOD>.jsonl for the sample tables, <workloads>/realsize/<METHOD>.jsonl for the
+// real-size set.
 //
 //   grouping_bench [--workloads=DIR] [--requests=N] [--command_file=NAME] [--long_list=N]
 //                  [--long_spell=N] [benchmark flags]
@@ -32,9 +39,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +60,26 @@
 
 extern char** environ;
 
+// Every allocation of the process, the plug-in's included (its malloc and operator new calls
+// bind to these definitions, as the program's own symbols come first), counted on the way to
+// the C library's allocator. The benchmarks run on one thread.
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* block, size_t size);
+static uint64_t g_allocations = 0;
+extern "C" void* malloc(size_t size) {
+  ++g_allocations;
+  return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size) {
+  ++g_allocations;
+  return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* block, size_t size) {
+  ++g_allocations;
+  return __libc_realloc(block, size);
+}
+
 namespace tessel::bench {
 namespace {
 
@@ -58,8 +87,13 @@ using ProcessFn = int32_t (*)(int32_t, const char*, char*, size_t);
 using PrepareFn = bool (*)(const char*);
 
 const char* const kMethods[] = {"APC", "NAC", "EM", "ACC", "PCC", "NCC", "NRD"};
-// The workloads whose cost against the floor is printed: the methods, then the long attendance.
-const char* const kRatioNames[] = {"APC", "NAC", "EM", "ACC", "PCC", "NCC", "NRD", "EM-long"};
+
+// A table set and the workloads drawn from it.
+struct TableSet {
+  std::string name;        // "" for the sample, which keeps the plain benchmark names
+  std::string folder;      // the enciphered tables
+  std::string workloads;   // below Settings::workloads
+};
 
 struct Settings {
   std::string build = TESSEL_BENCH_BUILD_DIR;
@@ -94,6 +128,17 @@ std::size_t CountLines(const std::string& path) {
   return count;
 }
 
+// What preparing a table set cost: wall time, and the heap its tables hold.
+struct Preparation {
+  double seconds = 0;
+  double megabytes = 0;
+};
+
+double HeapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 class Plugin {
  public:
   bool Load(const std::string& build) {
@@ -102,14 +147,30 @@ class Plugin {
       std::fprintf(stderr, "grouping_bench: %s\n", dlerror());
       return false;
     }
-    auto prepare = reinterpret_cast<PrepareFn>(dlsym(handle_, "CS_Prepare"));
+    prepare_ = reinterpret_cast<PrepareFn>(dlsym(handle_, "CS_Prepare"));
     process_ = reinterpret_cast<ProcessFn>(dlsym(handle_, "CS_Process"));
-    if (!prepare || !process_) return false;
-    if (!prepare((build + "/sample/").c_str())) {
-      std::fprintf(stderr, "grouping_bench: warning: not every method prepared\n");
-    }
-    return true;
+    return prepare_ && process_;
   }
+
+  // Prepares the plug-in with `folder` unless it already is; the benchmarks of one table set
+  // run together, so this happens once a set.
+  void UseTables(const std::string& folder) {
+    if (folder == folder_) return;
+    // Preparing frees the tables held before, so they count back in.
+    const double heap_before = HeapInUse() - tables_bytes_;
+    auto start = std::chrono::steady_clock::now();
+    if (!prepare_(folder.c_str())) {
+      std::fprintf(stderr, "grouping_bench: warning: not every method prepared with %s\n",
+                   folder.c_str());
+    }
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    folder_ = folder;
+    Preparation& preparation = preparations_[folder];
+    preparation.seconds = took.count();
+    tables_bytes_ = HeapInUse() - heap_before;
+    preparation.megabytes = tables_bytes_ / (1024.0 * 1024.0);
+  }
+  const std::map<std::string, Preparation>& preparations() const { return preparations_; }
 
   // One request through the plug-in, growing the buffer when the answer did not fit.
   std::size_t Group(const std::string& request, std::vector<char>* buffer) const {
@@ -123,7 +184,11 @@ class Plugin {
 
  private:
   void* handle_ = nullptr;
+  PrepareFn prepare_ = nullptr;
   ProcessFn process_ = nullptr;
+  std::string folder_;
+  double tables_bytes_ = 0;
+  std::map<std::string, Preparation> preparations_;
 };
 
 Plugin& ThePlugin() {
@@ -131,10 +196,23 @@ Plugin& ThePlugin() {
   return plugin;
 }
 
-void BM_Floor(benchmark::State& state, const std::vector<std::string>* requests) {
+// The requests of one method on one table set; they live for the whole run.
+struct Workload {
+  std::string tables;  // the folder the plug-in is prepared with for them
+  std::vector<std::string> requests;
+};
+
+void CountAllocations(benchmark::State& state, uint64_t before) {
+  state.counters["mallocs"] = benchmark::Counter(static_cast<double>(g_allocations - before),
+                                                 benchmark::Counter::kAvgIterations);
+}
+
+void BM_Floor(benchmark::State& state, const Workload* workload) {
+  const std::vector<std::string>* requests = &workload->requests;
   rapidjson::StringBuffer out;
   std::size_t at = 0;
   int64_t bytes = 0;
+  const uint64_t allocations = g_allocations;
   for (auto _ : state) {
     const std::string& request = (*requests)[at];
     rapidjson::Document document;
@@ -146,21 +224,26 @@ void BM_Floor(benchmark::State& state, const std::vector<std::string>* requests)
     bytes += static_cast<int64_t>(request.size());
     if (++at == requests->size()) at = 0;
   }
+  CountAllocations(state, allocations);
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(bytes);
 }
 
-void BM_Group(benchmark::State& state, const std::vector<std::string>* requests) {
-  const Plugin& plugin = ThePlugin();
+void BM_Group(benchmark::State& state, const Workload* workload) {
+  Plugin& plugin = ThePlugin();
+  plugin.UseTables(workload->tables);
+  const std::vector<std::string>* requests = &workload->requests;
   std::vector<char> buffer(64 * 1024);
   std::size_t at = 0;
   int64_t bytes = 0;
+  const uint64_t allocations = g_allocations;
   for (auto _ : state) {
     const std::string& request = (*requests)[at];
     benchmark::DoNotOptimize(plugin.Group(request, &buffer));
     bytes += static_cast<int64_t>(request.size());
     if (++at == requests->size()) at = 0;
   }
+  CountAllocations(state, allocations);
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(bytes);
 }
@@ -401,20 +484,46 @@ class RatioReporter : public benchmark::ConsoleReporter {
         if (processor != run.counters.end()) processor_[name] = processor->second.value;
         auto load = run.counters.find("load");
         if (load != run.counters.end()) loads_.push_back(load->second.value);
+        auto mallocs = run.counters.find("mallocs");
+        if (mallocs != run.counters.end()) mallocs_[name] = mallocs->second.value;
       }
       if (median) medians_[name] = true;
     }
   }
 
   void PrintRatios() const {
-    std::printf("\nGrouping cost against the floor (same requests, same run):\n");
-    std::printf("  %-7s %14s %14s %12s\n", "method", "floor spells/s", "group spells/s",
-                "cost x floor");
-    for (const char* method : kRatioNames) {
+    std::printf("\nGrouping cost against the floor (same requests, same run); sample tables, then\n"
+                "the real-size set with a workload drawn from its codes:\n");
+    std::printf("  %-6s %12s %12s %8s %8s | %12s %8s %8s | %10s\n", "method", "floor/s",
+                "group/s", "x floor", "mallocs", "real group/s", "x floor", "mallocs",
+                "real/sample");
+    for (const char* method : kMethods) {
       double floor = Rate(std::string("floor/") + method);
       double group = Rate(std::string("group/") + method);
       if (floor <= 0 || group <= 0) continue;
-      std::printf("  %-7s %14.0f %14.0f %12.1f\n", method, floor, group, floor / group);
+      std::printf("  %-6s %12.0f %12.0f %8.2f %8.1f", method, floor, group, floor / group,
+                  Mallocs(std::string("group/") + method));
+      double real_floor = Rate(std::string("realsize/floor/") + method);
+      double real_group = Rate(std::string("realsize/group/") + method);
+      if (real_floor > 0 && real_group > 0) {
+        // Per-request cost on the real-size set against the sample's.
+        std::printf(" | %12.0f %8.2f %8.1f | %10.2f", real_group, real_floor / real_group,
+                    Mallocs(std::string("realsize/group/") + method), group / real_group);
+      }
+      std::printf("\n");
+    }
+    double long_floor = Rate("floor/EM-long");
+    double long_group = Rate("group/EM-long");
+    if (long_floor > 0 && long_group > 0) {
+      std::printf("  %-6s %12.0f %12.0f %8.2f %8.1f   (one attendance of long lists)\n",
+                  "EM-long", long_floor, long_group, long_floor / long_group,
+                  Mallocs("group/EM-long"));
+    }
+    std::printf("  (mallocs: allocations per spell; the floor makes %.1f on APC)\n",
+                Mallocs("floor/APC"));
+    for (const auto& [folder, preparation] : ThePlugin().preparations()) {
+      std::printf("Preparing %s: %.3f s, %.1f MB of heap held\n", folder.c_str(),
+                  preparation.seconds, preparation.megabytes);
     }
     std::map<int, double> by_jobs;
     const std::string prefix = "command/jobs:";
@@ -485,10 +594,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto it = processor_.find(name);
     return it == processor_.end() ? 0 : it->second;
   }
+  double Mallocs(const std::string& name) const {
+    auto it = mallocs_.find(name);
+    return it == mallocs_.end() ? 0 : it->second;
+  }
 
   std::map<std::string, double> rates_;
   std::map<std::string, double> processor_;  // processor seconds of a whole command
   std::vector<double> loads_;
+  std::map<std::string, double> mallocs_;
   std::map<std::string, bool> medians_;
   std::map<std::string, double> memory_;  // memory/jobs:N -> peak over the line's size
 };
@@ -526,34 +640,44 @@ int Main(int argc, char** argv) {
   if (!ThePlugin().Load(settings.build)) return 1;
 
   // The requests stay alive for the whole run: the benchmarks hold pointers to them.
-  static std::map<std::string, std::vector<std::string>> requests;
-  for (const char* method : kMethods) {
-    std::string path = settings.workloads + "/" + method + ".jsonl";
-    std::vector<std::string> lines = ReadLines(path, settings.requests);
-    if (lines.empty()) {
-      std::fprintf(stderr, "grouping_bench: no workload %s (bench/run.sh makes it)\n",
-                   path.c_str());
-      continue;
+  static std::map<std::string, Workload> workloads;
+  const TableSet table_sets[] = {{"", settings.build + "/sample/", ""},
+                                 {"realsize/", settings.build + "/realsize/", "/realsize"}};
+  for (const TableSet& tables : table_sets) {
+    for (const char* method : kMethods) {
+      std::string path = settings.workloads + tables.workloads + "/" + method + ".jsonl";
+      std::vector<std::string> lines = ReadLines(path, settings.requests);
+      if (lines.empty()) {
+        std::fprintf(stderr, "grouping_bench: no workload %s (bench/run.sh makes it)\n",
+                     path.c_str());
+        continue;
+      }
+      Workload& workload = workloads[path];
+      workload.tables = tables.folder;
+      workload.requests = std::move(lines);
+      // Floor and grouping of one method run back to back, so that they see the same machine.
+      benchmark::RegisterBenchmark((tables.name + "floor/" + method).c_str(), BM_Floor,
+                                   &workload);
+      benchmark::RegisterBenchmark((tables.name + "group/" + method).c_str(), BM_Group,
+                                   &workload);
     }
-    requests[method] = std::move(lines);
-    const std::vector<std::string>* held = &requests[method];
-    // Floor and grouping of one method run back to back, so that they see the same machine.
-    benchmark::RegisterBenchmark((std::string("floor/") + method).c_str(), BM_Floor, held);
-    benchmark::RegisterBenchmark((std::string("group/") + method).c_str(), BM_Group, held);
   }
   std::string attendance = LongAttendance(settings.build, settings.long_list);
   if (!attendance.empty()) {
-    requests["EM-long"] = {attendance};
-    const std::vector<std::string>* held = &requests["EM-long"];
-    benchmark::RegisterBenchmark("floor/EM-long", BM_Floor, held);
-    benchmark::RegisterBenchmark("group/EM-long", BM_Group, held);
+    Workload& held = workloads["EM-long"];
+    held.tables = settings.build + "/sample/";
+    held.requests = {attendance};
+    benchmark::RegisterBenchmark("floor/EM-long", BM_Floor, &held);
+    benchmark::RegisterBenchmark("group/EM-long", BM_Group, &held);
   }
-  if (requests.count("APC")) {
-    std::string spell = LongSpell(requests["APC"], settings.long_spell);
+  auto apc = workloads.find(settings.workloads + "/APC.jsonl");
+  if (apc != workloads.end()) {
+    const std::vector<std::string>& apc_requests = apc->second.requests;
+    std::string spell = LongSpell(apc_requests, settings.long_spell);
     std::string long_file = settings.workloads + "/APC-long-spell.jsonl";
     std::string short_file = settings.workloads + "/APC-one-spell.jsonl";
     std::ofstream(long_file, std::ios::binary | std::ios::trunc) << spell << "\n";
-    std::ofstream(short_file, std::ios::binary | std::ios::trunc) << requests["APC"][0] << "\n";
+    std::ofstream(short_file, std::ios::binary | std::ios::trunc) << apc_requests[0] << "\n";
     if (!spell.empty()) {
       auto* memory = benchmark::RegisterBenchmark("memory", BM_Memory, long_file, short_file,
                                                   spell.size());

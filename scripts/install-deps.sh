@@ -8,6 +8,8 @@ packages=(g++ clang cmake make rapidjson-dev libboost1.81-dev googletest libgtes
           # the Python package and its tests, with Debian's own python3
           python3 python3-pandas python3-dask python3-distributed python3-pytest python3-pip
           python3-setuptools python3-venv
+          # the recorded answers the plug-in tests read, kept gzip-compressed
+          zlib1g-dev
           # the install and package tests: dependencies from the binaries, pkg-config, man
           dpkg-dev file pkgconf groff-base
           # the workbench's browser test (headless Chromium driven through Selenium) and the

@@ -118,7 +118,7 @@ bool APCChecks::CheckEpisode(DataRecord& episode) const {
 
 bool APCChecks::CheckSpell(GroupingRequest& request) const {
   DataRecord& spell = request.spell;
-  const std::vector<DataRecord>& episodes = request.episodes;
+  const EpisodeList& episodes = request.episodes;
   bool ok = true;
 
   if (episodes.empty() || episodes.size() > static_cast<std::size_t>(kAPCMaxEpisodes)) {

@@ -31,7 +31,7 @@ bool IsEpisodeLevelCodeError(const ErrorRecord& error) {
 }
 
 void RemoveEpisodeLevelCodeErrors(DataRecord& record) {
-  std::vector<ErrorRecord> kept;
+  ErrorList kept;
   kept.reserve(record.errors.size());
   for (ErrorRecord& error : record.errors) {
     if (!IsEpisodeLevelCodeError(error)) kept.push_back(std::move(error));

@@ -24,6 +24,7 @@ bool RestatesPrimary(std::string_view code, std::string_view primary) {
 void BuildDiagnosisCC(DataRecord& record) {
   const StringList& diagnoses = record.List("Diagnosis");
   StringList& cc = record.List("DiagnosisCC");
+  cc.reserve(cc.size() + diagnoses.size());
   for (std::size_t i = 0; i < diagnoses.size(); ++i) {
     if (i == 0 || !RestatesPrimary(diagnoses[i], diagnoses[0])) cc.push_back(diagnoses[i]);
   }

@@ -17,6 +17,7 @@ void ComputeDurationFigures(DataRecord& episode) {
   episode.SetItem("EpiDur", adjusted);
 
   StringList& array = episode.List("EpiDurArray");
+  array.reserve(array.size() + 4);
   array.push_back(adjusted);
   array.emplace_back(episode.ItemText("CRITICALCAREDAYS"));
   array.emplace_back(episode.ItemText("REHABILITATIONDAYS"));

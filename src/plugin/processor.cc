@@ -41,6 +41,7 @@ IModeProcessor* Processor::FindMode(std::string_view name) {
 int32_t Processor::Process(int32_t, const char* request, char* buffer, size_t capacity) {
   if (!buffer || capacity < kMinimumCapacity) return 0;
   try {
+    RequestArenaScope arena(&arena_);
     return Answer(request, buffer, capacity);
   } catch (...) {
     // Only memory exhaustion can get here; the request is answered as not understood.
@@ -51,7 +52,7 @@ int32_t Processor::Process(int32_t, const char* request, char* buffer, size_t ca
 int32_t Processor::Answer(const char* text, char* buffer, size_t capacity) {
   GroupingRequest request;
   ParsedRequest parsed;
-  if (!text || !ReadRequest(text, &request, &parsed)) return WriteEmptyAnswer(buffer, capacity);
+  if (!text || !reader_.Read(text, &request, &parsed)) return WriteEmptyAnswer(buffer, capacity);
 
   ResponseOutputs outputs;
   IModeProcessor* mode = parsed.group_is_text ? FindMode(parsed.group) : nullptr;
@@ -60,12 +61,18 @@ int32_t Processor::Answer(const char* text, char* buffer, size_t capacity) {
   } else {
     outputs.spell_fields = mode->OutputSpellFields();
     outputs.episode_fields = mode->OutputEpisodeFields();
+    auto plans = output_plans_.find(mode);
+    if (plans != output_plans_.end()) {
+      outputs.spell_plan = &plans->second.spell;
+      outputs.episode_plan = &plans->second.episode;
+    }
     outputs.grouped = mode->Group(&request);
     if (!outputs.grouped) request.spell.AddError(ErrorRecord::FreeText("PLUGIN", kInternalError));
   }
 
   OutputBuffer out(buffer, capacity);
-  JsonWriter writer(out);
+  JsonWriter& writer = answer_writer_;
+  writer.Reset(out);
   writer.StartObject();
   WriteResponseMembers(writer, request, parsed, outputs);
   writer.EndObject();
@@ -114,6 +121,12 @@ bool Processor::PrepareModes() {
     if (!outcome.prepared) outcome.reason = mode->PrepareFailure();
     all_prepared = all_prepared && outcome.prepared;
     report_.methods.push_back(std::move(outcome));
+  }
+  // Preparation sets the field lists, so their plans follow it.
+  output_plans_.clear();
+  for (const IModeProcessor* mode : mode_set_.InOrder()) {
+    output_plans_[mode] = OutputPlans{OutputPlan(*mode->OutputSpellFields()),
+                                      OutputPlan(*mode->OutputEpisodeFields())};
   }
   return all_prepared;
 }

@@ -7,12 +7,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "method/mode_processor.h"
+#include "plugin/json_writer.h"
 #include "plugin/mode_set.h"
+#include "plugin/output_plan.h"
 #include "plugin/prepare_report.h"
+#include "plugin/request_reader.h"
+#include "record/request_arena.h"
 #include "refdata/reference_data.h"
 #include "tessel/tessel.h"
 
@@ -47,6 +52,17 @@ class Processor : public IProcessor {
   bool PrepareModes();
 
   ReferenceData store_;
+  // What each request's records are built in; emptied after every answer.
+  RequestArena arena_;
+  // The parser and the answer writer keep their working memory from one request to the next.
+  RequestReader reader_;
+  JsonWriter answer_writer_;
+  // Each method's output lists as planned after its latest preparation.
+  struct OutputPlans {
+    OutputPlan spell;
+    OutputPlan episode;
+  };
+  std::map<const IModeProcessor*, OutputPlans> output_plans_;
   ModeSet mode_set_;
   bool load_ok_ = false;
   PrepareReport report_ = PrepareReport::NothingPrepared();

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include <rapidjson/reader.h>
-
 namespace tessel {
 
 namespace {
@@ -12,6 +10,7 @@ namespace {
 constexpr std::string_view kEpisodesPrefix = "Episodes";
 constexpr std::size_t kExpectedItems = 48;
 constexpr std::size_t kExpectedLists = 12;
+constexpr std::size_t kExpectedListLength = 16;
 
 // Where the reader stands. Values nested deeper than anything a request uses are skipped by
 // counting depth, so the reader needs no stack of its own.
@@ -145,6 +144,8 @@ class RequestHandler {
           return true;
         }
         target_ = &CurrentRecord().List(key_);
+        // Room for the codes of a usual list at once, rather than growing it code by code.
+        target_->reserve(kExpectedListLength);
         return_place_ = Place::kRecord;
         place_ = Place::kStringArray;
         return true;
@@ -234,13 +235,17 @@ class RequestHandler {
 
 }  // namespace
 
-bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed) {
+bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedRequest* parsed) {
   RequestHandler handler(request, parsed);
-  rapidjson::Reader reader;
   rapidjson::StringStream stream(text);
   constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-  if (reader.Parse<kFlags>(stream, handler).IsError()) return false;
+  if (reader_.Parse<kFlags>(stream, handler).IsError()) return false;
   return handler.root_is_object();
+}
+
+bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed) {
+  RequestReader reader;
+  return reader.Read(text, request, parsed);
 }
 
 }  // namespace tessel

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include <rapidjson/reader.h>
+
 #include "record/data_record.h"
 #include "record/grouping_request.h"
 
@@ -29,6 +31,16 @@ struct ParsedRequest {
 // then in an unspecified state and must not be answered from.
 // REQUIRES: text is NUL-terminated; request is freshly constructed.
 bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed);
+
+// The same, for a caller that reads one request after another: the parser's working memory
+// is kept from one request to the next instead of being made and freed for each.
+class RequestReader {
+ public:
+  bool Read(const char* text, GroupingRequest* request, ParsedRequest* parsed);
+
+ private:
+  rapidjson::Reader reader_;
+};
 
 }  // namespace tessel
 

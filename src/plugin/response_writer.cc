@@ -3,59 +3,101 @@
 #include <string_view>
 
 #include "plugin/named_items_writer.h"
+#include "record/field_kind_table.h"
 #include "record/message_table.h"
 
 namespace tessel {
 
 namespace {
 
+// The fixed member names, quoted once here rather than escaped in every answer.
+constexpr std::string_view kIdKey = "\"Id\"";
+constexpr std::string_view kSuccessKey = "\"Success\"";
+constexpr std::string_view kEpisodesKey = "\"Episodes\"";
+constexpr std::string_view kErrorsKey = "\"Errors\"";
+constexpr std::string_view kFieldKey = "\"Field\"";
+constexpr std::string_view kMessageKey = "\"Message\"";
+constexpr std::string_view kValueKey = "\"Value\"";
+constexpr std::string_view kIndexKey = "\"Index\"";
+constexpr std::string_view kSectionKey = "\"Section\"";
+
+void WriteQuotedMember(JsonWriter& writer, std::string_view key, std::string_view text) {
+  WriteQuotedKey(writer, key);
+  WriteString(writer, text);
+}
+
+// "Id", a single item, written when the record holds it.
+void WriteId(JsonWriter& writer, const DataRecord& record) {
+  if (const std::string* id = record.FindItem("Id")) WriteQuotedMember(writer, kIdKey, *id);
+}
+
 void WriteErrors(JsonWriter& writer, const DataRecord& record, int32_t own_section) {
   if (record.errors.empty()) return;
-  WriteKey(writer, "Errors");
+  WriteQuotedKey(writer, kErrorsKey);
   writer.StartArray();
   for (const ErrorRecord& error : record.errors) {
     bool free_text = error.message == kMsgFreeText;
     writer.StartObject();
-    WriteMember(writer, "Field", error.field);
-    WriteMember(writer, "Message", free_text ? std::string_view(error.value)
-                                             : std::string_view(MessageText(error.message)));
-    WriteMember(writer, "Value", free_text ? std::string_view() : std::string_view(error.value));
-    WriteMember(writer, "Index", free_text ? std::string_view() : std::string_view(error.index));
+    WriteQuotedMember(writer, kFieldKey, error.field);
+    WriteQuotedMember(writer, kMessageKey,
+                      free_text ? std::string_view(error.value)
+                                : std::string_view(MessageText(error.message)));
+    WriteQuotedMember(writer, kValueKey,
+                      free_text ? std::string_view() : std::string_view(error.value));
+    WriteQuotedMember(writer, kIndexKey,
+                      free_text ? std::string_view() : std::string_view(error.index));
     std::string_view section = SectionName(error.section);
     if (!section.empty() && section != SectionName(own_section)) {
-      WriteMember(writer, "Section", section);
+      WriteQuotedMember(writer, kSectionKey, section);
     }
     writer.EndObject();
   }
   writer.EndArray();
 }
 
+// The prepared plan, or one made now from the list into `local`.
+const OutputPlan* PlanFor(const OutputPlan* prepared, const FieldList* names, OutputPlan* local) {
+  if (prepared) return prepared;
+  if (!names) return nullptr;
+  *local = OutputPlan(*names);
+  return local;
+}
+
 }  // namespace
 
 void WriteResponseMembers(JsonWriter& writer, const GroupingRequest& request,
                           const ParsedRequest& parsed, const ResponseOutputs& outputs) {
-  WriteKey(writer, "Success");
+  OutputPlan local_spell_plan;
+  OutputPlan local_episode_plan;
+  const OutputPlan* spell_plan =
+      outputs.grouped ? PlanFor(outputs.spell_plan, outputs.spell_fields, &local_spell_plan)
+                      : nullptr;
+  const OutputPlan* episode_plan =
+      outputs.grouped
+          ? PlanFor(outputs.episode_plan, outputs.episode_fields, &local_episode_plan)
+          : nullptr;
+
+  WriteQuotedKey(writer, kSuccessKey);
   writer.Bool(request.spell.success);
   WriteErrors(writer, request.spell, kSectionSpell);
 
-  if (outputs.grouped && outputs.spell_fields && request.spell_output) {
-    WriteNamedItem(writer, request.spell, "Id");
-    WriteNamedItems(writer, *request.spell_output, *outputs.spell_fields);
+  if (spell_plan && request.spell_output) {
+    WriteId(writer, request.spell);
+    spell_plan->Write(writer, *request.spell_output);
     WriteNamedItems(writer, *request.spell_output, parsed.extra_spell_items);
   }
 
-  WriteKey(writer, "Episodes");
+  WriteQuotedKey(writer, kEpisodesKey);
   writer.StartArray();
-  bool episode_outputs = outputs.grouped && outputs.episode_fields;
   NamedItemsWriter extra_episode_items(parsed.extra_episode_items);
   for (const DataRecord& episode : request.episodes) {
     writer.StartObject();
-    WriteNamedItem(writer, episode, "Id");
-    WriteKey(writer, "Success");
+    WriteId(writer, episode);
+    WriteQuotedKey(writer, kSuccessKey);
     writer.Bool(episode.success);
     WriteErrors(writer, episode, kSectionEpisode);
-    if (episode_outputs) {
-      WriteNamedItems(writer, episode, *outputs.episode_fields);
+    if (episode_plan) {
+      episode_plan->Write(writer, episode);
       extra_episode_items.Write(writer, episode);
     }
     writer.EndObject();

@@ -5,6 +5,7 @@
 
 #include "method/mode_processor.h"
 #include "plugin/json_writer.h"
+#include "plugin/output_plan.h"
 #include "plugin/request_reader.h"
 #include "record/grouping_request.h"
 
@@ -14,6 +15,10 @@ struct ResponseOutputs {
   bool grouped = false;  // the method's Group returned true
   const FieldList* spell_fields = nullptr;
   const FieldList* episode_fields = nullptr;
+  // The same lists' plans, made when the method was prepared; without them the lists are
+  // planned for this answer alone.
+  const OutputPlan* spell_plan = nullptr;
+  const OutputPlan* episode_plan = nullptr;
 };
 
 // Writes the members of the root object (the caller writes its braces).

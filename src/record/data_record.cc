@@ -17,20 +17,39 @@ std::string_view DataRecord::ItemText(std::string_view name) const {
   return text ? std::string_view(*text) : std::string_view();
 }
 
+namespace {
+
+// Names up to this long are copied without touching the heap.
+const std::size_t kShortName = std::string().capacity();
+
+}  // namespace
+
+// One search whether or not the item is there (try_emplace builds no node when it is), but
+// a name too long to copy for free is looked for first, since it is most often there.
 std::string& DataRecord::Item(std::string_view name) {
-  auto it = items.find(name);
-  if (it != items.end()) return it->second;
-  return items.emplace(std::string(name), std::string()).first->second;
+  if (name.size() > kShortName) {
+    if (std::string* text = FindItem(name)) return *text;
+  }
+  return items.try_emplace(std::string(name)).first->second;
 }
 
 void DataRecord::SetItem(std::string_view name, std::string_view value) {
-  Item(name).assign(value);
+  if (name.size() > kShortName) {
+    if (std::string* text = FindItem(name)) {
+      text->assign(value);
+      return;
+    }
+  }
+  // A new item's text is made from the value at once rather than made empty and assigned.
+  auto [it, inserted] = items.try_emplace(std::string(name), value);
+  if (!inserted) it->second.assign(value);
 }
 
 bool DataRecord::AddItem(std::string_view name, std::string_view value) {
-  if (FindItem(name)) return false;
-  items.emplace(std::string(name), std::string(value));
-  return true;
+  if (name.size() > kShortName && FindItem(name)) return false;
+  auto [it, inserted] = items.try_emplace(std::string(name));
+  if (inserted) it->second.assign(value);
+  return inserted;
 }
 
 const StringList* DataRecord::FindList(std::string_view name) const {
@@ -44,9 +63,10 @@ StringList* DataRecord::FindList(std::string_view name) {
 }
 
 StringList& DataRecord::List(std::string_view name) {
-  auto it = lists.find(name);
-  if (it != lists.end()) return it->second;
-  return lists.emplace(std::string(name), StringList()).first->second;
+  if (name.size() > kShortName) {
+    if (StringList* list = FindList(name)) return *list;
+  }
+  return lists.try_emplace(std::string(name)).first->second;
 }
 
 }  // namespace tessel

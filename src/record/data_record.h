@@ -1,7 +1,9 @@
 // One spell or one episode: a success flag, the errors found on it, and its data items. A data
 // item is absent, present and empty, or present with a value; the three states differ and are
-// kept apart by every accessor here. Maps are node based, so a reference to an item or a list
-// stays valid while other items are added (grouping steps rely on this).
+// kept apart by every accessor here. A reference to an item or a list stays valid while other
+// items are added (grouping steps rely on this). The maps and their lists take their memory
+// from the request arena current when the record is made (see record_map.h and
+// request_arena.h); a list made on its own takes the arena current at that moment.
 #ifndef TESSEL_RECORD_DATA_RECORD_H_
 #define TESSEL_RECORD_DATA_RECORD_H_
 
@@ -9,21 +11,21 @@
 #include <string_view>
 #include <vector>
 
-#include <boost/unordered/unordered_map.hpp>
-
 #include "record/error_record.h"
-#include "record/string_hash.h"
+#include "record/record_map.h"
+#include "record/request_arena.h"
 
 namespace tessel {
 
-using StringList = std::vector<std::string>;
-using ItemMap = boost::unordered_map<std::string, std::string, StringHash, StringEqual>;
-using ListMap = boost::unordered_map<std::string, StringList, StringHash, StringEqual>;
+using StringList = std::vector<std::string, ArenaAllocator<std::string>>;
+using ItemMap = RecordMap<std::string>;
+using ListMap = RecordMap<StringList>;
+using ErrorList = std::vector<ErrorRecord, ArenaAllocator<ErrorRecord>>;
 
 class DataRecord {
  public:
   bool success = false;
-  std::vector<ErrorRecord> errors;
+  ErrorList errors;
   ItemMap items;
   ListMap lists;
 

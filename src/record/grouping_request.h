@@ -10,6 +10,9 @@
 
 namespace tessel {
 
+// In the request arena, like the records' own maps and lists.
+using EpisodeList = std::vector<DataRecord, ArenaAllocator<DataRecord>>;
+
 struct GroupingRequest {
   GroupingRequest() = default;
   GroupingRequest(const GroupingRequest&) = delete;
@@ -20,7 +23,7 @@ struct GroupingRequest {
   DataRecord* spell_output = &spell;
   // REQUIRES: not resized once grouping starts (spell_output and the methods' own views of
   // episodes point here).
-  std::vector<DataRecord> episodes;
+  EpisodeList episodes;
 };
 
 }  // namespace tessel

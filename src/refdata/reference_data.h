@@ -73,7 +73,11 @@ using GroupList = std::vector<TriggerGroup>;
 // group. The one rule for joining rows, used by the loader and by whatever builds stores.
 void AppendTriggerRow(GroupList& groups, const Rule* group_rule, TriggerEntry entry);
 // Trigger code -> groups in file order: what a grouping step binds for (logic name, field).
-using TriggerCodeTable = boost::unordered_map<std::string, GroupList, StringHash, StringEqual>;
+// Open addressing: a table of tens of thousands of codes is searched with one or two cache
+// misses rather than a walk from bucket to node. Its groups move while the table is filled,
+// so nothing keeps a pointer to them before the load is over.
+using TriggerCodeTable =
+    boost::unordered_flat_map<std::string, GroupList, StringHash, StringEqual>;
 using TriggerFieldTable =
     boost::unordered_map<std::string, TriggerCodeTable, StringHash, StringEqual>;
 using TriggerTable = boost::unordered_map<std::string, TriggerFieldTable, StringHash, StringEqual>;

@@ -33,8 +33,8 @@ DataRecord MakeEpisode(std::size_t number, const EpisodeInput& in) {
   }
   e.SetItem("Id", std::to_string(number));
   e.SetItem("Age", in.age);
-  e.List("Diagnosis") = in.diagnoses;
-  e.List("Procedure") = in.procedures;
+  e.List("Diagnosis").assign(in.diagnoses.begin(), in.diagnoses.end());
+  e.List("Procedure").assign(in.procedures.begin(), in.procedures.end());
   for (const auto& [name, value] : in.changes) e.SetItem(name, value);
   return e;
 }

@@ -1,5 +1,6 @@
 #include "criticalcare/ncc_processor.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +63,8 @@ class NCCProcessorTest : public ::testing::Test {
 
   void GroupSpell(std::vector<DataRecord> days) {
     request_ = std::make_unique<GroupingRequest>();
-    request_->episodes = std::move(days);
+    request_->episodes.assign(std::make_move_iterator(days.begin()),
+                              std::make_move_iterator(days.end()));
     EXPECT_TRUE(ncc_.Group(request_.get()));
   }
   const DataRecord& DayAt(std::size_t i) const { return request_->episodes.at(i); }

@@ -1,5 +1,6 @@
 #include "criticalcare/pcc_processor.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,7 +61,8 @@ class PCCProcessorTest : public ::testing::Test {
   // Groups the days as one new spell.
   void GroupSpell(std::vector<DataRecord> days) {
     request_ = std::make_unique<GroupingRequest>();
-    request_->episodes = std::move(days);
+    request_->episodes.assign(std::make_move_iterator(days.begin()),
+                              std::make_move_iterator(days.end()));
     EXPECT_TRUE(pcc_.Group(request_.get()));
   }
   const DataRecord& DayAt(std::size_t i) const { return request_->episodes.at(i); }

@@ -1,5 +1,7 @@
 #include "criticalcare/weight_band.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace tessel {
@@ -20,6 +22,29 @@ TEST(WeightBandTest, BandsReadableWeightsAndKeepsEveryOtherText) {
       {"1,5", "1,5"},         {"999.999", "999.999"},
   };
   for (const auto& c : kCases) EXPECT_EQ(WeightBand(c.weight), c.band) << c.weight;
+}
+
+// Every shape of weight text, near each band limit and far from it, bands as its
+// single-precision value read by the standard conversion says.
+TEST(WeightBandTest, BandsAsTheSinglePrecisionValue) {
+  const char* const kWholes[] = {"", "0", "00", "000", "1", "01", "2", "002", "3", "9",
+                                 "09", "10", "010", "11", "99", "100", "999"};
+  const char* const kFractions[] = {"",     ".",    ".0",   ".00", ".000", ".001", ".01",
+                                    ".1",   ".5",   ".9",   ".99", ".999", ".998", ".002",
+                                    ".010", ".100", ".500", ".05"};
+  for (const char* whole : kWholes) {
+    for (const char* fraction : kFractions) {
+      const std::string text = std::string(whole) + fraction;
+      ASSERT_TRUE(IsWeightText(text)) << text;
+      std::string expected = text;
+      float weight = 0.0f;
+      if (ReadWeight(text, &weight)) {
+        if (weight > 0.0f && weight <= 2.0f) expected = "0001_2000";
+        if (weight > 2.0f && weight < 10.0f) expected = "2001_9999";
+      }
+      EXPECT_EQ(WeightBand(text), expected) << text;
+    }
+  }
 }
 
 TEST(WeightBandTest, CharacterCheck) {

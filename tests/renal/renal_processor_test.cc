@@ -1,5 +1,6 @@
 #include "renal/renal_processor.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,7 +93,8 @@ class RenalProcessorTest : public ::testing::Test {
 
   // Groups one spell made of `episodes`; returns Group's result.
   bool GroupSpell(std::vector<DataRecord> episodes) {
-    request_.episodes = std::move(episodes);
+    request_.episodes.assign(std::make_move_iterator(episodes.begin()),
+                             std::make_move_iterator(episodes.end()));
     return processor_.Group(&request_);
   }
 

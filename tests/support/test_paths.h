@@ -12,6 +12,8 @@ inline std::string PluginPath() { return BuildDir() + "/libtessel.so"; }
 inline std::string ToolPath() { return BuildDir() + "/tessel"; }
 // With the trailing separator the plug-in's preparation needs.
 inline std::string SampleDataDir() { return BuildDir() + "/sample/"; }
+// The sample grown to a real year's size (bench/make_tables.cc).
+inline std::string RealSizeDataDir() { return BuildDir() + "/realsize/"; }
 
 }  // namespace tessel::testing
 

@@ -1,0 +1,43 @@
+#include "plugin/output_plan.h"
+
+#include <rapidjson/stringbuffer.h>
+
+namespace tessel {
+
+namespace {
+
+// The name as the response writer would write it, by the same writer, so the bytes agree.
+std::string QuotedKey(const std::string& name) {
+  rapidjson::StringBuffer text;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+  writer.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+  return std::string(text.GetString(), text.GetSize());
+}
+
+}  // namespace
+
+OutputPlan::OutputPlan(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    FieldKind kind = LookupFieldKind(name);
+    if (kind == FieldKind::kUnknown) continue;
+    fields_.push_back(Field{name, QuotedKey(name), kind});
+  }
+}
+
+void OutputPlan::Write(JsonWriter& writer, const DataRecord& record) const {
+  for (const Field& field : fields_) {
+    if (field.kind == FieldKind::kSingle) {
+      if (const std::string* text = record.FindItem(field.name)) {
+        WriteQuotedKey(writer, field.key);
+        WriteString(writer, *text);
+      }
+    } else if (const StringList* list = record.FindList(field.name)) {
+      WriteQuotedKey(writer, field.key);
+      writer.StartArray();
+      for (const std::string& text : *list) WriteString(writer, text);
+      writer.EndArray();
+    }
+  }
+}
+
+}  // namespace tessel
