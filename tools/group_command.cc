@@ -106,6 +106,22 @@ bool ReadJobs(const std::string& text, int* jobs) {
   return true;
 }
 
+// The copy of the summary a CSV run leaves beside its tables.
+constexpr const char* kSummaryCopyName = "summary.json";
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder + (folder.empty() || folder.back() != '/' ? "/" : "") + name;
+}
+
+// Every file a CSV run may write into `folder`, spells.csv included whatever the method, so
+// that they can be checked before the method's layout is known.
+std::vector<std::string> TablePaths(const std::string& folder) {
+  std::vector<std::string> paths;
+  for (const char* name : tabular::AnswerTables::kFileNames) paths.push_back(InFolder(folder, name));
+  paths.push_back(InFolder(folder, kSummaryCopyName));
+  return paths;
+}
+
 }  // namespace
 
 CLI::App* GroupCommand::Declare(CLI::App* tessel) {
@@ -197,9 +213,16 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
   }
   // CSV runs write answer lines only when asked to.
   const std::string answers = output_.empty() ? (csv_ ? "" : "-") : output_;
-  if (!OutputsAreNotInputs(inputs_, answers,
-                           {{"the summary", summary_path_}, {"the report", report_path_}},
-                           &error)) {
+  const std::vector<OutputFile> files = {{"the summary", "--summary", summary_path_},
+                                         {"the report", "--report", report_path_}};
+  std::vector<OutputFile> written = files;
+  if (csv_) {
+    for (const std::string& path : TablePaths(out_folder_)) {
+      written.push_back({"the table", "--out", path});
+    }
+  }
+  if (!OutputsAreNotInputs(inputs_, answers, written, &error) ||
+      !OutputsAreDistinct(answers, files, &error)) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
@@ -321,7 +344,7 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     }
   }
   if (csv_) {
-    std::string path = out_folder_ + (out_folder_.back() == '/' ? "" : "/") + "summary.json";
+    std::string path = InFolder(out_folder_, kSummaryCopyName);
     AnswerWriter summary_copy;
     if (!summary_copy.Open(path, &error) || !summary_copy.Write(json, &error) ||
         !summary_copy.Close(&error)) {

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
 namespace tessel::tools {
 
 namespace {
@@ -26,6 +30,42 @@ std::string SameAsInput(const struct stat& output_info, const std::vector<std::s
   return "";
 }
 
+// What an output will be once written: an existing regular file by device and inode, a file
+// not made yet by its absolute path; neither for a device, a pipe or a folder.
+struct OutputIdentity {
+  bool known = false;
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string path;
+
+  bool SameAs(const OutputIdentity& other) const {
+    if (!known || !other.known || exists != other.exists) return false;
+    return exists ? device == other.device && inode == other.inode : path == other.path;
+  }
+};
+
+// `standard_fd` is the stream "-" stands for, or -1 when "-" is a file's name like any other.
+OutputIdentity IdentityOf(const std::string& path, int standard_fd) {
+  OutputIdentity identity;
+  const bool standard = standard_fd >= 0 && path == "-";
+  struct stat info;
+  if (standard ? fstat(standard_fd, &info) == 0 : stat(path.c_str(), &info) == 0) {
+    identity.known = S_ISREG(info.st_mode);
+    identity.exists = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    return identity;
+  }
+  if (standard || errno != ENOENT) return identity;
+  std::error_code failed;
+  std::filesystem::path absolute = std::filesystem::weakly_canonical(path, failed);
+  if (failed) return identity;
+  identity.known = true;
+  identity.path = absolute.lexically_normal().string();
+  return identity;
+}
+
 }  // namespace
 
 bool OutputsAreNotInputs(const std::vector<std::string>& given_inputs, const std::string& answers,
@@ -47,6 +87,33 @@ bool OutputsAreNotInputs(const std::vector<std::string>& given_inputs, const std
     if (!input.empty()) {
       *error = file.what + " " + file.path + " is also the input " + input;
       return false;
+    }
+  }
+  return true;
+}
+
+bool OutputsAreDistinct(const std::string& answers, const std::vector<OutputFile>& files,
+                        std::string* error) {
+  struct Named {
+    std::string name;
+    OutputIdentity identity;
+  };
+  std::vector<Named> outputs;
+  if (!answers.empty()) {
+    outputs.push_back({answers == "-" ? std::string("standard output") : "-o " + answers,
+                       IdentityOf(answers, STDOUT_FILENO)});
+  }
+  for (const OutputFile& file : files) {
+    if (!file.path.empty()) {
+      outputs.push_back({file.option + " " + file.path, IdentityOf(file.path, -1)});
+    }
+  }
+  for (std::size_t first = 0; first < outputs.size(); ++first) {
+    for (std::size_t second = first + 1; second < outputs.size(); ++second) {
+      if (outputs[first].identity.SameAs(outputs[second].identity)) {
+        *error = outputs[first].name + " and " + outputs[second].name + " are the same file";
+        return false;
+      }
     }
   }
   return true;

@@ -166,6 +166,7 @@ TEST(GroupHostileTest, AnOutputThatIsAnInputIsRefused) {
   const std::string input = dir + "in.jsonl";
   const std::string other = dir + "other.jsonl";
   const std::string requests = kRenalRequest + "\n" + kRenalRequest + "\n";
+  const std::string tables = dir + "tables";
   const std::string group = "tessel group --data '" + SampleDataDir() + "' ";
   struct Case {
     const char* name;
@@ -186,6 +187,29 @@ TEST(GroupHostileTest, AnOutputThatIsAnInputIsRefused) {
        "tessel group: standard output is also the input " + input + "\n"},
       {"standard input and output one file", group + "-q - < '" + input + "' >> '" + input + "'",
        "tessel group: standard output is also the input standard input\n"},
+      {"a table of --out an input", group + "--csv --method APC --out '" + tables + "' '" +
+           tables + "/episodes.csv'",
+       "tessel group: the table " + tables + "/episodes.csv is also the input " + tables +
+           "/episodes.csv\n"},
+      {"the summary copy of --out/ an input", group + "--csv --method APC --out '" + tables +
+           "/' '" + tables + "/summary.json'",
+       "tessel group: the table " + tables + "/summary.json is also the input " + tables +
+           "/summary.json\n"},
+      {"-o and --summary one new file", group + "-o '" + dir + "same.json' --summary '" + dir +
+           "same.json' '" + input + "'",
+       "tessel group: -o " + dir + "same.json and --summary " + dir + "same.json are the same " +
+           "file\n"},
+      {"--summary and --report one new file under two names", group + "--summary '" + dir +
+           "same.json' --report '" + dir + "./same.json' '" + input + "'",
+       "tessel group: --summary " + dir + "same.json and --report " + dir + "./same.json are " +
+           "the same file\n"},
+      {"-o and --report one file under two names", group + "-o '" + other + "' --report '" + dir +
+           "other-link.jsonl' '" + input + "'",
+       "tessel group: -o " + other + " and --report " + dir + "other-link.jsonl are the same " +
+           "file\n"},
+      {"standard output and --summary one file", group + "--summary '" + dir + "out.json' '" +
+           input + "' > '" + dir + "out.json'",
+       "tessel group: standard output and --summary " + dir + "out.json are the same file\n"},
   };
   for (const Case& c : cases) {
     WriteFileText(input, requests);
@@ -194,10 +218,21 @@ TEST(GroupHostileTest, AnOutputThatIsAnInputIsRefused) {
     std::filesystem::remove(dir + "hard.jsonl");
     std::filesystem::create_symlink(input, dir + "link.jsonl");
     std::filesystem::create_hard_link(input, dir + "hard.jsonl");
+    // Inputs inside the folder a CSV run writes its tables to.
+    std::filesystem::remove_all(tables);
+    std::filesystem::create_directory(tables);
+    std::filesystem::create_hard_link(input, tables + "/episodes.csv");
+    std::filesystem::create_hard_link(other, tables + "/summary.json");
+    std::filesystem::remove(dir + "other-link.jsonl");
+    std::filesystem::create_symlink(other, dir + "other-link.jsonl");
+    // Two outputs refused for being one file must leave neither made.
+    std::filesystem::remove(dir + "same.json");
     ShellResult run = RunShell(c.command_line, dir + "err.txt");
     EXPECT_EQ(run.exit_code, 1) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
     EXPECT_EQ(ReadFileText(input), requests) << c.name << ": the input was changed";
+    EXPECT_EQ(ReadFileText(other), requests) << c.name << ": an output was written";
+    EXPECT_FALSE(std::filesystem::exists(dir + "same.json")) << c.name << ": an output was made";
   }
 }
 
@@ -219,6 +254,8 @@ TEST(GroupHostileTest, OutputsThatAreNoInputAreWritten) {
       {"the null device in and out", group + "/dev/null '" + input + "' > /dev/null", ""},
       {"standard input from a pipe", "cat '" + input + "' | " + group + "> '" + dir +
            "piped.jsonl'", dir + "piped.jsonl"},
+      {"the null device as summary and report", group + "--summary /dev/null --report " +
+           "/dev/null '" + input + "' > '" + dir + "devices.jsonl'", dir + "devices.jsonl"},
   };
   for (const Case& c : cases) {
     ShellResult run = RunShell(c.command_line, dir + "err.txt");
