@@ -12,6 +12,20 @@
 
 namespace tessel {
 
+namespace {
+
+void NoteCombinationTried(TraceSink& trace, const TriggerEntry& entry, std::string_view code,
+                          std::size_t position) {
+  trace.Note("Combination",
+             {TraceFact::Row("Row", ReferenceData::TracedFileName(kCombinationFile),
+                             entry.row),
+              TraceFact::Text("Code", code), TraceFact::Number("Position", int64_t(position)),
+              TraceFact::Text("Into", entry.hrg),
+              TraceFact::Text("Rule", entry.rule ? entry.rule->name : "")});
+}
+
+}  // namespace
+
 bool CombinationLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
                                const CodeDeleteLogic* deleter, std::string* error) {
   Reset();
@@ -33,7 +47,8 @@ bool CombinationLogic::Prepare(const ReferenceData& data, const AttributeLists* 
 }
 
 bool CombinationLogic::Run(DataRecord& record) const {
-  if (!prepared_) return false;
+  TracedStep traced(record, "CombinationLogic");
+  if (!prepared_) return traced.Done(false);
   StringList& codes = record.List("Procedure");
   record.SetItem(kGateTriggerFieldItem, "Procedure");
   boost::dynamic_bitset<> marks;
@@ -45,6 +60,7 @@ bool CombinationLogic::Run(DataRecord& record) const {
     SetGateTrigger(record, "Procedure", i);
     for (const TriggerEntry& entry : found->second) {
       if (!entry.rule) continue;
+      if (TraceSink* trace = record.trace) NoteCombinationTried(*trace, entry, codes[i], i);
       if (!EvaluateRule(entry.rule, record, *attributes_, /*dgvp_mode=*/false)) continue;
       marks.resize(codes.size());
       marks.reset();
@@ -58,7 +74,7 @@ bool CombinationLogic::Run(DataRecord& record) const {
       break;
     }
   }
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel
