@@ -181,7 +181,7 @@ class TraceWriter {
     } else if (kind == "Error" || kind == "ErrorWithdrawn") {
       std::string line = std::string(kind == "Error" ? "error" : "error withdrawn") + " on " +
                          std::string(TextOf(event, "Record")) + " by " +
-                         std::string(TextOf(event, "Step")) + ": " +
+                         std::string(TextOf(event, "RaisedBy")) + ": " +
                          std::string(TextOf(event, "Field")) + ": " +
                          std::string(TextOf(event, "Message"));
       if (!TextOf(event, "Value").empty()) line += " (" + Shown(MemberOf(event, "Value")) + ")";

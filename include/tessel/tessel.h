@@ -30,7 +30,7 @@
  * "RuleDefs.csv.enc","Row":26}}, "Lookup", "Group", "Entry", "Chosen", "Field", ...), the
  * steps it ran, and what changed while it was the innermost open step: {"Event":"Set",
  * "Record":..,"Item"|"List":name,"Old":..,"New":..} (null for absent), {"Event":"Success"},
- * {"Event":"Error","Step":..,"Field":..,"Message":..,"Value":..,"Index":..}. A request that
+ * {"Event":"Error","RaisedBy":step,"Field":..,"Message":..,"Value":..,"Index":..}. A request that
  * is not understood, or a call refused for its answer buffer, has a trace without steps.
  * CS_TraceLength gives the capacity the latest trace needs, its NUL included, so that a host
  * whose trace buffer was too small can grow it and ask again. Tracing costs nothing to

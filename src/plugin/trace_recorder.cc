@@ -265,7 +265,7 @@ void TraceRecorder::WriteErrorChanges(Snapshot& snapshot) {
     w.StartObject();
     Member(w, "Event", event);
     Member(w, "Record", snapshot.label);
-    Member(w, "Step", CurrentStep());
+    Member(w, "RaisedBy", CurrentStep());
     Member(w, "Field", error.field);
     Member(w, "Message", free_text ? std::string_view(error.value)
                                    : std::string_view(MessageText(error.message)));

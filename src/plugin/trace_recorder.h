@@ -10,7 +10,7 @@
 // a decision {"Event":"Clause",...}, a change {"Event":"Set","Record":label,"Item":name,
 // "Old":text|null,"New":text|null} (lists: "List" and arrays), a success change
 // {"Event":"Success","Record":label,"Old":bool,"New":bool}, or an error {"Event":"Error",
-// "Record":label,"Step":name,"Field":..,"Message":..,"Value":..,"Index":..}.
+// "Record":label,"RaisedBy":step,"Field":..,"Message":..,"Value":..,"Index":..}.
 #ifndef TESSEL_PLUGIN_TRACE_RECORDER_H_
 #define TESSEL_PLUGIN_TRACE_RECORDER_H_
 
