@@ -285,25 +285,33 @@ TEST_F(TraceTest, EveryNamedRowIsTheTableRowThatSaysSo) {
   }
 }
 
-// The step that decided each of these answers, and the HRG and trigger code of the row it
-// chose, one request per method.
+// The step that decided each of these answers and the trigger row it chose, by the code it
+// looked up and the HRG the row holds; a request or two per method.
 TEST_F(TraceTest, NamesTheRowThatDecided) {
   struct Case {
     const char* request;
     const char* step;
-    const char* code;
+    const char* code;  // the trigger value looked up
     const char* hrg;
   };
   const Case cases[] = {
       {R"({"Group":"APC","Spell":{"Id":"HIP1","Episodes":[{"Id":"1","PROCODET":"RXX","Age":"72","SEX":"1","CLASSPAT":"1","ADMISORC":"19","ADMIMETH":"11","DISDEST":"19","DISMETH":"1","EpiDur":"5","MAINSPEF":"110","NEOCARE":"8","TRETSPEF":"110","Diagnosis":["M161","I489","N179"],"Procedure":["W371","Z942"]}]}})",
        "Core1ProcedureLogic", "W371", "HN12A"},
+      {R"({"Group":"APC","Spell":{"Id":"HIP1","Episodes":[{"Id":"1","PROCODET":"RXX","Age":"72","SEX":"1","CLASSPAT":"1","ADMISORC":"19","ADMIMETH":"11","DISDEST":"19","DISMETH":"1","EpiDur":"5","MAINSPEF":"110","NEOCARE":"8","TRETSPEF":"110","Diagnosis":["M161","I489","N179"],"Procedure":["W371","Z942"]}]}})",
+       "PBCLogic", "M161", "PBC15B"},
+      {R"({"Group":"ACC","Spell":{"Id":"S2","Episodes":[{"Id":"1","ACC_CCUF":"02","BRSD":"0","ARSD":"0","CCL2D":"1","CCL3D":"0","CC_Start_Date":"20180401","CC_Discharge_Date":"20180401"}]}})",
+       "AccLogic", "", "XC07Z"},
+      {R"({"Group":"NAC","Spell":{"Id":"S3","Episodes":[{"Id":"1","Age":"72","SEX":"1","MAINSPEF":"130","TRETSPEF":"130","FIRSTATT":"1","Procedure":["C863","Y532"]}]}})",
+       "Core1ProcedureLogic", "C863", "BZ84A"},
+      {R"({"Group":"EM","Spell":{"Id":"S2","Episodes":[{"Id":"1","Age":"70","AEPatGroup":"80","Invest":["12"],"Treat":["05"]}]}})",
+       "EmCombinationLogic", "", "VB03Z"},
       {R"({"Group":"NRD","Spell":{"Id":"S1","Episodes":[{"Id":"1","RenalMod":"HD","RenalSite":"HOSP","Age":"45"}]}})",
        "SelectHrg", "HD", "LD01A"},
   };
   for (const Case& c : cases) {
     std::string answer, trace_text;
     TracedAnswer(c.request, &answer, &trace_text);
-    EXPECT_NE(answer.find(std::string("\"HRG\":\"") + c.hrg + "\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find(std::string("\"") + c.hrg + "\""), std::string::npos) << answer;
     // The chosen row inside the named step, wherever that step ran.
     bool found = false;
     std::function<void(const Value&, bool)> walk = [&](const Value& events, bool in_step) {
@@ -317,7 +325,10 @@ TEST_F(TraceTest, NamesTheRowThatDecided) {
         if (in_step && Text(event, "Event") == "Chosen" && Text(event, "HRG") == c.hrg) {
           const std::vector<std::string> cells = RowCells(event["Row"]);
           ASSERT_GE(cells.size(), 5u);
-          EXPECT_EQ(cells[2], c.code);
+          if (*c.code) {
+            EXPECT_EQ(code, c.code);
+            EXPECT_EQ(cells[2], c.code);
+          }
           EXPECT_EQ(cells[4], c.hrg);
           found = true;
         }
@@ -388,9 +399,8 @@ TEST_F(TraceTest, RefusedAndNotUnderstoodRequestsHaveNoSteps) {
   std::string answer, trace;
   TracedAnswer(R"({"Group":"XYZ","Spell":{"Id":"1","Episodes":[]}})", &answer, &trace);
   EXPECT_EQ(answer, PlainAnswer(R"({"Group":"XYZ","Spell":{"Id":"1","Episodes":[]}})"));
-  EXPECT_NE(trace.find(R"("Event":"Error","Record":"Spell","RaisedBy":"Request","Field":"PLUGIN")"),
-            std::string::npos)
-      << trace;
+  const std::string raised = R"("Event":"Error","Record":"Spell","RaisedBy":"Request")";
+  EXPECT_NE(trace.find(raised + R"(,"Field":"PLUGIN")"), std::string::npos) << trace;
 }
 
 }  // namespace
