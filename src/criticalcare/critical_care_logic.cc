@@ -78,7 +78,7 @@ const TriggerEntry* CriticalCareLogic::AssignHrg(DataRecord& episode,
   // Written even when the code has no triggers, so later rules find the trigger position.
   SetGateTrigger(episode, settings_->gate_field, position);
   if (!groups) {
-    if (episode.trace) NoteLookupMiss(*episode.trace, dominant);
+    if (TraceSink* trace = TraceOf(episode)) NoteLookupMiss(*trace, dominant);
     return nullptr;
   }
   TriggerMatch match =

@@ -4,7 +4,7 @@ namespace tessel {
 
 namespace {
 
-void NoteFieldChecked(TraceSink& trace, const FieldDefinition& field, bool valid) {
+TESSEL_TRACE_PATH void NoteFieldChecked(TraceSink& trace, const FieldDefinition& field, bool valid) {
   trace.Note("Field",
              {TraceFact::Text("Field", field.name), TraceFact::Text("List", field.list_name),
               TraceFact::Text("File",

@@ -12,6 +12,16 @@
 #include <optional>
 #include <string_view>
 
+// A build for measuring what the hooks cost sets this to 0: every hook is then a constant
+// null, and the compiler drops it.
+#ifndef TESSEL_TRACE_HOOKS
+#define TESSEL_TRACE_HOOKS 1
+#endif
+
+// Marks the code that runs only while a trace is on: kept out of line and away from the hot
+// code, so that grouping without a trace runs the same instructions it ran before the hooks.
+#define TESSEL_TRACE_PATH __attribute__((cold, noinline))
+
 namespace tessel {
 
 class DataRecord;
@@ -52,13 +62,20 @@ class TraceSink {
   virtual void Note(std::string_view event, std::initializer_list<TraceFact> facts) = 0;
 };
 
+// The sink of `record` (a DataRecord), or null when it is not traced. Every hook reads the
+// sink through this, so that the hooks can be compiled out as one.
+template <typename Record>
+inline TraceSink* TraceOf(const Record& record) {
+  return TESSEL_TRACE_HOOKS ? record.trace : nullptr;
+}
+
 // Opens a step on construction and closes it on destruction, when the record is traced.
 // Steps pass what they return through Done, so that the trace shows it.
 class TracedStep {
  public:
   // `Record` is DataRecord (a template only so that this floor needs no more than its name).
   template <typename Record>
-  TracedStep(const Record& record, std::string_view step) : sink_(record.trace) {
+  TracedStep(const Record& record, std::string_view step) : sink_(TraceOf(record)) {
     if (sink_) sink_->OpenStep(record, step);
   }
   ~TracedStep() {

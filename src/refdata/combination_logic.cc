@@ -14,7 +14,7 @@ namespace tessel {
 
 namespace {
 
-void NoteCombinationTried(TraceSink& trace, const TriggerEntry& entry, std::string_view code,
+TESSEL_TRACE_PATH void NoteCombinationTried(TraceSink& trace, const TriggerEntry& entry, std::string_view code,
                           std::size_t position) {
   trace.Note("Combination",
              {TraceFact::Row("Row", ReferenceData::TracedFileName(kCombinationFile),
@@ -60,7 +60,7 @@ bool CombinationLogic::Run(DataRecord& record) const {
     SetGateTrigger(record, "Procedure", i);
     for (const TriggerEntry& entry : found->second) {
       if (!entry.rule) continue;
-      if (TraceSink* trace = record.trace) NoteCombinationTried(*trace, entry, codes[i], i);
+      if (TraceSink* trace = TraceOf(record)) NoteCombinationTried(*trace, entry, codes[i], i);
       if (!EvaluateRule(entry.rule, record, *attributes_, /*dgvp_mode=*/false)) continue;
       marks.resize(codes.size());
       marks.reset();

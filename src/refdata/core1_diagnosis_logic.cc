@@ -41,7 +41,7 @@ bool Core1DiagnosisLogic::Run(DataRecord& record) const {
   const GroupList* groups = diagnoses_.GroupsFor(primary);
   SetGateTrigger(record, "Diagnosis", 0);
   if (!groups) {
-    if (record.trace) NoteLookupMiss(*record.trace, primary);
+    if (TraceSink* trace = TraceOf(record)) NoteLookupMiss(*trace, primary);
     return traced.Done(true);
   }
   const TriggerMatch match =

@@ -51,7 +51,7 @@ bool Core1ProcedureLogic::Run(DataRecord& record) const {
   record.SetItem(kDgvpItem, dominant);
   SetGateTrigger(record, "Procedure", index);
   if (!groups) {
-    if (record.trace) NoteLookupMiss(*record.trace, dominant);
+    if (TraceSink* trace = TraceOf(record)) NoteLookupMiss(*trace, dominant);
     return traced.Done(false);
   }
   const TriggerMatch match =

@@ -211,7 +211,7 @@ const char* RuleTypeName(RuleType type) {
 }
 
 // The same walk as EvaluateRule, telling the trace each clause it tried and what came of it.
-bool EvaluateRuleTraced(const Rule& rule, DataRecord& record, const AttributeLists& attributes,
+TESSEL_TRACE_PATH bool EvaluateRuleTraced(const Rule& rule, DataRecord& record, const AttributeLists& attributes,
                         bool dgvp_mode, TraceSink& trace) {
   const std::string_view rules_file = ReferenceData::TracedFileName(kRuleDefsFile);
   bool holds = true;
@@ -250,7 +250,9 @@ bool AttributeLists::IsAttributeCode(std::string_view code) const {
 bool EvaluateRule(const Rule* rule, DataRecord& record, const AttributeLists& attributes,
                   bool dgvp_mode) {
   if (!rule) return false;
-  if (record.trace) return EvaluateRuleTraced(*rule, record, attributes, dgvp_mode, *record.trace);
+  if (TraceSink* trace = TraceOf(record)) {
+    return EvaluateRuleTraced(*rule, record, attributes, dgvp_mode, *trace);
+  }
   for (const RuleClause& clause : rule->clauses) {
     if (!EvaluateClause(clause, record, attributes, dgvp_mode)) return false;
   }

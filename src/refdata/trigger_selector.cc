@@ -19,9 +19,14 @@ std::string_view TriggersFile() {
 }
 
 // The same walk as SelectTrigger, telling the trace each group and entry it tried.
-TriggerMatch SelectTriggerTraced(const GroupList& groups, DataRecord& record,
-                                 const AttributeLists& attributes, bool dgvp_mode,
-                                 TraceSink& trace) {
+TESSEL_TRACE_PATH TriggerMatch SelectTriggerTraced(const GroupList& groups, DataRecord& record,
+                                                   const AttributeLists& attributes,
+                                                   bool dgvp_mode, std::string_view code,
+                                                   TraceSink& trace) {
+  TracedStep traced(record, "TriggerSelection");
+  if (!code.empty()) {
+    trace.Note("Lookup", {TraceFact::Text("Code", code), TraceFact::Flag("Found", true)});
+  }
   trace.Note("Groups", {TraceFact::Number("Count", static_cast<int64_t>(groups.size())),
                         TraceFact::Flag("DGVP", dgvp_mode)});
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -43,11 +48,13 @@ TriggerMatch SelectTriggerTraced(const GroupList& groups, DataRecord& record,
         trace.Note("Chosen", {TraceFact::Row("Row", TriggersFile(), entry.row),
                               TraceFact::Text("HRG", entry.hrg),
                               TraceFact::Text("ErrorCode", entry.error_code)});
+        traced.Done(true);
         return TriggerMatch{&group, &entry};
       }
     }
   }
   trace.Note("Chosen", {TraceFact::Text("HRG", ""), TraceFact::Flag("None", true)});
+  traced.Done(false);
   return TriggerMatch{};
 }
 
@@ -56,15 +63,8 @@ TriggerMatch SelectTriggerTraced(const GroupList& groups, DataRecord& record,
 TriggerMatch SelectTrigger(const GroupList& groups, DataRecord& record,
                            const AttributeLists& attributes, bool dgvp_mode,
                            std::string_view code) {
-  if (record.trace) {
-    TracedStep traced(record, "TriggerSelection");
-    if (!code.empty()) {
-      record.trace->Note("Lookup", {TraceFact::Text("Code", code), TraceFact::Flag("Found", true)});
-    }
-    const TriggerMatch match =
-        SelectTriggerTraced(groups, record, attributes, dgvp_mode, *record.trace);
-    traced.Done(static_cast<bool>(match));
-    return match;
+  if (TraceSink* trace = TraceOf(record)) {
+    return SelectTriggerTraced(groups, record, attributes, dgvp_mode, code, *trace);
   }
   // First holding group, then its first holding entry; a group whose entries all fail does
   // not stop the search, and nothing is weighed beyond file order.
@@ -84,13 +84,13 @@ TriggerMatch SelectTriggerFor(const TriggerCodeTable* table, std::string_view co
                               bool dgvp_mode) {
   const GroupList* groups = FindTriggerGroups(table, code);
   if (!groups) {
-    if (TraceSink* trace = record.trace) NoteLookupMiss(*trace, code);
+    if (TraceSink* trace = TraceOf(record)) NoteLookupMiss(*trace, code);
     return TriggerMatch{};
   }
   return SelectTrigger(*groups, record, attributes, dgvp_mode, code);
 }
 
-void NoteLookupMiss(TraceSink& trace, std::string_view code) {
+TESSEL_TRACE_PATH void NoteLookupMiss(TraceSink& trace, std::string_view code) {
   trace.Note("Lookup", {TraceFact::Text("Code", code), TraceFact::Flag("Found", false)});
 }
 

@@ -96,7 +96,7 @@ void RenalProcessor::SelectHrg(DataRecord& episode) const {
   const std::string modality = episode.Item(kModalityField);
   const GroupList* groups = steps_.modality.GroupsFor(modality);
   if (!groups) {
-    if (episode.trace) NoteLookupMiss(*episode.trace, modality);
+    if (TraceSink* trace = TraceOf(episode)) NoteLookupMiss(*trace, modality);
     return;
   }
   TriggerMatch match =
