@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +111,8 @@ int Main(int argc, char** argv) {
               "hooked/", "traced/");
   std::printf("  %-6s %10s %12s %12s %14s %16s\n", "", "", "(hooked)", "(compiled out)",
               "compiled out", "CS_Process");
+  double log_sum = 0;
+  int measured = 0;
   for (const char* method : kMethods) {
     const std::vector<std::string> requests =
         ReadLines(workloads + "/" + method + ".jsonl", count);
@@ -154,6 +157,12 @@ int Main(int argc, char** argv) {
     std::printf("  %-6s %10zu %12.2f %12.2f %14.4f %16.1f\n", method, requests.size(),
                 Median(floor_hooked), Median(floor_untraced), Median(hooked_ratio),
                 Median(traced_ratio));
+    log_sum += std::log(Median(hooked_ratio));
+    ++measured;
+  }
+  if (measured > 0) {
+    std::printf("  all methods (geometric mean): hooked/compiled out %.4f\n",
+                std::exp(log_sum / measured));
   }
 
   ReferenceData store;

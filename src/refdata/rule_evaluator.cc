@@ -210,24 +210,6 @@ const char* RuleTypeName(RuleType type) {
   return "";
 }
 
-// The same walk as EvaluateRule, telling the trace each clause it tried and what came of it.
-TESSEL_TRACE_PATH bool EvaluateRuleTraced(const Rule& rule, DataRecord& record, const AttributeLists& attributes,
-                        bool dgvp_mode, TraceSink& trace) {
-  const std::string_view rules_file = ReferenceData::TracedFileName(kRuleDefsFile);
-  bool holds = true;
-  for (const RuleClause& clause : rule.clauses) {
-    holds = EvaluateClause(clause, record, attributes, dgvp_mode);
-    trace.Note("Clause", {TraceFact::Text("Rule", rule.name),
-                          TraceFact::Row("Row", rules_file, clause.row),
-                          TraceFact::Text("Type", RuleTypeName(clause.type)),
-                          TraceFact::Text("Item", clause.data_item),
-                          TraceFact::Flag("Holds", holds)});
-    if (!holds) break;
-  }
-  trace.Note("Rule", {TraceFact::Text("Rule", rule.name), TraceFact::Flag("Holds", holds)});
-  return holds;
-}
-
 }  // namespace
 
 bool AttributeLists::Build(const ReferenceData& data) {
@@ -250,13 +232,30 @@ bool AttributeLists::IsAttributeCode(std::string_view code) const {
 bool EvaluateRule(const Rule* rule, DataRecord& record, const AttributeLists& attributes,
                   bool dgvp_mode) {
   if (!rule) return false;
-  if (TraceSink* trace = TraceOf(record)) {
-    return EvaluateRuleTraced(*rule, record, attributes, dgvp_mode, *trace);
-  }
   for (const RuleClause& clause : rule->clauses) {
     if (!EvaluateClause(clause, record, attributes, dgvp_mode)) return false;
   }
   return true;
+}
+
+TESSEL_TRACE_PATH bool EvaluateRuleTraced(const Rule* rule_or_null, DataRecord& record,
+                                          const AttributeLists& attributes, bool dgvp_mode,
+                                          TraceSink& trace) {
+  if (!rule_or_null) return false;
+  const Rule& rule = *rule_or_null;
+  const std::string_view rules_file = ReferenceData::TracedFileName(kRuleDefsFile);
+  bool holds = true;
+  for (const RuleClause& clause : rule.clauses) {
+    holds = EvaluateClause(clause, record, attributes, dgvp_mode);
+    trace.Note("Clause", {TraceFact::Text("Rule", rule.name),
+                          TraceFact::Row("Row", rules_file, clause.row),
+                          TraceFact::Text("Type", RuleTypeName(clause.type)),
+                          TraceFact::Text("Item", clause.data_item),
+                          TraceFact::Flag("Holds", holds)});
+    if (!holds) break;
+  }
+  trace.Note("Rule", {TraceFact::Text("Rule", rule.name), TraceFact::Flag("Holds", holds)});
+  return holds;
 }
 
 bool EvaluateClause(const RuleClause& clause, DataRecord& record,

@@ -31,7 +31,7 @@ TESSEL_TRACE_PATH TriggerMatch SelectTriggerTraced(const GroupList& groups, Data
                         TraceFact::Flag("DGVP", dgvp_mode)});
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const TriggerGroup& group = groups[g];
-    const bool group_holds = EvaluateRule(group.rule, record, attributes, dgvp_mode);
+    const bool group_holds = EvaluateRuleTraced(group.rule, record, attributes, dgvp_mode, trace);
     const uint32_t first_row = group.entries.empty() ? 0 : group.entries.front().row;
     trace.Note("Group", {TraceFact::Number("Group", static_cast<int64_t>(g + 1)),
                          TraceFact::Text("Rule", group.rule ? group.rule->name : ""),
@@ -39,7 +39,7 @@ TESSEL_TRACE_PATH TriggerMatch SelectTriggerTraced(const GroupList& groups, Data
                          TraceFact::Flag("Holds", group_holds)});
     if (!group_holds) continue;
     for (const TriggerEntry& entry : group.entries) {
-      const bool holds = EvaluateRule(entry.rule, record, attributes, dgvp_mode);
+      const bool holds = EvaluateRuleTraced(entry.rule, record, attributes, dgvp_mode, trace);
       trace.Note("Entry", {TraceFact::Row("Row", TriggersFile(), entry.row),
                            TraceFact::Text("HRG", entry.hrg),
                            TraceFact::Text("Rule", entry.rule ? entry.rule->name : ""),
