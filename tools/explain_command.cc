@@ -9,8 +9,9 @@
 
 #include "plugin_library.h"
 #include "prepare_outcome.h"
+#include "install_paths.h"
 #include "prepared_plugin.h"
-#include "refdata/table_key.h"
+#include "tablefile/table_key.h"
 #include "table_rows.h"
 #include "trace_text.h"
 #include "traced_request.h"
@@ -67,16 +68,8 @@ CLI::App* ExplainCommand::Declare(CLI::App* tessel) {
 }
 
 int ExplainCommand::Run(const WordProblem& problem, const HostOptions& host) {
-  if (problem.kind == WordProblem::Kind::kMissingValue) {
-    std::cerr << "tessel explain: option " << problem.word << " needs a value\n" << kUsage;
-    return 2;
-  }
-  if (problem.kind == WordProblem::Kind::kUnknownOption) {
-    std::cerr << "tessel explain: unknown option " << problem.word << "\n" << kUsage;
-    return 2;
-  }
   if (!problem.ok()) {
-    std::cerr << "tessel explain: " << problem.word << "\n" << kUsage;
+    std::cerr << "tessel explain: " << WordProblemText(problem) << "\n" << kUsage;
     return 2;
   }
   if (files_.size() != 1) {
@@ -95,17 +88,8 @@ int ExplainCommand::Run(const WordProblem& problem, const HostOptions& host) {
     return 1;
   }
 
-  const std::string data =
-      WithTrailingSeparator(data_.empty() ? ExecutableFolder() + "sample" : data_);
   PluginLibrary plugin;
-  std::vector<std::string> warnings;
-  const bool opened =
-      OpenPreparedPlugin(host.plugin_path, data, allow_damaged_, &plugin, &warnings, &error);
-  for (const std::string& warning : warnings) std::cerr << "tessel: " << warning << "\n";
-  if (!opened) {
-    std::cerr << "tessel: " << error << "\n";
-    return 1;
-  }
+  if (!OpenPreparedPluginForCommand(host.plugin_path, data_, allow_damaged_, &plugin)) return 1;
 
   std::string answer;
   std::string trace;
@@ -117,8 +101,9 @@ int ExplainCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cout << answer << "\n" << trace << "\n";
     return 0;
   }
+  // The rows are quoted from the folder the plug-in was prepared with.
   TableRows rows;
-  rows.Read(data, TableKey());
+  rows.Read(data_.empty() ? DefaultDataFolder() : WithTrailingSeparator(data_), TableKey());
   std::string described;
   if (!DescribeTrace(trace, rows, &described, &error)) {
     std::cerr << "tessel explain: " << error << "\n";

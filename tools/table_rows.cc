@@ -3,17 +3,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "refdata/table_encoder.h"
+#include "tablefile/table_encoder.h"
+#include "tablefile/table_files.h"
 
 namespace tessel::tools {
 
 namespace {
-
-// The files whose rows a trace names.
-constexpr const char* kTracedFiles[] = {
-    "ValidationLists.csv.enc", "Lists.csv.enc",       "RuleDefs.csv.enc",
-    "TriggerAndRulesToHrg.csv.enc", "Combination.csv.enc", "Code.csv.enc",
-};
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -33,7 +28,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 void TableRows::Read(const std::string& folder, std::string_view key) {
   files_.clear();
-  for (const char* name : kTracedFiles) {
+  for (const TableFile& table : kTableFiles) {
+    const std::string name = table.EncipheredName();
     std::ifstream in(folder + name, std::ios::binary);
     if (!in) continue;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

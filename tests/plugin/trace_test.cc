@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "refdata/table_encoder.h"
-#include "refdata/table_key.h"
+#include "tablefile/table_encoder.h"
+#include "tablefile/table_key.h"
 #include "support/test_paths.h"
 
 namespace {
