@@ -1,5 +1,7 @@
-// `tessel explain [--data DIR] [--json] [--allow-damaged-tables] FILE|-`: groups one request
-// through the plug-in's traced path and prints the answer, then why: the trace for a person,
+// `tessel explain [--data DIR] [--json] [--allow-damaged-tables] FILE|-`, or with `--csv
+// --method M [--spell-key COL] [--episode-order COL] [--map FILE] [--delimiter D]` the first
+// spell of a CSV extract, made into its request as `tessel group --csv` makes it: groups one
+// request through the plug-in's traced path and prints the answer, then why: the trace for a person,
 // with the deciding rows quoted from the tables of DIR, or with --json the trace itself (one
 // line of JSON after the answer line). FILE holds one request: its whole text when that is one
 // JSON value, else its first line that is not blank. Exit status 2 for unusable words, 1 when
@@ -23,6 +25,12 @@ class ExplainCommand : public Command {
   std::string data_;
   bool json_ = false;
   bool allow_damaged_ = false;
+  bool csv_ = false;
+  std::string method_;
+  std::string spell_key_;
+  std::string episode_order_;
+  std::string map_path_;
+  std::string delimiter_;
   std::vector<std::string> files_;
 };
 

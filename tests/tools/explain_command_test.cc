@@ -56,6 +56,22 @@ TEST(ExplainCommand, JsonPrintsTheAnswerLineThenTheTraceLine) {
   EXPECT_EQ(result.err, "");
 }
 
+// A row of a CSV extract is made into the request `tessel group --csv` makes of it, so its
+// answer is that of the same spell written as JSON; only its first spell is explained.
+TEST(ExplainCommand, ExplainsTheFirstSpellOfACsvExtract) {
+  const std::string dir = MakeScratchDir("explain-csv");
+  const std::vector<std::string> lines = SplitLines(ReadFileText(SourceDir() + "/examples/apc.csv"));
+  ASSERT_GE(lines.size(), 3u);
+  WriteFileText(dir + "hip.csv", lines[0] + "\n" + lines[2] + "\n" + lines[1] + "\n");
+  ASSERT_EQ(lines[2].rfind("HIP1,", 0), 0u) << lines[2];
+  ToolResult result = RunTool({"explain", "--json", "--csv", "--method", "APC", "--spell-key",
+                               "PROVSPNO", dir + "hip.csv"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::vector<std::string> out = SplitLines(result.out);
+  ASSERT_EQ(out.size(), 2u) << result.out;
+  EXPECT_EQ(out[0], GroupedAnswer(kHipRequest));
+}
+
 TEST(ExplainCommand, FindsTheOneRequestOfItsInput) {
   struct Case {
     std::string text;
@@ -87,6 +103,12 @@ TEST(ExplainCommand, UnusableWordsAndInputFail) {
       {{"explain", "--frobnicate", dir + "hip.json"}, 2,
        "tessel explain: unknown option --frobnicate\n"},
       {{"explain", "--data"}, 2, "tessel explain: option --data needs a value\n"},
+      {{"explain", "--method", "APC", dir + "hip.json"}, 2,
+       "tessel explain: --method, --spell-key, --episode-order, --map and --delimiter are for "
+       "CSV extracts: add --csv\n"},
+      {{"explain", "--csv", dir + "hip.json"}, 2, "tessel explain: --csv needs --method\n"},
+      {{"explain", "--csv", "--method", "APC", "--delimiter", "x", dir + "hip.json"}, 2,
+       "tessel explain: --delimiter takes , ; | or tab\n"},
       {{"explain", dir + "missing.json"}, 1, "tessel explain: cannot read " + dir + "missing.json\n"},
       {{"explain", dir + "blank.json"}, 1,
        "tessel explain: " + dir + "blank.json holds no request\n"},
