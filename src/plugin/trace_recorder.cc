@@ -1,5 +1,6 @@
 #include "plugin/trace_recorder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "record/message_table.h"
@@ -68,10 +69,45 @@ bool SameError(const ErrorRecord& a, const ErrorRecord& b) {
          a.value == b.value && a.index == b.index;
 }
 
-template <typename Map, typename Value>
-const Value* FindIn(const Map& map, std::string_view name) {
-  auto it = map.find(name);
-  return it == map.end() ? nullptr : &it->second;
+// Tells `write(name, old, now)` of every entry of `current` that differs from `kept` (old null
+// for a new entry), then of every entry of `kept` that `current` no longer has (now null), and
+// makes `kept` equal to `current`. Changes are told in name order, whatever order the record's
+// map keeps, so that two runs of one request give the same trace; nothing is allocated when
+// nothing changed, which is the common case at a step boundary.
+template <typename Current, typename Kept, typename Write>
+void WriteMapChanges(const Current& current, Kept& kept, Write write) {
+  using Value = typename Kept::mapped_type;
+  std::vector<std::pair<std::string_view, const Value*>> changed;
+  std::size_t matched = 0;  // entries of `kept` that `current` still has
+  const std::size_t kept_before = kept.size();
+  for (const auto& [name, value] : current) {
+    auto it = kept.find(std::string_view(name));
+    if (it != kept.end()) {
+      ++matched;
+      if (it->second == value) continue;
+    }
+    changed.emplace_back(name, &value);
+  }
+  std::sort(changed.begin(), changed.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [name, value] : changed) {
+    auto it = kept.find(name);
+    write(name, it == kept.end() ? nullptr : &it->second, value);
+    if (it == kept.end()) {
+      kept.emplace(std::string(name), *value);
+    } else {
+      it->second = *value;
+    }
+  }
+  if (matched == kept_before) return;  // nothing went away
+  for (auto it = kept.begin(); it != kept.end();) {
+    if (current.find(it->first) != current.end()) {
+      ++it;
+      continue;
+    }
+    write(it->first, &it->second, static_cast<const Value*>(nullptr));
+    it = kept.erase(it);
+  }
 }
 
 }  // namespace
@@ -178,63 +214,26 @@ void TraceRecorder::WriteChanges(Snapshot& snapshot) {
     Member(w, "Record", snapshot.label);
     Member(w, kind, name);
   };
-
-  // Items: the record's map has no order, the trace does (by name), so that two runs of one
-  // request give the same text.
-  std::map<std::string_view, const std::string*> items;
-  for (const auto& [name, text] : record.items) items.emplace(name, &text);
-  for (const auto& [name, text] : items) {
-    const std::string* old_text = FindIn<decltype(snapshot.items), std::string>(snapshot.items,
-                                                                               name);
-    if (old_text && *old_text == *text) continue;
+  auto write_text = [&w](const std::string* text) { TextOrNull(w, text); };
+  auto write_list = [&w](const StringList* list) { ListOrNull(w, list); };
+  WriteMapChanges(record.items, snapshot.items, [&](std::string_view name, const std::string* old,
+                                                    const std::string* now) {
     set_event("Item", name);
     Key(w, "Old");
-    TextOrNull(w, old_text);
+    write_text(old);
     Key(w, "New");
-    Text(w, *text);
+    write_text(now);
     w.EndObject();
-    snapshot.items.insert_or_assign(std::string(name), *text);
-  }
-  for (auto it = snapshot.items.begin(); it != snapshot.items.end();) {
-    if (items.count(it->first)) {
-      ++it;
-      continue;
-    }
-    set_event("Item", it->first);
-    Member(w, "Old", it->second);
-    Key(w, "New");
-    w.Null();
-    w.EndObject();
-    it = snapshot.items.erase(it);
-  }
-
-  std::map<std::string_view, const StringList*> lists;
-  for (const auto& [name, list] : record.lists) lists.emplace(name, &list);
-  for (const auto& [name, list] : lists) {
-    const StringList* old_list =
-        FindIn<decltype(snapshot.lists), StringList>(snapshot.lists, name);
-    if (old_list && *old_list == *list) continue;
+  });
+  WriteMapChanges(record.lists, snapshot.lists, [&](std::string_view name, const StringList* old,
+                                                    const StringList* now) {
     set_event("List", name);
     Key(w, "Old");
-    ListOrNull(w, old_list);
+    write_list(old);
     Key(w, "New");
-    ListOrNull(w, list);
+    write_list(now);
     w.EndObject();
-    snapshot.lists.insert_or_assign(std::string(name), *list);
-  }
-  for (auto it = snapshot.lists.begin(); it != snapshot.lists.end();) {
-    if (lists.count(it->first)) {
-      ++it;
-      continue;
-    }
-    set_event("List", it->first);
-    Key(w, "Old");
-    ListOrNull(w, &it->second);
-    Key(w, "New");
-    w.Null();
-    w.EndObject();
-    it = snapshot.lists.erase(it);
-  }
+  });
 
   WriteErrorChanges(snapshot);
 

@@ -60,7 +60,8 @@ TEST(ExplainCommand, JsonPrintsTheAnswerLineThenTheTraceLine) {
 // answer is that of the same spell written as JSON; only its first spell is explained.
 TEST(ExplainCommand, ExplainsTheFirstSpellOfACsvExtract) {
   const std::string dir = MakeScratchDir("explain-csv");
-  const std::vector<std::string> lines = SplitLines(ReadFileText(SourceDir() + "/examples/apc.csv"));
+  const std::vector<std::string> lines =
+      SplitLines(ReadFileText(SourceDir() + "/examples/apc.csv"));
   ASSERT_GE(lines.size(), 3u);
   WriteFileText(dir + "hip.csv", lines[0] + "\n" + lines[2] + "\n" + lines[1] + "\n");
   ASSERT_EQ(lines[2].rfind("HIP1,", 0), 0u) << lines[2];
@@ -109,7 +110,8 @@ TEST(ExplainCommand, UnusableWordsAndInputFail) {
       {{"explain", "--csv", dir + "hip.json"}, 2, "tessel explain: --csv needs --method\n"},
       {{"explain", "--csv", "--method", "APC", "--delimiter", "x", dir + "hip.json"}, 2,
        "tessel explain: --delimiter takes , ; | or tab\n"},
-      {{"explain", dir + "missing.json"}, 1, "tessel explain: cannot read " + dir + "missing.json\n"},
+      {{"explain", dir + "missing.json"}, 1,
+       "tessel explain: cannot read " + dir + "missing.json\n"},
       {{"explain", dir + "blank.json"}, 1,
        "tessel explain: " + dir + "blank.json holds no request\n"},
       // A plug-in from before traces existed is named as such.
