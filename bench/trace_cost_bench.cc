@@ -1,8 +1,9 @@
 // What the decision trace costs, measured in one run as ratios:
 //
-//   - CS_Process of the built plug-in (its trace hooks in, and off since nobody asks for a
-//     trace) against CS_Process of the same sources built with the hooks compiled out
-//     (libtessel_untraced.so): the price of being able to trace, paid by every request;
+//   - CS_Process with the trace hooks in (and off, since nobody asks for a trace) against
+//     CS_Process of the same sources built alike with the hooks compiled out
+//     (bench/libtessel_hooked.so and bench/libtessel_untraced.so): the price of being able to
+//     trace, paid by every request;
 //   - both against the floor (a bare rapidjson parse and write of the same requests);
 //   - CS_ProcessTraced against CS_Process: the price of a trace when one is asked for;
 //   - the memory the store spends on knowing where each rule clause, trigger entry,
@@ -98,7 +99,7 @@ int Main(int argc, char** argv) {
   }
   const std::string tables = build + "/sample/";
   Plugin hooked, untraced;
-  if (!hooked.Load(build + "/libtessel.so", tables) ||
+  if (!hooked.Load(build + "/bench/libtessel_hooked.so", tables) ||
       !untraced.Load(build + "/bench/libtessel_untraced.so", tables) || !hooked.traced) {
     return 1;
   }

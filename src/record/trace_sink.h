@@ -76,10 +76,10 @@ class TracedStep {
   // `Record` is DataRecord (a template only so that this floor needs no more than its name).
   template <typename Record>
   TracedStep(const Record& record, std::string_view step) : sink_(TraceOf(record)) {
-    if (sink_) sink_->OpenStep(record, step);
+    if (__builtin_expect(sink_ != nullptr, 0)) Open(record, step);
   }
   ~TracedStep() {
-    if (sink_) sink_->CloseStep(result_);
+    if (__builtin_expect(sink_ != nullptr, 0)) Close();
   }
   TracedStep(const TracedStep&) = delete;
   TracedStep& operator=(const TracedStep&) = delete;
@@ -93,6 +93,12 @@ class TracedStep {
   TraceSink* sink() const { return sink_; }
 
  private:
+  // Out of line, so that a step that is not traced carries no more than the test of sink_.
+  TESSEL_TRACE_PATH void Open(const DataRecord& record, std::string_view step) {
+    sink_->OpenStep(record, step);
+  }
+  TESSEL_TRACE_PATH void Close() { sink_->CloseStep(result_); }
+
   TraceSink* sink_;
   std::optional<bool> result_;
 };
