@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build build-plugin test demo bench bench-serve clean install package
+.PHONY: all deps configure build build-plugin test demo bench bench-serve bench-trace clean install package
 
 # The CSV examples: file:method:spell key[:episode order].
 CSV_DEMOS = apc:APC:PROVSPNO:EPIORDER nac:NAC:Spell em:EM:Spell acc:ACC:Spell ncc:NCC:Spell:Day \
@@ -51,6 +51,13 @@ bench-serve: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSEL_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target serve_bench
 	@$(BUILD)/bench/serve_bench $(SERVE_BENCH_ARGS)
+
+# What the decision trace costs: CS_Process with the trace hooks in against the same sources
+# with them compiled out, in alternating rounds of one run (bench/trace_cost.sh).
+bench-trace: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSEL_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target trace_cost_bench make_workload
+	@./bench/trace_cost.sh $(BUILD) $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -14,14 +14,16 @@ seconds=$2
 shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
-  targets=(process_fuzzer tables_fuzzer group_lines_fuzzer csv_fuzzer group_run_fuzzer)
+  targets=(process_fuzzer tables_fuzzer traced_fuzzer group_lines_fuzzer csv_fuzzer
+           group_run_fuzzer)
 
 seeds=$build/fuzz-seeds
 corpus=$build/fuzz-corpus
 artifacts=$build/fuzz-artifacts
 logs=$build/fuzz-logs
 rm -rf "$seeds"
-mkdir -p "$seeds"/{process_fuzzer,tables_fuzzer,group_lines_fuzzer,csv_fuzzer,group_run_fuzzer} \
+mkdir -p "$seeds"/{process_fuzzer,tables_fuzzer,traced_fuzzer,group_lines_fuzzer,csv_fuzzer} \
+  "$seeds"/group_run_fuzzer \
   "$artifacts" "$logs"
 
 byte() { printf "\\x$(printf %02x "$1")"; }
@@ -36,6 +38,9 @@ for file in "$root"/examples/*.jsonl; do
     { byte 255; byte 255; printf '%s' "$line"; } >"$seeds/process_fuzzer/request-$n"
     { byte 0; byte 1; printf '%s' "$line"; } >"$seeds/process_fuzzer/request-$n-256"
     { byte 255; byte 0; printf '%s' "$line"; } >"$seeds/process_fuzzer/request-$n-255"
+    # The traced path: a trace buffer that holds the whole trace, and one that cuts it.
+    { byte 255; byte 255; printf '%s' "$line"; } >"$seeds/traced_fuzzer/request-$n"
+    { byte 100; byte 0; printf '%s' "$line"; } >"$seeds/traced_fuzzer/request-$n-100"
   done <"$file"
 done
 
@@ -111,10 +116,11 @@ done
   >"$seeds/group_run_fuzzer/long-lines-three-workers"
 
 declare -A dictionary=([process_fuzzer]=request.dict [tables_fuzzer]=tables.dict
+                       [traced_fuzzer]=request.dict
                        [group_lines_fuzzer]=group_lines.dict [csv_fuzzer]=csv.dict
                        [group_run_fuzzer]=request.dict)
-declare -A max_len=([process_fuzzer]=32768 [tables_fuzzer]=65536 [group_lines_fuzzer]=16384
-                    [csv_fuzzer]=16384 [group_run_fuzzer]=16384)
+declare -A max_len=([process_fuzzer]=32768 [tables_fuzzer]=65536 [traced_fuzzer]=32768
+                    [group_lines_fuzzer]=16384 [csv_fuzzer]=16384 [group_run_fuzzer]=16384)
 
 failed=()
 for target in "${targets[@]}"; do

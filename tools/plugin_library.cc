@@ -33,6 +33,9 @@ bool PluginLibrary::Open(const std::string& path, std::string* error) {
     return false;
   }
   PrepareReport = reinterpret_cast<int32_t (*)(char*, size_t)>(dlsym(handle_, "CS_PrepareReport"));
+  using TracedFn = int32_t (*)(int32_t, const char*, char*, size_t, char*, size_t);
+  ProcessTraced = reinterpret_cast<TracedFn>(dlsym(handle_, "CS_ProcessTraced"));
+  TraceLength = reinterpret_cast<int32_t (*)()>(dlsym(handle_, "CS_TraceLength"));
   return Resolve(handle_, "GetVersion", &GetVersion, error) &&
          Resolve(handle_, "Info", &Info, error) &&
          Resolve(handle_, "CS_PluginName", &PluginName, error) &&

@@ -37,6 +37,9 @@ class PluginLibrary {
   int32_t (*GetSchema)(char*, size_t) = nullptr;
   int32_t (*Process)(int32_t, const char*, char*, size_t) = nullptr;
   int32_t (*PrepareReport)(char*, size_t) = nullptr;  // null: an older plug-in
+  // Both null for a plug-in built before traces existed.
+  int32_t (*ProcessTraced)(int32_t, const char*, char*, size_t, char*, size_t) = nullptr;
+  int32_t (*TraceLength)() = nullptr;
 
   // Calls an export that follows the buffer contract, growing `buffer` until the whole text
   // fits, and returns the text's length (the text is buffer.data(), NUL-terminated). `Buffer`

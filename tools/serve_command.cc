@@ -65,6 +65,7 @@ ServiceFacts DescribeService(const PluginLibrary& plugin, int workers) {
   facts.version_minor = plugin.VersionMinor();
   facts.interface_version = plugin.GetVersion();
   facts.workers = workers;
+  facts.explain = plugin.ProcessTraced && plugin.TraceLength;
   return facts;
 }
 
@@ -168,6 +169,7 @@ int ServeCommand::Run(const WordProblem& problem, const HostOptions& host) {
   ServiceFacts facts = DescribeService(plugin, workers_count_);
   facts.warnings = warnings;
   state.info = InfoJson(facts);
+  state.explain = facts.explain;
   HttpServer server(io, state);
   // Listening first, so that an address already taken is said before any worker starts.
   if (!server.Listen(endpoint, &error) || !workers.Start(&error)) {

@@ -211,15 +211,28 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
         }
         return Send(MakeResponse(http::status::ok, "text/plain", "ok\n"));
       case Endpoint::kExplain:
-        return Send(ErrorResponse(
-            http::status::not_implemented,
-            "explaining an answer needs the decision trace, which this build of the plug-in "
-            "does not export; POST /v1/group gives the answer alone"));
+        if (!state_.explain) {
+          return Send(ErrorResponse(
+              http::status::not_implemented,
+              "explaining an answer needs the decision trace, which this build of the plug-in "
+              "does not export; POST /v1/group gives the answer alone"));
+        }
+        return Explain();
       case Endpoint::kGroup:
         return Group();
       case Endpoint::kUnknown:
         break;
     }
+  }
+
+  // One request, answered as {"answer":...,"trace":...} by a worker.
+  void Explain() {
+    if (ClassifyContentType(std::string_view(request_[http::field::content_type])) !=
+        BodyFormat::kJson) {
+      return Send(ErrorResponse(http::status::unsupported_media_type,
+                                "POST /v1/explain takes application/json (one request)"));
+    }
+    Submit(WorkKind::kExplain);
   }
 
   void Group() {
@@ -230,15 +243,23 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
           "POST /v1/group takes application/json (one request) or application/x-ndjson "
           "(JSON Lines, one request a line)"));
     }
-    if (!state_.workers->HasRoom()) {
-      StringResponse busy =
-          ErrorResponse(http::status::service_unavailable,
-                        "every grouping worker is busy and the queue is full; try again shortly");
-      busy.set(http::field::retry_after, "1");
-      return Send(std::move(busy));
-    }
+    if (!state_.workers->HasRoom()) return SendBusy();
     if (format == BodyFormat::kJsonLines) return StartLines();
-    state_.workers->Submit(WorkKind::kGroup, std::move(request_.body()),
+    Submit(WorkKind::kGroup);
+  }
+
+  void SendBusy() {
+    StringResponse busy =
+        ErrorResponse(http::status::service_unavailable,
+                      "every grouping worker is busy and the queue is full; try again shortly");
+    busy.set(http::field::retry_after, "1");
+    Send(std::move(busy));
+  }
+
+  // Hands the body to a worker and sends what it answers.
+  void Submit(WorkKind kind) {
+    if (!state_.workers->HasRoom()) return SendBusy();
+    state_.workers->Submit(kind, std::move(request_.body()),
                            [self = shared_from_this()](WorkResult result) {
                              if (result.ok) {
                                self->Send(MakeResponse(http::status::ok, kJsonType,

@@ -44,6 +44,7 @@ struct ServiceState {
   GroupingWorkers* workers = nullptr;
   std::string schema;  // the plug-in's schema text, fetched once after preparation
   std::string info;    // GET /v1/info
+  bool explain = false;  // the plug-in traces its answers, so POST /v1/explain answers
   bool draining = false;
   std::set<Connection*> connections;
   // Called (posted) whenever a connection has ended.

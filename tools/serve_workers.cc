@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include <boost/asio/buffer.hpp>
@@ -22,6 +23,7 @@
 #include "pool_worker.h"
 #include "raw_buffer.h"
 #include "request_answer.h"
+#include "traced_request.h"
 
 namespace tessel::tools {
 
@@ -43,23 +45,46 @@ constexpr int kProtocolFault = 70;
 // The descriptor a worker's channel is moved to before every other one is closed.
 constexpr int kWorkerChannelFd = 3;
 
+// {"answer":<the plug-in's answer>,"trace":<its trace>}: both are JSON texts of the plug-in,
+// put side by side unchanged. The server asks only when the plug-in traces; a call it refuses
+// still gets an answer, with no steps.
+std::string ExplainedAnswer(const PluginLibrary& plugin, const std::string& request) {
+  std::string answer;
+  std::string trace;
+  std::string error;
+  // As for grouping, a body holding a NUL is no request.
+  if (request.find('\0') != std::string::npos ||
+      !GroupTraced(plugin, request, &answer, &trace, &error)) {
+    answer = "{}";
+    trace = R"({"Group":"","Records":[],"Steps":[]})";
+  }
+  return "{\"answer\":" + answer + ",\"trace\":" + trace + "}";
+}
+
 // The whole life of a worker: answer each request it is sent, one at a time, until the server
 // closes the channel. Leaves with _exit so that nothing of the server's runs twice.
 [[noreturn]] void ServeAsWorker(const PluginLibrary& plugin, int fd) {
   RawBuffer answer;
   std::string request;
+  std::string explained;
   for (;;) {
     RequestHeader header;
     std::size_t got = ReadFull(fd, &header, sizeof(header));
     if (got == 0) _exit(0);
     if (got != sizeof(header)) _exit(kProtocolFault);
-    if (header.kind != static_cast<uint32_t>(WorkKind::kGroup)) _exit(kProtocolFault);
+    const bool explain = header.kind == static_cast<uint32_t>(WorkKind::kExplain);
+    if (!explain && header.kind != static_cast<uint32_t>(WorkKind::kGroup)) _exit(kProtocolFault);
     request.resize(header.length);
     if (ReadFull(fd, request.data(), request.size()) != request.size()) _exit(kProtocolFault);
-    // Answered as `tessel group` answers a line: a body holding a NUL is no request.
-    std::size_t length = AnswerRequest(plugin, request, &answer);
-    AnswerHeader size = static_cast<AnswerHeader>(length);
-    if (!WriteFull(fd, &size, sizeof(size)) || !WriteFull(fd, answer.data(), length)) _exit(0);
+    std::string_view text;
+    if (explain) {
+      text = explained = ExplainedAnswer(plugin, request);
+    } else {
+      // Answered as `tessel group` answers a line: a body holding a NUL is no request.
+      text = std::string_view(answer.data(), AnswerRequest(plugin, request, &answer));
+    }
+    AnswerHeader size = static_cast<AnswerHeader>(text.size());
+    if (!WriteFull(fd, &size, sizeof(size)) || !WriteFull(fd, text.data(), text.size())) _exit(0);
   }
 }
 

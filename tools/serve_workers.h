@@ -27,7 +27,8 @@ namespace tessel::tools {
 
 // What a worker is asked to do with a request text. Only grouping exists today; a further kind
 // (the answer with its decision trace) is one more value and one more case in the worker.
-enum class WorkKind : uint32_t { kGroup = 'G' };
+// kGroup answers with the plug-in's answer; kExplain with {"answer":...,"trace":...}.
+enum class WorkKind : uint32_t { kGroup = 'G', kExplain = 'E' };
 
 struct WorkResult {
   bool ok = false;

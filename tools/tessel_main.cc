@@ -5,6 +5,7 @@
 //   tessel [--plugin PATH] group [--data DIR] [-o FILE] [--jobs N] [--quiet]
 //                                [--summary FILE] [--allow-damaged-tables] [FILE...]
 //   tessel [--plugin PATH] serve [--data DIR] [--listen ADDR:PORT] [--workers N] [limits]
+//   tessel [--plugin PATH] explain [--data DIR] [--json] [--allow-damaged-tables] FILE|-
 //   tessel encipher [--key KEY] [--normalise-line-ends] SRC DEST
 //   tessel decipher [--key KEY] FILE
 //
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "explain_command.h"
 #include "group_command.h"
 #include "info_command.h"
 #include "install_paths.h"
@@ -34,6 +36,8 @@ constexpr const char* kUsage =
     "                                         see tessel group --help\n"
     "  serve [--data DIR] [--listen ADDR:PORT] group over HTTP, with a workbench page\n"
     "        [--workers N] [limits]           on the loopback address; see tessel serve --help\n"
+    "  explain [--data DIR] [--json] FILE|-   group one request and show why: its steps,\n"
+    "                                         the deciding table rows, what changed\n"
     "  encipher [--key KEY] SRC DEST          encipher the six plain tables of SRC into DEST\n"
     "           [--normalise-line-ends]       after turning CRLF line ends into LF\n"
     "  decipher [--key KEY] FILE              print the plain text of an enciphered table\n";
@@ -43,12 +47,14 @@ int Main(int argc, char** argv) {
   SchemaCommand schema;
   GroupCommand group;
   ServeCommand serve;
+  ExplainCommand explain;
   EncipherCommand encipher;
   DecipherCommand decipher;
   HostOptions defaults;
   defaults.plugin_path = DefaultPluginPath();
   return RunTessel(std::vector<std::string>(argv + 1, argv + argc),
-                   {&info, &schema, &group, &serve, &encipher, &decipher}, defaults, kUsage);
+                   {&info, &schema, &group, &serve, &explain, &encipher, &decipher}, defaults,
+                   kUsage);
 }
 
 }  // namespace

@@ -19,6 +19,22 @@
  * "Damage": one text per problem seen in table files that did load; it changes no answer, and
  * what to do about it is the host's choice. Before any CS_Prepare, Loaded is false.
  * Older builds of the plug-in lack this export; a host should look it up and do without.
+ *
+ * CS_ProcessTraced answers exactly as CS_Process does (the same buffer contract, the same
+ * bytes, the same count) and also writes why: the trace, one JSON object with the output
+ * convention of CS_GetSchema (any capacity, a null `trace` included):
+ *   {"Group":"APC","Records":[{"Record":"Spell","Id":"S1"},{"Record":"Episode 1","Id":"1"}],
+ *    "Steps":[{"Step":"CombinationLogic","Record":"Episode 1","Events":[...],"Result":true},
+ *             ...]}
+ * Each step that ran, in order, holds its decisions ({"Event":"Clause",...,"Row":{"File":
+ * "RuleDefs.csv.enc","Row":26}}, "Lookup", "Group", "Entry", "Chosen", "Field", ...), the
+ * steps it ran, and what changed while it was the innermost open step: {"Event":"Set",
+ * "Record":..,"Item"|"List":name,"Old":..,"New":..} (null for absent), {"Event":"Success"},
+ * {"Event":"Error","RaisedBy":step,"Field":..,"Message":..,"Value":..,"Index":..}. A request that
+ * is not understood, or a call refused for its answer buffer, has a trace without steps.
+ * CS_TraceLength gives the capacity the latest trace needs, its NUL included, so that a host
+ * whose trace buffer was too small can grow it and ask again. Tracing costs nothing to
+ * CS_Process. Builds before these exports lack them.
  */
 #ifndef TESSEL_TESSEL_H_
 #define TESSEL_TESSEL_H_
@@ -75,6 +91,10 @@ TESSEL_EXPORT int32_t CS_GetSchema(char* buffer, size_t capacity);
 TESSEL_EXPORT int32_t CS_Process(int32_t unused, const char* request, char* buffer,
                                  size_t capacity);
 TESSEL_EXPORT int32_t CS_PrepareReport(char* buffer, size_t capacity);
+TESSEL_EXPORT int32_t CS_ProcessTraced(int32_t unused, const char* request, char* answer,
+                                       size_t answer_capacity, char* trace,
+                                       size_t trace_capacity);
+TESSEL_EXPORT int32_t CS_TraceLength(void);
 
 #ifdef __cplusplus
 }

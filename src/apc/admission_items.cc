@@ -49,6 +49,7 @@ void DeriveAdmissionTypes(DataRecord& record) {
 }  // namespace
 
 void DeriveAdmissionItems(DataRecord& record) {
+  TracedStep traced(record, "DeriveAdmissionItems");
   DeriveAgeType(record);
   DeriveAdmissionTypes(record);
 }

@@ -92,7 +92,8 @@ void APCChecks::Reset() {
 }
 
 bool APCChecks::CheckEpisode(DataRecord& episode) const {
-  if (!episode_validator_) return false;
+  TracedStep traced(episode, "APCChecks.CheckEpisode");
+  if (!episode_validator_) return traced.Done(false);
   bool ok = true;
 
   const std::string* id = episode.FindItem("Id");
@@ -113,10 +114,11 @@ bool APCChecks::CheckEpisode(DataRecord& episode) const {
   UpperCaseCodes(episode.List("Procedure"));
 
   const bool valid = episode_validator_->Validate(episode);
-  return ok && valid;
+  return traced.Done(ok && valid);
 }
 
 bool APCChecks::CheckSpell(GroupingRequest& request) const {
+  TracedStep traced(request.spell, "APCChecks.CheckSpell");
   DataRecord& spell = request.spell;
   const EpisodeList& episodes = request.episodes;
   bool ok = true;
@@ -154,7 +156,7 @@ bool APCChecks::CheckSpell(GroupingRequest& request) const {
     // Without both ages the age checks mean nothing, and neither do later pairs.
     if (!previous.HasItem("Age") || !current.HasItem("Age")) {
       spell.AddError(ErrorRecord::FreeText("Age", "Age must be present in every episode"));
-      return false;
+      return traced.Done(false);
     }
 
     const int64_t age_before = ReadAtoi(previous.ItemText("Age"));
@@ -187,7 +189,7 @@ bool APCChecks::CheckSpell(GroupingRequest& request) const {
 
   // Without a validator (never prepared) the spell cannot have passed.
   const bool valid = spell_validator_ ? spell_validator_->Validate(spell) : false;
-  return ok && valid;
+  return traced.Done(ok && valid);
 }
 
 }  // namespace tessel

@@ -83,6 +83,7 @@ bool APCProcessor::Group(GroupingRequest* request) {
 }
 
 void APCProcessor::GroupEpisode(DataRecord& episode) const {
+  TracedStep traced(episode, "GroupEpisode");
   const bool valid = steps_.checks.CheckEpisode(episode);
   episode.SetItem("SpellReportFlag", "0");
   // The procedures as received, before combination, unbundling and deletion change them.
@@ -118,6 +119,7 @@ void APCProcessor::RunBPOnOriginalProcedures(DataRecord& record) const {
 }
 
 void APCProcessor::GroupOneEpisodeSpell(GroupingRequest& request) const {
+  TracedStep traced(request.spell, "GroupOneEpisodeSpell");
   DataRecord& spell = request.spell;
   DataRecord& episode = request.episodes.front();
   const bool spell_ok = steps_.checks.CheckSpell(request);
@@ -154,6 +156,7 @@ void APCProcessor::GroupOneEpisodeSpell(GroupingRequest& request) const {
 }
 
 void APCProcessor::GroupSeveralEpisodeSpell(GroupingRequest& request) const {
+  TracedStep traced(request.spell, "GroupSeveralEpisodeSpell");
   DataRecord& spell = request.spell;
   spell.AddItem("EpiCount", std::to_string(request.episodes.size()));
   bool ok = steps_.checks.CheckSpell(request);

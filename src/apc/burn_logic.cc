@@ -23,9 +23,10 @@ bool BurnLogic::Prepare(const ReferenceData& data, const AttributeLists* attribu
 }
 
 bool BurnLogic::Run(DataRecord& record) const {
-  if (!prepared_) return false;
+  TracedStep traced(record, "BurnLogic");
+  if (!prepared_) return traced.Done(false);
   TriggerMatch match = SelectTrigger(*burn_groups_, record, *attributes_, false);
-  if (!match) return true;
+  if (!match) return traced.Done(true);
   const TriggerEntry& burn = *match.entry;
 
   if (burn.hrg.empty() || burn.hrg[0] != 'U') {
@@ -34,14 +35,14 @@ bool BurnLogic::Run(DataRecord& record) const {
     TriggerMatch refined =
         SelectTriggerFor(refine_table_, burn.error_code, record, *attributes_, false);
     if (refined) record.SetItem("BurnHRG", refined.entry->hrg);
-    return true;
+    return traced.Done(true);
   }
 
   if (burn.error_code == "UZ15") {
     record.AddError(ErrorRecord::Make("Diagnosis", "", kMsgUZ15, kSectionEpisode));
   }
   record.SetItem("BurnHRG", burn.hrg);
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

@@ -22,6 +22,7 @@ bool RestatesPrimary(std::string_view code, std::string_view primary) {
 }  // namespace
 
 void BuildDiagnosisCC(DataRecord& record) {
+  TracedStep traced(record, "BuildDiagnosisCC");
   const StringList& diagnoses = record.List("Diagnosis");
   StringList& cc = record.List("DiagnosisCC");
   cc.reserve(cc.size() + diagnoses.size());

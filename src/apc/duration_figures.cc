@@ -9,6 +9,7 @@
 namespace tessel {
 
 void ComputeDurationFigures(DataRecord& episode) {
+  TracedStep traced(episode, "ComputeDurationFigures");
   const int64_t days = int64_t{ReadAtoi(episode.ItemText("EpiDur"))} -
                        (int64_t{ReadAtoi(episode.ItemText("CRITICALCAREDAYS"))} +
                         int64_t{ReadAtoi(episode.ItemText("REHABILITATIONDAYS"))} +

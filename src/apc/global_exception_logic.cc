@@ -24,15 +24,16 @@ bool GlobalExceptionLogic::Prepare(const ReferenceData& data, const AttributeLis
 }
 
 bool GlobalExceptionLogic::Run(DataRecord& record) const {
-  if (!prepared_) return false;
+  TracedStep traced(record, "GlobalExceptionLogic");
+  if (!prepared_) return traced.Done(false);
   TriggerMatch match = SelectTrigger(*exception_groups_, record, *attributes_, false);
-  if (!match) return true;
+  if (!match) return traced.Done(true);
   const std::string& hrg = match.entry->hrg;
   if (!hrg.empty() && hrg[0] == 'U') {
     record.AddError(ErrorRecord::FreeText("EPISODE", kChapterUText));
   }
   record.SetItem("ExceptHRG", hrg);
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

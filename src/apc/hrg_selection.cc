@@ -40,6 +40,7 @@ bool IsUngroupable(const DataRecord& record) {
 }
 
 void SelectHRG(DataRecord& record) {
+  TracedStep traced(record, "SelectHRG");
   if (record.errors.empty() && !AnyChapterUCandidate(record)) {
     for (const Candidate& c : kCandidates) {
       std::string_view hrg = record.ItemText(c.item);

@@ -25,7 +25,8 @@ void PBCLogic::AddPbcFor(std::string_view diagnosis, DataRecord& record) const {
 }
 
 bool PBCLogic::RunEpisode(DataRecord& record) const {
-  if (!IsPrepared()) return false;
+  TracedStep traced(record, "PBCLogic");
+  if (!IsPrepared()) return traced.Done(false);
   const StringList& diagnoses = record.List("Diagnosis");
   // Only an empty list means "no diagnosis"; a blank primary entry is looked up like any code.
   if (diagnoses.empty()) {
@@ -33,18 +34,19 @@ bool PBCLogic::RunEpisode(DataRecord& record) const {
   } else {
     AddPbcFor(diagnoses[0], record);
   }
-  return true;
+  return traced.Done(true);
 }
 
 bool PBCLogic::RunSpell(DataRecord& spell) const {
-  if (!IsPrepared()) return false;
+  TracedStep traced(spell, "PBCLogic");
+  if (!IsPrepared()) return traced.Done(false);
   const std::string primary = spell.Item("PDiag");
   if (primary.empty()) {
     spell.AddItem("PBC", kNoPbc);
   } else {
     AddPbcFor(primary, spell);
   }
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

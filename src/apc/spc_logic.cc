@@ -32,7 +32,8 @@ bool SPCLogic::Prepare(const ReferenceData& data, const AttributeLists* attribut
 }
 
 bool SPCLogic::Run(DataRecord& episode) const {
-  if (!prepared_) return false;
+  TracedStep traced(episode, "SPCLogic");
+  if (!prepared_) return traced.Done(false);
   const std::string specialty = episode.Item("TRETSPEF");
   TriggerMatch match = SelectTriggerFor(specialty_table_, specialty, episode, *attributes_, false);
   // A specialty hit decides alone, "UZ99" included: the fixed key is only the fallback.
@@ -40,7 +41,7 @@ bool SPCLogic::Run(DataRecord& episode) const {
   if (match && match.entry->hrg != kNoSpcHrg) {
     episode.List("UnbundledHRG").push_back(DayCountedHrg(match.entry->hrg, episode, "SPCDAYS"));
   }
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

@@ -97,11 +97,12 @@ bool SpellLogic::Prepare(const ReferenceData& data, std::string* error) {
 }
 
 bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) const {
-  if (!prepared_) return false;
+  TracedStep traced(request.spell, "SpellLogic");
+  if (!prepared_) return traced.Done(false);
   DataRecord& spell = request.spell;
   if (request.episodes.empty()) {
     spell.AddError(ErrorRecord::FreeText("SPELL", "Zero episode spell"));
-    return false;
+    return traced.Done(false);
   }
   const StringList& procedures = spell.List("Procedure");
   StringList& diagnoses = spell.List("Diagnosis");
@@ -209,7 +210,7 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
   if (duration_sum == 0 && classpat && *classpat == "1") {
     spell.SetItem("SpellReportingEpiDur", "1");
   }
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

@@ -28,14 +28,15 @@ bool TraumaLogic::Prepare(const ReferenceData& data, const AttributeLists* attri
 }
 
 bool TraumaLogic::Run(DataRecord& record) const {
-  if (!prepared_) return false;
+  TracedStep traced(record, "TraumaLogic");
+  if (!prepared_) return traced.Done(false);
   const StringList& diagnoses = record.List("Diagnosis");
-  if (diagnoses.empty()) return true;
+  if (diagnoses.empty()) return traced.Done(true);
 
   SetGateTrigger(record, "Diagnosis", 0);
   const std::string primary = diagnoses[0];
   TriggerMatch match = SelectTriggerFor(diagnosis_table_, primary, record, *attributes_, false);
-  if (!match) return true;
+  if (!match) return traced.Done(true);
   record.SetItem("TraumaHRG", match.entry->hrg);
 
   // The dominant procedure: strictly greater values replace it, so the earliest of equal
@@ -50,13 +51,13 @@ bool TraumaLogic::Run(DataRecord& record) const {
     best_position = i;
     best = *value;
   }
-  if (best < 0) return true;
+  if (best < 0) return traced.Done(true);
 
   SetGateTrigger(record, "Procedure", best_position);
   const std::string dominant(record.ItemText("DomTraumaProcedure"));
   match = SelectTriggerFor(procedure_table_, dominant, record, *attributes_, false);
   if (match) record.SetItem("TraumaHRG", match.entry->hrg);
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

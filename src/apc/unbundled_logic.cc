@@ -103,6 +103,7 @@ void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
 }
 
 void UnbundledLogic::AppendSpecialtyHrg(DataRecord& episode, bool* ok) const {
+  TracedStep traced(episode, "UnbundledLogic.SpecialtyHrg");
   if (!specialty_table_) return;
   const std::string specialty = episode.Item("TRETSPEF");
   TriggerMatch match = SelectTriggerFor(specialty_table_, specialty, episode, *attributes_, false);
@@ -112,7 +113,8 @@ void UnbundledLogic::AppendSpecialtyHrg(DataRecord& episode, bool* ok) const {
 }
 
 bool UnbundledLogic::Run(DataRecord& episode) const {
-  if (!prepared_) return false;
+  TracedStep traced(episode, "UnbundledLogic");
+  if (!prepared_) return traced.Done(false);
   bool ok = true;
   StringList& procedures = episode.List("Procedure");
   episode.SetItem("GateTriggerField", "Procedure");
@@ -132,7 +134,7 @@ bool UnbundledLogic::Run(DataRecord& episode) const {
                               episode, /*report_errors=*/false, &ok);
   }
   if (specialty_pending) AppendSpecialtyHrg(episode, &ok);
-  return ok;
+  return traced.Done(ok);
 }
 
 }  // namespace tessel

@@ -16,6 +16,7 @@ bool AccLogic::Prepare(const ReferenceData& data, const AttributeLists* attribut
 }
 
 void AccLogic::AssignHrg(DataRecord& episode) const {
+  TracedStep traced(episode, "AccLogic");
   if (!IsPrepared()) return;
   // Items live in nodes, so the view stays valid while selection adds gate items.
   const std::string_view unit_function = episode.ItemText("ACC_CCUF");

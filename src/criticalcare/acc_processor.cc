@@ -52,6 +52,7 @@ bool ACCProcessor::Group(GroupingRequest* request) {
 }
 
 void ACCProcessor::GroupEpisode(DataRecord& episode) const {
+  TracedStep traced(episode, "GroupEpisode");
   if (steps_.care.validator) steps_.care.validator->Validate(episode);
   AppendAccDays(episode);
   steps_.acc_logic.AssignHrg(episode);

@@ -25,6 +25,7 @@ bool CheckDate(DataRecord& episode, const char* name) {
 
 bool CheckCareDay(DataRecord& episode, const EpisodeValidator* validator,
                   bool upper_case_codes) {
+  TracedStep traced(episode, "CheckCareDay");
   bool dates_ok = CheckDate(episode, "CCDate");
   dates_ok = CheckDate(episode, "DISDATE") && dates_ok;
   if (upper_case_codes) {
@@ -32,7 +33,7 @@ bool CheckCareDay(DataRecord& episode, const EpisodeValidator* validator,
     UpperCaseCodes(episode.List("Procedure"));
   }
   const bool valid = validator && validator->Validate(episode);
-  return dates_ok && valid;
+  return traced.Done(dates_ok && valid);
 }
 
 }  // namespace tessel

@@ -50,9 +50,10 @@ bool CriticalCareLogic::Prepare(const ReferenceData& data, const AttributeLists*
 }
 
 bool CriticalCareLogic::SelectDominantCode(DataRecord& episode, std::size_t* position) const {
-  if (!prepared_) return false;
+  TracedStep traced(episode, "CriticalCareLogic.SelectDominantCode");
+  if (!prepared_) return traced.Done(false);
   const StringList* codes = episode.FindList("CCAC");
-  if (!codes) return false;
+  if (!codes) return traced.Done(false);
   int32_t best = settings_->floor;
   bool taken = false;
   for (std::size_t i = 0; i < codes->size(); ++i) {
@@ -64,17 +65,24 @@ bool CriticalCareLogic::SelectDominantCode(DataRecord& episode, std::size_t* pos
     episode.SetItem("DomCC", (*codes)[i]);
     taken = true;
   }
-  return taken;
+  return traced.Done(taken);
 }
 
 const TriggerEntry* CriticalCareLogic::AssignHrg(DataRecord& episode,
                                                  std::size_t position) const {
+  TracedStep traced(episode, "CriticalCareLogic.AssignHrg");
   if (!prepared_) return nullptr;
-  const GroupList* groups = FindTriggerGroups(first_stage_, episode.ItemText("DomCC"));
+  // Items stay put while others are added, so the view outlives the gate items set below.
+  const std::string_view dominant = episode.ItemText("DomCC");
+  const GroupList* groups = FindTriggerGroups(first_stage_, dominant);
   // Written even when the code has no triggers, so later rules find the trigger position.
   SetGateTrigger(episode, settings_->gate_field, position);
-  if (!groups) return nullptr;
-  TriggerMatch match = SelectTrigger(*groups, episode, *attributes_, /*dgvp_mode=*/true);
+  if (!groups) {
+    if (TraceSink* trace = TraceOf(episode)) NoteLookupMiss(*trace, dominant);
+    return nullptr;
+  }
+  TriggerMatch match =
+      SelectTrigger(*groups, episode, *attributes_, /*dgvp_mode=*/true, dominant);
   if (!match) return nullptr;
   const TriggerEntry* entry = match.entry;
   episode.SetItem("HRG", entry->hrg);

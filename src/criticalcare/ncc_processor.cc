@@ -58,6 +58,7 @@ bool NCCProcessor::Group(GroupingRequest* request) {
 }
 
 void NCCProcessor::GroupDay(DataRecord& episode) const {
+  TracedStep traced(episode, "GroupDay");
   AppendDerivedCodes(episode);
   if (!steps_.care_logic.IsPrepared()) return;
   std::size_t position = 0;

@@ -85,6 +85,7 @@ bool PCCProcessor::Group(GroupingRequest* request) {
 }
 
 void PCCProcessor::GroupDay(DataRecord& episode, SpellCounters& counters) const {
+  TracedStep traced(episode, "GroupDay");
   std::size_t position = 0;
   // A day without a dominant code neither extends nor breaks a long-stay run.
   if (!steps_.care_logic.SelectDominantCode(episode, &position)) return;

@@ -2,6 +2,20 @@
 
 namespace tessel {
 
+namespace {
+
+TESSEL_TRACE_PATH void NoteFieldChecked(TraceSink& trace, const FieldDefinition& field, bool valid) {
+  trace.Note("Field",
+             {TraceFact::Text("Field", field.name), TraceFact::Text("List", field.list_name),
+              TraceFact::Text("File",
+                              field.list_name.empty()
+                                  ? std::string_view()
+                                  : ReferenceData::TracedFileName(kValidationListsFile)),
+              TraceFact::Flag("BlankAllowed", field.allow_blank), TraceFact::Flag("Valid", valid)});
+}
+
+}  // namespace
+
 bool EpisodeValidator::AddField(std::string_view name, std::string_view list_name,
                                 bool allow_blank, std::string_view default_value,
                                 std::string_view error_field, std::string_view flag_field) {
@@ -17,26 +31,31 @@ bool EpisodeValidator::AddField(std::string_view name, std::string_view list_nam
     auto it = lists_->find(list_name);
     if (it == lists_->end()) return false;
     field.valid_values = &it->second;
+    field.list_name.assign(list_name);
   }
   fields_.push_back(std::move(field));
   return true;
 }
 
 bool EpisodeValidator::Validate(DataRecord& record) const {
+  TracedStep traced(record, "Validation");
   bool result = true;
   for (const FieldDefinition& field : fields_) {
+    bool valid = true;
     switch (field.kind) {
       case FieldKind::kSingle:
-        if (!ValidateSingle(field, record)) result = false;
+        valid = ValidateSingle(field, record);
         break;
       case FieldKind::kList:
-        if (!ValidateList(field, record)) result = false;
+        valid = ValidateList(field, record);
         break;
       case FieldKind::kUnknown:
         break;
     }
+    if (!valid) result = false;
+    if (TraceSink* trace = traced.sink()) NoteFieldChecked(*trace, field, valid);
   }
-  return result;
+  return traced.Done(result);
 }
 
 bool EpisodeValidator::ValidateSingle(const FieldDefinition& field, DataRecord& record) const {

@@ -18,6 +18,7 @@ struct FieldDefinition {
   std::string default_value;  // replaces a value found invalid
   std::string error_field;    // reported instead of the name (single items only)
   std::string flag_field;     // set to "F" when a single value is invalid
+  std::string list_name;      // of valid_values, for the trace; "" when there is none
 };
 
 }  // namespace tessel

@@ -14,14 +14,15 @@ bool AePatGroupLogic::Prepare(const ReferenceData& data, const AttributeLists* a
 }
 
 bool AePatGroupLogic::Run(DataRecord& episode) const {
-  if (!IsPrepared()) return false;
-  if (!episode.errors.empty()) return true;
+  TracedStep traced(episode, "AePatGroupLogic");
+  if (!IsPrepared()) return traced.Done(false);
+  if (!episode.errors.empty()) return traced.Done(true);
   // The rule refines an HRG found from the pairs; it never supplies a missing one.
-  if (episode.ItemText("HRG").empty()) return true;
+  if (episode.ItemText("HRG").empty()) return traced.Done(true);
   const std::string& group = episode.Item("AEPatGroup");
   TriggerMatch match = pat_group_.Select(group, episode);
   if (match && match.entry->hrg != "UZ01Z") episode.SetItem("HRG", match.entry->hrg);
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

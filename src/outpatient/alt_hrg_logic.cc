@@ -12,7 +12,8 @@ bool AltHrgLogic::Prepare(const ReferenceData& data, const AttributeLists* attri
 }
 
 bool AltHrgLogic::Run(DataRecord& episode) const {
-  if (!IsPrepared()) return false;
+  TracedStep traced(episode, "AltHrgLogic");
+  if (!IsPrepared()) return traced.Done(false);
   // The alternative HRG is judged on the procedures as recorded, not on what the unbundling
   // and combination steps left of them.
   const StringList old_procedures = episode.List("ProcedureOld");
@@ -22,11 +23,11 @@ bool AltHrgLogic::Run(DataRecord& episode) const {
     TriggerMatch match = specialty_.Select(episode.ItemText("MAINSPEF"), episode);
     if (match && match.entry->hrg != "UZ01Z") {
       episode.SetItem("ALT_HRG", match.entry->hrg);
-      return true;
+      return traced.Done(true);
     }
   }
   episode.SetItem("ALT_HRG", "");
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

@@ -6,6 +6,7 @@
 namespace tessel {
 
 bool AttendanceCheck(const EpisodeValidator* validator, DataRecord& episode) {
+  TracedStep traced(episode, "AttendanceCheck");
   StringList& investigations = episode.List("Invest");
   StringList& treatments = episode.List("Treat");
   if (investigations.empty() && treatments.empty()) {
@@ -17,8 +18,8 @@ bool AttendanceCheck(const EpisodeValidator* validator, DataRecord& episode) {
   } else if (!investigations.empty() && treatments.empty()) {
     treatments.push_back(kDefaultTreatment);
   }
-  if (!validator) return false;
-  return validator->Validate(episode);
+  if (!validator) return traced.Done(false);
+  return traced.Done(validator->Validate(episode));
 }
 
 }  // namespace tessel

@@ -116,13 +116,14 @@ std::string EmCombinationLogic::PairKey(std::string_view investigation,
 }
 
 bool EmCombinationLogic::Run(DataRecord& episode) const {
-  if (!IsPrepared()) return false;
+  TracedStep traced(episode, "EmCombinationLogic");
+  if (!IsPrepared()) return traced.Done(false);
   if (walks_index_) {
     RunByIndex(episode);
   } else {
     RunPairByPair(episode);
   }
-  return true;
+  return traced.Done(true);
 }
 
 void EmCombinationLogic::RunByIndex(DataRecord& episode) const {

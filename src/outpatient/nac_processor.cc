@@ -60,6 +60,7 @@ bool NACProcessor::CheckAttendance(DataRecord& episode) const {
 }
 
 void NACProcessor::GroupEpisode(DataRecord& episode, bool* ok_so_far) const {
+  TracedStep traced(episode, "GroupEpisode");
   episode.success = false;
   const bool checked = CheckAttendance(episode);
   episode.List("ProcedureOld") = episode.List("Procedure");

@@ -56,26 +56,27 @@ bool OutpatientHrgLogic::AssignX62Hrg(DataRecord& episode) const {
 }
 
 bool OutpatientHrgLogic::Run(DataRecord& episode) const {
-  if (!IsPrepared()) return false;
+  TracedStep traced(episode, "OutpatientHrgLogic");
+  if (!IsPrepared()) return traced.Done(false);
   if (!episode.errors.empty()) {
     episode.SetItem("HRG", "UZ01Z");
     episode.SetItem("GroupingMethodFlag", "U");
-    return true;
+    return traced.Done(true);
   }
   const std::string& procedure_hrg = episode.Item("ProcHRG");
   if (!procedure_hrg.empty()) {
     episode.SetItem("HRG", procedure_hrg);
     episode.SetItem("GroupingMethodFlag", "P");
-    return true;
+    return traced.Done(true);
   }
-  if (AssignX62Hrg(episode)) return true;
+  if (AssignX62Hrg(episode)) return traced.Done(true);
 
   // Logic "Core5" files the rules meant for every attendance under the key "0".
   TriggerMatch match = core5_.Select("0", episode);
   if (match) {
     episode.SetItem("HRG", match.entry->hrg);
     episode.SetItem("GroupingMethodFlag", "G");
-    return true;
+    return traced.Done(true);
   }
 
   bool x622_or_x623 = false;
@@ -86,7 +87,7 @@ bool OutpatientHrgLogic::Run(DataRecord& episode) const {
   }
   episode.SetItem("HRG", AttendanceHrg(episode.ItemText("FIRSTATT"), x622_or_x623));
   episode.SetItem("GroupingMethodFlag", "O");
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

@@ -45,11 +45,12 @@ std::string RehabilitationDays(const DataRecord& episode) {
 }  // namespace
 
 bool ProcedureUnbundlingLogic::Run(DataRecord& episode) const {
-  if (!IsPrepared()) return false;
+  TracedStep traced(episode, "ProcedureUnbundlingLogic");
+  if (!IsPrepared()) return traced.Done(false);
   bool result = true;
   StringList& procedures = episode.List("Procedure");
   episode.SetItem("GateTriggerField", "Procedure");
-  if (procedures.empty()) return true;
+  if (procedures.empty()) return traced.Done(true);
 
   // Deletion blanks in place and never changes the length, so indices stay valid; a code
   // blanked by an earlier match is passed over when its turn comes.
@@ -63,7 +64,7 @@ bool ProcedureUnbundlingLogic::Run(DataRecord& episode) const {
     for (; table < kTableCount; ++table) {
       const GroupList* groups = FindTriggerGroups(tables_[table], code);
       if (!groups) continue;
-      match = SelectTrigger(*groups, episode, *attributes_, false);
+      match = SelectTrigger(*groups, episode, *attributes_, false, code);
       if (match) break;
     }
     if (!match) continue;
@@ -87,7 +88,7 @@ bool ProcedureUnbundlingLogic::Run(DataRecord& episode) const {
     if (code.find('+') != std::string::npos) episode.List("ProcedureOld").push_back(code);
     if (deleter_->IsPrepared()) deleter_->DeleteAfterTriggerMatch(i, match, procedures);
   }
-  return result;
+  return traced.Done(result);
 }
 
 }  // namespace tessel

@@ -14,7 +14,8 @@ bool SPCUnbundlingLogic::Prepare(const ReferenceData& data, const AttributeLists
 }
 
 bool SPCUnbundlingLogic::Run(DataRecord& episode) const {
-  if (!IsPrepared()) return false;
+  TracedStep traced(episode, "SPCUnbundlingLogic");
+  if (!IsPrepared()) return traced.Done(false);
   std::string count = "1";
   const std::string* days = episode.FindItem("SPCDAYS");
   if (days && !days->empty() && *days != "0") count = *days;
@@ -25,7 +26,7 @@ bool SPCUnbundlingLogic::Run(DataRecord& episode) const {
   if (match && match.entry->hrg != "UZ99") {
     episode.List("UnbundledHRG").push_back(match.entry->hrg + "*" + count);
   }
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

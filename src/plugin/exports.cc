@@ -77,4 +77,23 @@ int32_t CS_PrepareReport(char* buffer, size_t capacity) {
   }
 }
 
+int32_t CS_ProcessTraced(int32_t unused, const char* request, char* answer,
+                         size_t answer_capacity, char* trace, size_t trace_capacity) {
+  (void)unused;
+  try {
+    return tessel::Processor::Instance().ProcessTraced(request, answer, answer_capacity, trace,
+                                                       trace_capacity);
+  } catch (...) {
+    return 0;
+  }
+}
+
+int32_t CS_TraceLength(void) {
+  try {
+    return tessel::Processor::Instance().TraceLength();
+  } catch (...) {
+    return 0;
+  }
+}
+
 }  // extern "C"

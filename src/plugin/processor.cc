@@ -8,6 +8,7 @@
 #include "plugin/request_reader.h"
 #include "plugin/response_writer.h"
 #include "plugin/schema_writer.h"
+#include "plugin/trace_recorder.h"
 #include "record/grouping_request.h"
 
 namespace tessel {
@@ -17,6 +18,7 @@ namespace {
 constexpr const char* kUnknownMethod =
     "Unknown grouping method, please use APC/ACC/PCC/NAC/EM/NCC/RENAL";
 constexpr const char* kInternalError = "Internal grouping processor error";
+constexpr const char* kEmptyTrace = "{\"Group\":\"\",\"Records\":[],\"Steps\":[]}";
 
 // The answer to text that says nothing understandable: an empty object.
 int32_t WriteEmptyAnswer(char* buffer, size_t capacity) {
@@ -42,17 +44,55 @@ int32_t Processor::Process(int32_t, const char* request, char* buffer, size_t ca
   if (!buffer || capacity < kMinimumCapacity) return 0;
   try {
     RequestArenaScope arena(&arena_);
-    return Answer(request, buffer, capacity);
+    return Answer(request, buffer, capacity, nullptr);
   } catch (...) {
     // Only memory exhaustion can get here; the request is answered as not understood.
     return WriteEmptyAnswer(buffer, capacity);
   }
 }
 
-int32_t Processor::Answer(const char* text, char* buffer, size_t capacity) {
+int32_t Processor::ProcessTraced(const char* request, char* buffer, size_t capacity, char* trace,
+                                 size_t trace_capacity) {
+  trace_.clear();
+  if (!buffer || capacity < kMinimumCapacity) {
+    WriteTrace(trace, trace_capacity);
+    return 0;
+  }
+  int32_t count = 0;
+  try {
+    RequestArenaScope arena(&arena_);
+    TraceRecorder recorder;
+    count = Answer(request, buffer, capacity, &recorder);
+  } catch (...) {
+    // As in Process: only memory exhaustion gets here.
+    count = WriteEmptyAnswer(buffer, capacity);
+    trace_.clear();
+  }
+  WriteTrace(trace, trace_capacity);
+  return count;
+}
+
+int32_t Processor::TraceLength() const {
+  return static_cast<int32_t>(TraceText().size() + 1);
+}
+
+std::string_view Processor::TraceText() const {
+  // A request that was not understood, or a call refused for its buffer, has no steps.
+  return trace_.empty() ? std::string_view(kEmptyTrace) : std::string_view(trace_);
+}
+
+void Processor::WriteTrace(char* trace, size_t capacity) const {
+  OutputBuffer out(trace, capacity);
+  for (char c : TraceText()) out.Put(c);
+  out.Finish();
+}
+
+int32_t Processor::Answer(const char* text, char* buffer, size_t capacity,
+                          TraceRecorder* recorder) {
   GroupingRequest request;
   ParsedRequest parsed;
   if (!text || !reader_.Read(text, &request, &parsed)) return WriteEmptyAnswer(buffer, capacity);
+  if (recorder) recorder->Attach(request, parsed.group_is_text ? parsed.group : "");
 
   ResponseOutputs outputs;
   IModeProcessor* mode = parsed.group_is_text ? FindMode(parsed.group) : nullptr;
@@ -70,6 +110,8 @@ int32_t Processor::Answer(const char* text, char* buffer, size_t capacity) {
     if (!outputs.grouped) request.spell.AddError(ErrorRecord::FreeText("PLUGIN", kInternalError));
   }
 
+  // The records end with this call, so the trace is finished while they can still be read.
+  if (recorder) trace_ = recorder->Finish();
   OutputBuffer out(buffer, capacity);
   JsonWriter& writer = answer_writer_;
   writer.Reset(out);

@@ -23,6 +23,8 @@
 
 namespace tessel {
 
+class TraceRecorder;
+
 class Processor : public IProcessor {
  public:
   // The single instance, built on the first call.
@@ -34,6 +36,12 @@ class Processor : public IProcessor {
 
   // Answers one request; 0 when the buffer is null or smaller than kMinimumCapacity.
   int32_t Process(int32_t unused, const char* request, char* buffer, size_t capacity) override;
+  // Answers exactly as Process does and writes the trace of that answer (see trace_recorder.h)
+  // into `trace` with GetSchema's output convention; a refused call's trace has no steps.
+  int32_t ProcessTraced(const char* request, char* buffer, size_t capacity, char* trace,
+                        size_t trace_capacity);
+  // The capacity the latest ProcessTraced's whole trace needs, its NUL included.
+  int32_t TraceLength() const;
   // Writes the schema to any capacity; the count says how much the whole text needs.
   int32_t GetSchema(char* buffer, size_t capacity) override;
   // Loads the tables from `folder` and prepares every method; true only when all succeeded.
@@ -47,7 +55,10 @@ class Processor : public IProcessor {
  private:
   // The registered method of that name, or nullptr (always while grouping is refused).
   IModeProcessor* FindMode(std::string_view name);
-  int32_t Answer(const char* request, char* buffer, size_t capacity);
+  // `recorder` is null unless the request is traced.
+  int32_t Answer(const char* request, char* buffer, size_t capacity, TraceRecorder* recorder);
+  std::string_view TraceText() const;
+  void WriteTrace(char* trace, size_t capacity) const;
   // Prepares every registered method and notes how each fared; true when all prepared.
   bool PrepareModes();
 
@@ -66,6 +77,7 @@ class Processor : public IProcessor {
   ModeSet mode_set_;
   bool load_ok_ = false;
   PrepareReport report_ = PrepareReport::NothingPrepared();
+  std::string trace_;  // of the latest traced request
 };
 
 }  // namespace tessel

@@ -14,6 +14,7 @@
 #include "record/error_record.h"
 #include "record/record_map.h"
 #include "record/request_arena.h"
+#include "record/trace_sink.h"
 
 namespace tessel {
 
@@ -28,6 +29,8 @@ class DataRecord {
   ErrorList errors;
   ItemMap items;
   ListMap lists;
+  // Null unless this request is traced; steps note their decisions here.
+  TraceSink* trace = nullptr;
 
   // Single items. FindItem reports absence as nullptr; ItemText reads absent as "" without
   // creating anything; Item creates an absent item with empty text (the "set" style read).

@@ -12,6 +12,23 @@
 
 namespace tessel {
 
+namespace {
+
+// Tells the trace which combination row is tried, then tries its rule, telling that too.
+TESSEL_TRACE_PATH bool TriedCombination(TraceSink& trace, const TriggerEntry& entry,
+                                        std::string_view code, std::size_t position,
+                                        DataRecord& record, const AttributeLists& attributes) {
+  trace.Note("Combination",
+             {TraceFact::Row("Row", ReferenceData::TracedFileName(kCombinationFile),
+                             entry.row),
+              TraceFact::Text("Code", code), TraceFact::Number("Position", int64_t(position)),
+              TraceFact::Text("Into", entry.hrg),
+              TraceFact::Text("Rule", entry.rule ? entry.rule->name : "")});
+  return EvaluateRuleTraced(entry.rule, record, attributes, /*dgvp_mode=*/false, trace);
+}
+
+}  // namespace
+
 bool CombinationLogic::Prepare(const ReferenceData& data, const AttributeLists* attributes,
                                const CodeDeleteLogic* deleter, std::string* error) {
   Reset();
@@ -33,10 +50,12 @@ bool CombinationLogic::Prepare(const ReferenceData& data, const AttributeLists* 
 }
 
 bool CombinationLogic::Run(DataRecord& record) const {
-  if (!prepared_) return false;
+  TracedStep traced(record, "CombinationLogic");
+  if (!prepared_) return traced.Done(false);
   StringList& codes = record.List("Procedure");
   record.SetItem(kGateTriggerFieldItem, "Procedure");
   boost::dynamic_bitset<> marks;
+  TraceSink* const trace = TraceOf(record);
   // Each element is looked at with the text it has when its turn comes, so a code blanked or
   // replaced by an earlier combination is not combined again under its old name.
   for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -45,7 +64,10 @@ bool CombinationLogic::Run(DataRecord& record) const {
     SetGateTrigger(record, "Procedure", i);
     for (const TriggerEntry& entry : found->second) {
       if (!entry.rule) continue;
-      if (!EvaluateRule(entry.rule, record, *attributes_, /*dgvp_mode=*/false)) continue;
+      const bool holds =
+          trace ? TriedCombination(*trace, entry, codes[i], i, record, *attributes_)
+                : EvaluateRule(entry.rule, record, *attributes_, /*dgvp_mode=*/false);
+      if (!holds) continue;
       marks.resize(codes.size());
       marks.reset();
       deleter_->MarkClauseList(i, entry.rule, codes, marks, MarkMode::kStrict);
@@ -58,7 +80,7 @@ bool CombinationLogic::Run(DataRecord& record) const {
       break;
     }
   }
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

@@ -32,16 +32,21 @@ bool Core1DiagnosisLogic::Prepare(const ReferenceData& data, const AttributeList
 }
 
 bool Core1DiagnosisLogic::Run(DataRecord& record) const {
-  if (!IsPrepared()) return false;
+  TracedStep traced(record, "Core1DiagnosisLogic");
+  if (!IsPrepared()) return traced.Done(false);
   const StringList& diagnoses = record.List("Diagnosis");
-  if (diagnoses.empty()) return false;
+  if (diagnoses.empty()) return traced.Done(false);
   const std::string& primary = diagnoses.front();
 
   const GroupList* groups = diagnoses_.GroupsFor(primary);
   SetGateTrigger(record, "Diagnosis", 0);
-  if (!groups) return true;
-  const TriggerMatch match = diagnoses_.SelectFrom(*groups, record, /*dgvp_mode=*/false);
-  if (!match) return true;
+  if (!groups) {
+    if (TraceSink* trace = TraceOf(record)) NoteLookupMiss(*trace, primary);
+    return traced.Done(true);
+  }
+  const TriggerMatch match =
+      diagnoses_.SelectFrom(*groups, record, /*dgvp_mode=*/false, primary);
+  if (!match) return traced.Done(true);
 
   const TriggerEntry& entry = *match.entry;
   // An HRG found earlier in the episode's grouping is kept.
@@ -53,7 +58,7 @@ bool Core1DiagnosisLogic::Run(DataRecord& record) const {
       record.AddError(ErrorRecord::MakeAt("Diagnosis", primary, 0, message, kSectionEpisode));
     }
   }
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

@@ -40,18 +40,23 @@ bool Core1ProcedureLogic::FindDominant(const StringList& codes, std::size_t* ind
 }
 
 bool Core1ProcedureLogic::Run(DataRecord& record) const {
-  if (!IsPrepared()) return false;
+  TracedStep traced(record, "Core1ProcedureLogic");
+  if (!IsPrepared()) return traced.Done(false);
   const StringList& procedures = record.List("Procedure");
   std::size_t index = 0;
-  if (!FindDominant(procedures, &index)) return false;
+  if (!FindDominant(procedures, &index)) return traced.Done(false);
   const std::string& dominant = procedures[index];
 
   const GroupList* groups = procedures_.GroupsFor(dominant);
   record.SetItem(kDgvpItem, dominant);
   SetGateTrigger(record, "Procedure", index);
-  if (!groups) return false;
-  const TriggerMatch match = procedures_.SelectFrom(*groups, record, /*dgvp_mode=*/true);
-  if (!match) return false;
+  if (!groups) {
+    if (TraceSink* trace = TraceOf(record)) NoteLookupMiss(*trace, dominant);
+    return traced.Done(false);
+  }
+  const TriggerMatch match =
+      procedures_.SelectFrom(*groups, record, /*dgvp_mode=*/true, dominant);
+  if (!match) return traced.Done(false);
 
   const TriggerEntry& entry = *match.entry;
   record.SetItem("ProcHRG", entry.hrg);
@@ -63,7 +68,7 @@ bool Core1ProcedureLogic::Run(DataRecord& record) const {
     record.AddError(
         ErrorRecord::MakeAt("Procedure", dominant, index, kMsgUZ06, kSectionEpisode));
   }
-  return true;
+  return traced.Done(true);
 }
 
 }  // namespace tessel

@@ -113,7 +113,48 @@ const std::vector<TriggerEntry>* ReferenceData::FindCombinations(std::string_vie
 
 const std::string* ReferenceData::FindCodeText(std::string_view code) const {
   auto it = codes_.find(code);
-  return it == codes_.end() ? nullptr : &it->second;
+  return it == codes_.end() ? nullptr : &it->second.text;
+}
+
+std::string_view ReferenceData::TracedFileName(TableFileIndex index) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const TableFile& file : kTableFiles) all.push_back(file.EncipheredName());
+    return all;
+  }();
+  return index < names.size() ? std::string_view(names[index]) : std::string_view();
+}
+
+uint32_t ReferenceData::FindCodeRow(std::string_view code) const {
+  auto it = codes_.find(code);
+  return it == codes_.end() ? 0 : it->second.row;
+}
+
+namespace {
+
+// What a string holds beyond its own object: nothing while the text fits inside it.
+std::size_t HeldBytes(const std::string& text) {
+  return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
+}
+
+}  // namespace
+
+std::size_t ReferenceData::SourceIndexBytes() const {
+  std::size_t rows = codes_.size();
+  std::size_t bytes = 0;
+  for (const auto& [name, rule] : rules_) {
+    rows += rule.clauses.size();
+    bytes += sizeof(std::string) + HeldBytes(rule.name);
+  }
+  for (const auto& [logic, fields] : triggers_) {
+    for (const auto& [field, codes] : fields) {
+      for (const auto& [code, groups] : codes) {
+        for (const TriggerGroup& group : groups) rows += group.entries.size();
+      }
+    }
+  }
+  for (const auto& [code, entries] : combinations_) rows += entries.size();
+  return bytes + rows * sizeof(uint32_t);
 }
 
 }  // namespace tessel

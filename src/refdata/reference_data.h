@@ -6,6 +6,7 @@
 #ifndef TESSEL_REFDATA_REFERENCE_DATA_H_
 #define TESSEL_REFDATA_REFERENCE_DATA_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include <boost/unordered/unordered_map.hpp>
 
 #include "record/string_hash.h"
+#include "tablefile/table_files.h"
 #include "tablefile/table_key.h"
 
 namespace tessel {
@@ -49,16 +51,21 @@ struct RuleClause {
   int32_t from = 0;
   int32_t to = 0;
   int16_t threshold = 0;
+  // Where the clause came from, for a trace: its row of the rule file (0 when built by hand).
+  uint32_t row = 0;
 };
 
 struct Rule {
   std::vector<RuleClause> clauses;
+  std::string name;  // the rule file's name for it; "" when built by hand
 };
 
 struct TriggerEntry {
   std::string hrg;         // column 4, or the replacement code in the combination table
   std::string error_code;  // column 7; empty in the combination table
   const Rule* rule = nullptr;
+  // Its row of the trigger file (or of the combination file); 0 when built by hand.
+  uint32_t row = 0;
 };
 
 struct TriggerGroup {
@@ -84,7 +91,12 @@ using TriggerTable = boost::unordered_map<std::string, TriggerFieldTable, String
 using RuleTable = boost::unordered_map<std::string, Rule, StringHash, StringEqual>;
 using CombinationTable =
     boost::unordered_map<std::string, std::vector<TriggerEntry>, StringHash, StringEqual>;
-using CodeTextTable = boost::unordered_map<std::string, std::string, StringHash, StringEqual>;
+// A code's text in the code file and the row it was read from.
+struct CodeText {
+  std::string text;
+  uint32_t row = 0;
+};
+using CodeTextTable = boost::unordered_map<std::string, CodeText, StringHash, StringEqual>;
 
 class ReferenceData {
  public:
@@ -111,6 +123,13 @@ class ReferenceData {
                                      std::string_view code) const;
   const std::vector<TriggerEntry>* FindCombinations(std::string_view code) const;
   const std::string* FindCodeText(std::string_view code) const;
+  // The name a trace gives table file `index` ("RuleDefs.csv.enc"); lives as long as the
+  // program.
+  static std::string_view TracedFileName(TableFileIndex index);
+  // The code file's row of `code`; 0 when absent.
+  uint32_t FindCodeRow(std::string_view code) const;
+  // The memory that remembering where rows came from costs: row numbers and rule names.
+  std::size_t SourceIndexBytes() const;
 
   const ValidationLists& validation_lists() const { return validation_lists_; }
   const ListDatabase& list_database() const { return lists_; }

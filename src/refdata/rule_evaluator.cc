@@ -194,6 +194,22 @@ bool EvaluateAll(const RuleClause& clause, DataRecord& record, bool dgvp_mode) {
                    clause.list, pass_over);
 }
 
+const char* RuleTypeName(RuleType type) {
+  switch (type) {
+    case RuleType::kDataItemInList: return "DataItemInList";
+    case RuleType::kNestedDataItemInList: return "NestedDataItemInList";
+    case RuleType::kDGVPInList: return "DGVPInList";
+    case RuleType::kNestedDGVPInList: return "NestedDGVPInList";
+    case RuleType::kTrue: return "True";
+    case RuleType::kSumListValues: return "SumListValues";
+    case RuleType::kSumDistinctValues: return "SumDistinctValues";
+    case RuleType::kRelDataItemInList: return "RelDataItemInList";
+    case RuleType::kAllDataItemInList: return "AllDataItemInList";
+    case RuleType::kNextDataItemInList: return "NextDataItemInList";
+  }
+  return "";
+}
+
 }  // namespace
 
 bool AttributeLists::Build(const ReferenceData& data) {
@@ -220,6 +236,26 @@ bool EvaluateRule(const Rule* rule, DataRecord& record, const AttributeLists& at
     if (!EvaluateClause(clause, record, attributes, dgvp_mode)) return false;
   }
   return true;
+}
+
+TESSEL_TRACE_PATH bool EvaluateRuleTraced(const Rule* rule_or_null, DataRecord& record,
+                                          const AttributeLists& attributes, bool dgvp_mode,
+                                          TraceSink& trace) {
+  if (!rule_or_null) return false;
+  const Rule& rule = *rule_or_null;
+  const std::string_view rules_file = ReferenceData::TracedFileName(kRuleDefsFile);
+  bool holds = true;
+  for (const RuleClause& clause : rule.clauses) {
+    holds = EvaluateClause(clause, record, attributes, dgvp_mode);
+    trace.Note("Clause", {TraceFact::Text("Rule", rule.name),
+                          TraceFact::Row("Row", rules_file, clause.row),
+                          TraceFact::Text("Type", RuleTypeName(clause.type)),
+                          TraceFact::Text("Item", clause.data_item),
+                          TraceFact::Flag("Holds", holds)});
+    if (!holds) break;
+  }
+  trace.Note("Rule", {TraceFact::Text("Rule", rule.name), TraceFact::Flag("Holds", holds)});
+  return holds;
 }
 
 bool EvaluateClause(const RuleClause& clause, DataRecord& record,

@@ -35,6 +35,11 @@ bool EvaluateRule(const Rule* rule, DataRecord& record, const AttributeLists& at
                   bool dgvp_mode);
 bool EvaluateClause(const RuleClause& clause, DataRecord& record,
                     const AttributeLists& attributes, bool dgvp_mode);
+// The same verdict as EvaluateRule, telling `trace` each clause tried and what came of it.
+// Callers that are traced call this instead, so that EvaluateRule itself, the most frequent
+// call of grouping, has nothing to test.
+bool EvaluateRuleTraced(const Rule* rule, DataRecord& record, const AttributeLists& attributes,
+                        bool dgvp_mode, TraceSink& trace);
 
 }  // namespace tessel
 

@@ -34,8 +34,10 @@ class BoundTrigger {
   const GroupList* GroupsFor(std::string_view code) const {
     return FindTriggerGroups(table_, code);
   }
-  TriggerMatch SelectFrom(const GroupList& groups, DataRecord& record, bool dgvp_mode) const {
-    return SelectTrigger(groups, record, *attributes_, dgvp_mode);
+  // `code` is what the groups were found under, for the trace.
+  TriggerMatch SelectFrom(const GroupList& groups, DataRecord& record, bool dgvp_mode,
+                          std::string_view code = {}) const {
+    return SelectTrigger(groups, record, *attributes_, dgvp_mode, code);
   }
 
  private:

@@ -11,11 +11,12 @@ namespace {
 
 using Fields = std::vector<std::string>;
 
-// Hands each row `file` accepts to `row_fn`, which returns a fault text or nullptr.
+// Hands each row `file` accepts, with its row number, to `row_fn`, which returns a fault text
+// or nullptr.
 template <typename RowFn>
 bool ReadRows(TableReading* file, std::string* error, RowFn row_fn) {
   while (file->Next()) {
-    if (const char* fault = row_fn(file->fields())) {
+    if (const char* fault = row_fn(file->fields(), static_cast<uint32_t>(file->row()))) {
       if (error) *error = file->name() + ", row " + std::to_string(file->row()) + ": " + fault;
       return false;
     }
@@ -91,7 +92,7 @@ void ReadClauseNumbers(const Fields& f, RuleClause* clause) {
 
 bool LoadValidationLists(TableReading* file, ValidationLists* lists, std::string* error) {
   lists->clear();
-  return ReadRows(file, error, [&](const Fields& f) -> const char* {
+  return ReadRows(file, error, [&](const Fields& f, uint32_t) -> const char* {
     (*lists)[f[0]].insert(f[1]);
     return nullptr;
   });
@@ -99,7 +100,7 @@ bool LoadValidationLists(TableReading* file, ValidationLists* lists, std::string
 
 bool LoadListDatabase(TableReading* file, ListDatabase* lists, std::string* error) {
   lists->clear();
-  return ReadRows(file, error, [&](const Fields& f) -> const char* {
+  return ReadRows(file, error, [&](const Fields& f, uint32_t) -> const char* {
     int32_t value = -1;
     if (!ParseTableInt32(f[2], &value)) value = -1;
     (*lists)[f[0]].insert_or_assign(f[1], value);
@@ -110,9 +111,10 @@ bool LoadListDatabase(TableReading* file, ListDatabase* lists, std::string* erro
 bool LoadRules(TableReading* file, const ListDatabase& lists, RuleTable* rules,
                std::string* error) {
   rules->clear();
-  return ReadRows(file, error, [&](const Fields& f) -> const char* {
+  return ReadRows(file, error, [&](const Fields& f, uint32_t row) -> const char* {
     if (f[0].empty()) return nullptr;
     RuleClause clause;
+    clause.row = row;
     if (!FindRuleType(f[1], &clause.type)) return nullptr;
     clause.data_item = f[2];
     ReadClauseNumbers(f, &clause);
@@ -128,7 +130,9 @@ bool LoadRules(TableReading* file, const ListDatabase& lists, RuleTable* rules,
       clause.data_item += "CC";
     }
     if (clause.data_item == "EpiDur" && f[4] == "4") clause.data_item += "Array";
-    (*rules)[f[0]].clauses.push_back(std::move(clause));
+    Rule& rule = (*rules)[f[0]];
+    if (rule.name.empty()) rule.name = f[0];
+    rule.clauses.push_back(std::move(clause));
     return nullptr;
   });
 }
@@ -136,7 +140,7 @@ bool LoadRules(TableReading* file, const ListDatabase& lists, RuleTable* rules,
 bool LoadTriggers(TableReading* file, const RuleTable& rules, TriggerTable* triggers,
                   std::string* error) {
   triggers->clear();
-  return ReadRows(file, error, [&](const Fields& f) -> const char* {
+  return ReadRows(file, error, [&](const Fields& f, uint32_t row) -> const char* {
     const std::string& hrg = f[4];
     if (hrg.empty()) return nullptr;
     const Rule* entry_rule = FindRuleIn(rules, f[3]);
@@ -146,7 +150,7 @@ bool LoadTriggers(TableReading* file, const RuleTable& rules, TriggerTable* trig
     std::string_view field = f[1];
     if (field == "Combination" && (logic == "Core" || logic == "URad")) field = "OPCS";
     AppendTriggerRow((*triggers)[logic][std::string(field)][f[2]], group_rule,
-                     TriggerEntry{hrg, f[7], entry_rule});
+                     TriggerEntry{hrg, f[7], entry_rule, row});
     return nullptr;
   });
 }
@@ -154,19 +158,19 @@ bool LoadTriggers(TableReading* file, const RuleTable& rules, TriggerTable* trig
 bool LoadCombinations(TableReading* file, const RuleTable& rules, CombinationTable* combinations,
                       std::string* error) {
   combinations->clear();
-  return ReadRows(file, error, [&](const Fields& f) -> const char* {
+  return ReadRows(file, error, [&](const Fields& f, uint32_t row) -> const char* {
     if (f[0].empty()) return nullptr;
     const Rule* rule = FindRuleIn(rules, f[1]);
     if (!rule) return kCombinationRuleMissing;
-    (*combinations)[f[0]].push_back(TriggerEntry{f[2], std::string(), rule});
+    (*combinations)[f[0]].push_back(TriggerEntry{f[2], std::string(), rule, row});
     return nullptr;
   });
 }
 
 bool LoadCodes(TableReading* file, CodeTextTable* codes, std::string* error) {
   codes->clear();
-  return ReadRows(file, error, [&](const Fields& f) -> const char* {
-    if (f[0] == "HRG6" && f[2].compare(0, 2, "UZ") == 0) (*codes)[f[2]] = f[3];
+  return ReadRows(file, error, [&](const Fields& f, uint32_t row) -> const char* {
+    if (f[0] == "HRG6" && f[2].compare(0, 2, "UZ") == 0) (*codes)[f[2]] = CodeText{f[3], row};
     return nullptr;
   });
 }

@@ -22,13 +22,18 @@ struct TriggerMatch {
 // The group list filed under `code` in a bound table; nullptr when the table or code is absent.
 const GroupList* FindTriggerGroups(const TriggerCodeTable* table, std::string_view code);
 
+// `code` is the trigger value the groups were found under, for the trace only.
 TriggerMatch SelectTrigger(const GroupList& groups, DataRecord& record,
-                           const AttributeLists& attributes, bool dgvp_mode);
+                           const AttributeLists& attributes, bool dgvp_mode,
+                           std::string_view code = {});
 
 // Finds `code` in `table` and selects from its groups; an empty match when there are none.
 TriggerMatch SelectTriggerFor(const TriggerCodeTable* table, std::string_view code,
                               DataRecord& record, const AttributeLists& attributes,
                               bool dgvp_mode);
+
+// Tells the trace that `code` has no trigger groups, for steps that look a code up first.
+void NoteLookupMiss(TraceSink& trace, std::string_view code);
 
 // Sets "GateTriggerField" and "GateTriggerPos" (0-based position, decimal text).
 void SetGateTrigger(DataRecord& record, std::string_view field, std::size_t position);

@@ -76,7 +76,8 @@ bool RenalProcessor::Group(GroupingRequest* request) {
 }
 
 bool RenalProcessor::PrepareEpisode(DataRecord& episode) const {
-  if (!steps_.validator) return false;
+  TracedStep traced(episode, "PrepareEpisode");
+  if (!steps_.validator) return traced.Done(false);
   episode.AddItem("RenalAccess", "");
   for (const char* name : kVirusItems) {
     // Byte by byte through std::toupper, which follows the process's C locale: "C" unless the
@@ -85,16 +86,21 @@ bool RenalProcessor::PrepareEpisode(DataRecord& episode) const {
     std::string& text = episode.Item(name);
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
-  return steps_.validator->Validate(episode);
+  return traced.Done(steps_.validator->Validate(episode));
 }
 
 void RenalProcessor::SelectHrg(DataRecord& episode) const {
+  TracedStep traced(episode, "SelectHrg");
   // Read through the creating access: a missing modality is reported by validation as blank
   // and the response then shows the item as empty text.
   const std::string modality = episode.Item(kModalityField);
   const GroupList* groups = steps_.modality.GroupsFor(modality);
-  if (!groups) return;
-  TriggerMatch match = steps_.modality.SelectFrom(*groups, episode, /*dgvp_mode=*/false);
+  if (!groups) {
+    if (TraceSink* trace = TraceOf(episode)) NoteLookupMiss(*trace, modality);
+    return;
+  }
+  TriggerMatch match =
+      steps_.modality.SelectFrom(*groups, episode, /*dgvp_mode=*/false, modality);
   if (!match) return;
   const std::string& hrg = match.entry->hrg;
   if (hrg.empty() || hrg[0] != 'U') {

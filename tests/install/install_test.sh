@@ -88,8 +88,8 @@ case $step in
     version=$("$place/bin/tessel" info | sed -n 's/^Version: *\([0-9.]*\) .*/\1/p')
     [ -f "$lib/libtessel.so.$version" ] || fail "the plug-in says $version; no libtessel.so.$version"
     # Every command has its page, and each page formats without a warning.
-    for page in tessel tessel-info tessel-schema tessel-group tessel-serve tessel-encipher \
-                tessel-decipher; do
+    for page in tessel tessel-info tessel-schema tessel-group tessel-serve tessel-explain \
+                tessel-encipher tessel-decipher; do
       file=$place/share/man/man1/$page.1.gz
       [ -f "$file" ] || fail "no man page $page(1)"
       [[ "$(zcat "$file" | sed -n 1p)" == *" \"tessel $version\" "* ]] ||

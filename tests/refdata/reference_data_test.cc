@@ -324,6 +324,43 @@ TEST(ReferenceDataTest, RowsWithoutOutputAreSkippedBeforeTheirRulesAreChecked) {
   EXPECT_EQ(data.FindCombinations(""), nullptr);
 }
 
+// Where each rule clause, trigger entry, combination and code came from: its row as the
+// loader counts rows (a header is row 1), skipped rows counted too, so that a trace can name
+// the row a maintainer opens.
+TEST(ReferenceDataTest, EveryRowKeepsWhereItCameFrom) {
+  TableRows rows;
+  rows.rules = {testing::kTrueRuleRow, "R,unknown,Skipped,1,1,0,Default",
+                "R,DataItemInList,Age,1,1,0,Default", "R,True,Sex,1,1,0,Default"};
+  rows.triggers = {"L,F,X,TRUE,,,TRUE,", "L,F,X,R,H1,,TRUE,", "L,F,X,TRUE,H2,,R,"};
+  rows.combinations = {",NoSuchRule,B", "A,TRUE,B1", "A,R,B2"};
+  rows.codes = {"HRG6,,UZ01Z,first", "HRG6,,AA01A,not UZ", "HRG6,,UZ01Z,second"};
+  ReferenceData data;
+  LoadTables(rows, &data);
+
+  const Rule* rule = data.FindRule("R");
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(rule->name, "R");
+  ASSERT_EQ(rule->clauses.size(), 2u);
+  EXPECT_EQ(rule->clauses[0].row, 3u);  // the unknown type on row 2 is skipped, not uncounted
+  EXPECT_EQ(rule->clauses[1].row, 4u);
+
+  const GroupList* groups = data.FindTriggerGroups("L", "F", "X");
+  ASSERT_NE(groups, nullptr);
+  ASSERT_EQ(groups->size(), 2u);
+  EXPECT_EQ((*groups)[0].entries.at(0).row, 3u);  // after the header and a row without HRG
+  EXPECT_EQ((*groups)[1].entries.at(0).row, 4u);
+
+  const std::vector<TriggerEntry>* combinations = data.FindCombinations("A");
+  ASSERT_NE(combinations, nullptr);
+  ASSERT_EQ(combinations->size(), 2u);
+  EXPECT_EQ((*combinations)[0].row, 3u);
+  EXPECT_EQ((*combinations)[1].row, 4u);
+
+  EXPECT_EQ(data.FindCodeRow("UZ01Z"), 3u);  // the later row, whose text is kept
+  EXPECT_EQ(data.FindCodeRow("AA01A"), 0u);
+  EXPECT_GT(data.SourceIndexBytes(), 0u);
+}
+
 TEST(ReferenceDataTest, OnlyHrgCodesBeginningUzAreKept) {
   TableRows rows;
   rows.codes = {"HRG6,,UZ01Z,first", "HRG6,,UZ01Z,second", "HRG6,,AA01A,not UZ",

@@ -53,10 +53,10 @@ TEST_F(ServeHttpTest, EachRouteAnswersAndNothingElseIsServed) {
   };
   const std::vector<RouteCase> cases = {
       {"GET", "/healthz", 200, "text/plain", "ok"},
-      {"GET", "/v1/info", 200, "application/json", "\"Explain\":false"},
+      {"GET", "/v1/info", 200, "application/json", "\"Explain\":true"},
       {"GET", "/", 200, "text/html", "<title>Tessel workbench</title>"},
       {"GET", "/?method=APC", 200, "text/html", "<title>Tessel workbench</title>"},
-      {"POST", "/v1/explain", 501, "application/json", "decision trace"},
+      {"POST", "/v1/explain", 200, "application/json", "{\"answer\":{},\"trace\":{"},
       {"GET", "/v1/group", 405, "application/json", "POST"},
       {"POST", "/v1/schema", 405, "application/json", "GET"},
       {"GET", "/index.html", 404, "application/json", "nothing is served at /index.html"},
@@ -108,6 +108,45 @@ TEST_F(ServeHttpTest, OneRequestGetsThePluginsAnswerByteForByte) {
   HttpReply refused = CallOnce(service_->port(), "POST", "/v1/group", requests[0], "text/csv");
   EXPECT_EQ(refused.status, 415);
   EXPECT_NE(refused.body.find("application/x-ndjson"), std::string::npos);
+}
+
+// An explained request: the plug-in's answer, byte for byte as /v1/group gives it, beside its
+// trace, which names the step and the row that decided.
+TEST_F(ServeHttpTest, ExplainGivesTheAnswerAndItsTrace) {
+  const std::string request = ExampleLines()[1];  // HIP1, grouped by its procedure
+  const std::string answer = CallOnce(service_->port(), "POST", "/v1/group", request).body;
+  HttpReply reply = CallOnce(service_->port(), "POST", "/v1/explain", request, "application/json");
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  const std::string head = "{\"answer\":" + answer + ",\"trace\":{";
+  EXPECT_EQ(reply.body.substr(0, head.size()), head);
+  EXPECT_NE(reply.body.find("\"Step\":\"Core1ProcedureLogic\""), std::string::npos);
+  EXPECT_NE(reply.body.find("\"File\":\"TriggerAndRulesToHrg.csv.enc\""), std::string::npos);
+  EXPECT_EQ(reply.body.back(), '}');
+  EXPECT_EQ(CallOnce(service_->port(), "POST", "/v1/explain", request, "application/x-ndjson")
+                .status,
+            415);
+}
+
+// A plug-in built before traces existed: the service says it cannot explain, as it did before.
+TEST(ServeExplainTest, APluginWithoutTracesCannotExplain) {
+  ServeProcess service({"--data", FakeDataDir("untraced"), "--workers", "1"}, FakePluginPath());
+  struct RouteCase {
+    std::string method, target;
+    int status;
+    std::string type;
+    std::string contains;
+  };
+  const std::vector<RouteCase> cases = {
+      {"GET", "/v1/info", 200, "application/json", "\"Explain\":false"},
+      {"POST", "/v1/explain", 501, "application/json", "decision trace"},
+  };
+  for (const RouteCase& c : cases) {
+    HttpReply reply = CallOnce(service.port(), c.method, c.target, "", "");
+    EXPECT_EQ(reply.status, c.status) << c.method << " " << c.target << " " << reply.error;
+    EXPECT_EQ(reply.headers["content-type"].substr(0, c.type.size()), c.type) << c.target;
+    EXPECT_NE(reply.body.find(c.contains), std::string::npos) << c.target << ": " << reply.body;
+  }
+  EXPECT_EQ(service.Stop(), 0);
 }
 
 TEST_F(ServeHttpTest, JsonLinesAreAnsweredOneLineEachInOrder) {

@@ -81,8 +81,15 @@ class WorkbenchTest(unittest.TestCase):
         self.assertIn(expected["HRG"], self.driver.find_element(By.ID, "message").text)
         episode = self.driver.find_element(By.ID, "episode-answer-0").text
         self.assertIn(expected["Episodes"][0]["HRG"], episode)
-        # The service has no decision trace, so the page shows none.
-        self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "#answer .tree"), [])
+        # The plug-in traces its answers, so the page shows why as a tree that folds: the
+        # procedure step that chose the HRG is one of its branches.
+        tree = self.driver.find_element(By.CSS_SELECTOR, "#answer details.tree")
+        self.assertIn("Core1ProcedureLogic", tree.text)
+        self.assertIn(expected["HRG"], tree.text)
+        branch = tree.find_element(By.XPATH, ".//summary[text()='Core1ProcedureLogic']/..")
+        self.assertIsNotNone(branch.get_attribute("open"))
+        branch.find_element(By.TAG_NAME, "summary").click()
+        self.assertIsNone(branch.get_attribute("open"))
 
     def test_errors_stand_beside_the_fields_they_name(self):
         request = serve_harness.example("acc.jsonl", "S5")  # ACC_CCUF blank, CCL3D "abc"
