@@ -23,6 +23,11 @@ CsvRequest Problem(Outcome outcome, std::string message) {
   return answer;
 }
 
+std::string TooLong() {
+  return "the first spell runs past " + std::to_string(kMaxPastedRows) +
+         " rows; paste the rows of one spell";
+}
+
 }  // namespace
 
 bool ReadCsvPasteQuery(std::string_view target, CsvPasteOptions* options, std::string* error) {
@@ -82,12 +87,14 @@ CsvRequest RequestFromCsv(std::string_view schema, const CsvPasteOptions& option
   // than its first spell.
   tabular::SpellUnit unit;
   bool ended = false;
+  int rows = 0;  // the first spell's, and the first of the next
   while (!grouping->NextUnit(&unit)) {
     if (ended) {
       return Problem(Outcome::kUnusable, "the text has a header but no rows below it");
     }
     switch (reader.Next(&record)) {
       case tabular::CsvReader::Status::kRecord:
+        if (++rows > kMaxPastedRows + 1) return Problem(Outcome::kUnusable, TooLong());
         grouping->AddRecord(record);
         break;
       case tabular::CsvReader::Status::kEnd:
@@ -97,6 +104,9 @@ CsvRequest RequestFromCsv(std::string_view schema, const CsvPasteOptions& option
       case tabular::CsvReader::Status::kError:
         return Problem(Outcome::kUnusable, "the text cannot be read: " + reader.error());
     }
+  }
+  if (unit.rows.size() > static_cast<std::size_t>(kMaxPastedRows)) {
+    return Problem(Outcome::kUnusable, TooLong());
   }
   for (const tabular::UnitRow& row : unit.rows) {
     if (!row.error.empty()) {

@@ -35,6 +35,10 @@ struct CsvRequest {
   std::string text;  // the request, or the message naming the fields, columns or line
 };
 
+// A first spell of more rows than this is unusable: no form holds it, and making its request
+// would hold up the service's one thread.
+constexpr int kMaxPastedRows = 1000;
+
 // The request of the first spell of `csv` (a header row, then rows) under the plug-in's
 // `schema`. A first spell with a row that cannot be read or grouped is unusable as a whole,
 // so that a pasted row is never silently left out of the form.

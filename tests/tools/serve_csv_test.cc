@@ -143,6 +143,12 @@ TEST_F(ServeCsvTest, WhatCannotBeMappedOrReadIsAnsweredWithTheReason) {
       {"POST", "/v1/request-from-csv?method=EM", "{}", "application/json", 415, {"text/csv"}},
       {"GET", "/v1/request-from-csv?method=EM", "", "", 405, {"POST"}},
   };
+  std::string rows = "Spell,Age,AEPatGroup\n";
+  for (int i = 0; i < 1000; ++i) rows += "S1,40,60\n";
+  EXPECT_EQ(CallOnce(service_->port(), "POST", em, rows + "S2,40,60\n", "text/csv").status, 200);
+  HttpReply long_spell = CallOnce(service_->port(), "POST", em, rows + "S1,40,60\n", "text/csv");
+  EXPECT_EQ(long_spell.status, 422);
+  EXPECT_NE(long_spell.body.find("runs past 1000 rows"), std::string::npos) << long_spell.body;
   for (const Case& c : cases) {
     HttpReply reply = CallOnce(service_->port(), c.method, c.target, c.body, c.type);
     EXPECT_EQ(reply.status, c.status) << c.target << "\n" << c.body << reply.body;
