@@ -3,7 +3,7 @@
 # machine lacks. Quiet and quick when everything is already there.
 set -euo pipefail
 
-packages=(g++ clang cmake make rapidjson-dev libboost1.81-dev googletest libgtest-dev
+packages=(g++ clang cmake make rapidjson-dev libboost1.81-dev libboost-url1.81-dev googletest libgtest-dev
           libbenchmark-dev libclang-rt-14-dev llvm libcli11-dev
           # the Python package and its tests, with Debian's own python3
           python3 python3-pandas python3-dask python3-distributed python3-pytest python3-pip

@@ -23,6 +23,7 @@ constexpr KnownPath kPaths[] = {
     {"/healthz", "GET", Endpoint::kHealth, "GET"},
     {"/v1/group", "POST", Endpoint::kGroup, "POST"},
     {"/v1/explain", "POST", Endpoint::kExplain, "POST"},
+    {"/v1/request-from-csv", "POST", Endpoint::kRequestFromCsv, "POST"},
 };
 
 std::string Lower(std::string_view text) {
@@ -62,6 +63,11 @@ BodyFormat ClassifyContentType(std::string_view content_type) {
     return BodyFormat::kJsonLines;
   }
   return BodyFormat::kUnsupported;
+}
+
+bool IsCsvContentType(std::string_view content_type) {
+  std::string type = Lower(Trim(content_type.substr(0, content_type.find(';'))));
+  return type.empty() || type == "text/csv" || type == "text/plain";
 }
 
 bool TakeJsonLine(std::string_view* rest, std::string_view* line) {

@@ -11,7 +11,9 @@
 
 namespace tessel::tools {
 
-enum class Endpoint { kWorkbench, kSchema, kInfo, kHealth, kGroup, kExplain, kUnknown };
+enum class Endpoint {
+  kWorkbench, kSchema, kInfo, kHealth, kGroup, kExplain, kRequestFromCsv, kUnknown
+};
 
 struct Route {
   Endpoint endpoint = Endpoint::kUnknown;
@@ -28,6 +30,10 @@ enum class BodyFormat { kJson, kJsonLines, kUnsupported };
 // By the media type of a Content-Type value, parameters and letter case aside. No content type
 // at all is taken as one JSON request.
 BodyFormat ClassifyContentType(std::string_view content_type);
+
+// Whether a body of this content type may be CSV text: text/csv, text/plain (what a browser
+// sends a string as), or none at all.
+bool IsCsvContentType(std::string_view content_type);
 
 // Takes the next line of a JSON Lines body off the front of `*rest`, as `tessel group` reads
 // lines: split at line feeds; a last line without one is still a line; an empty body has none.

@@ -13,6 +13,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "csv_request.h"
 #include "serve_api.h"
 #include "serve_page.h"
 
@@ -220,6 +221,8 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
         return Explain();
       case Endpoint::kGroup:
         return Group();
+      case Endpoint::kRequestFromCsv:
+        return Send(RequestFromCsvAnswer());
       case Endpoint::kUnknown:
         break;
     }
@@ -269,6 +272,30 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
                                                         result.failure));
                              }
                            });
+  }
+
+  // Needs no worker: the tabular layer reads only the first spell of the body, in this thread,
+  // from a body already held whole within --max-body.
+  StringResponse RequestFromCsvAnswer() const {
+    if (!IsCsvContentType(std::string_view(request_[http::field::content_type]))) {
+      return ErrorResponse(http::status::unsupported_media_type,
+                           "POST /v1/request-from-csv takes text/csv: a header row, then rows");
+    }
+    CsvPasteOptions options;
+    std::string error;
+    if (!ReadCsvPasteQuery(std::string_view(request_.target()), &options, &error)) {
+      return ErrorResponse(http::status::bad_request, error);
+    }
+    CsvRequest made = RequestFromCsv(state_.schema, options, request_.body());
+    switch (made.outcome) {
+      case CsvRequest::Outcome::kRequest:
+        return MakeResponse(http::status::ok, kJsonType, std::move(made.text));
+      case CsvRequest::Outcome::kBadOptions:
+        return ErrorResponse(http::status::bad_request, made.text);
+      case CsvRequest::Outcome::kUnusable:
+        break;
+    }
+    return ErrorResponse(http::status::unprocessable_entity, made.text);
   }
 
   void StartLines() {

@@ -239,6 +239,10 @@ TEST(ServeLimitsTest, OversizedBodiesAndHeadersGetTheirOwnAnswers) {
       "POST /v1/group HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
       "Transfer-Encoding: chunked\r\n\r\n400\r\n" + std::string(1024, ' ') + "\r\n0\r\n\r\n");
   EXPECT_EQ(chunked.rfind("HTTP/1.1 413 ", 0), 0u) << chunked;
+  // Pasted CSV rows are held to the same limit.
+  HttpReply rows = CallOnce(service.port(), "POST", "/v1/request-from-csv?method=EM",
+                            "Age\n" + std::string(1000, '4') + "\n", "text/csv");
+  EXPECT_EQ(rows.status, 413);
   // A body of exactly the limit is grouped.
   std::string fits = "{}" + std::string(998, ' ');
   EXPECT_EQ(CallOnce(service.port(), "POST", "/v1/group", fits, "application/json").status, 200);

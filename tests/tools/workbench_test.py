@@ -3,6 +3,7 @@ test starts itself on the loopback address, with the sample tables. A person's w
 page: choose the method, type a record from the examples, group, read the HRG and the errors
 beside their fields; paste a request; copy an episode; use it from the keyboard and narrow."""
 import json
+import os
 import sys
 import unittest
 
@@ -118,6 +119,38 @@ class WorkbenchTest(unittest.TestCase):
         row = "ep0-Procedure-" + wrong[0]["Index"]
         self.assertIn(wrong[0]["Value"], self.driver.find_element(By.ID, row).get_attribute("value"))
         self.assertIn(wrong[0]["Message"], self.error_beside(row))
+
+    def paste_csv(self, text, spell_key="", episode_order=""):
+        self.driver.find_element(By.CSS_SELECTOR, "#csv-box summary").click()
+        self.type_into("csv-spell-key", spell_key)
+        self.type_into("csv-episode-order", episode_order)
+        self.driver.execute_script("document.getElementById('csv-paste').value = arguments[0];", text)
+        self.driver.find_element(By.ID, "csv-fill").click()
+        WebDriverWait(self.driver, 10).until(
+            lambda d: d.find_element(By.ID, "message").text.startswith(("Filled", "The ")))
+
+    def test_pasted_csv_rows_fill_the_form_and_group_as_a_csv_run_would(self):
+        with open(os.path.join(serve_harness.SOURCE_DIR, "examples", "apc.csv")) as extract:
+            lines = extract.read().splitlines()
+        # A spell whose episodes stand out of order in the extract.
+        rows = [line for line in lines if line.startswith("TRAUMA2,")]
+        expected = json.loads(self.service.group(json.dumps(serve_harness.example("apc.jsonl", "TRAUMA2"))))
+        self.open_page("APC")
+        self.paste_csv("\n".join([lines[0]] + rows), "PROVSPNO", "EPIORDER")
+        self.assertEqual(self.driver.find_element(By.ID, "message").text, "Filled from the pasted rows.")
+        self.assertEqual(self.driver.find_element(By.ID, "spell-Id").get_attribute("value"), "TRAUMA2")
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "fieldset[id^=episode-]")), 2)
+        self.group_and_wait()
+        self.assertEqual(self.driver.find_element(By.ID, "spell-hrg").text, expected["HRG"])
+
+    def test_a_header_that_cannot_be_mapped_shows_why(self):
+        self.open_page("NAC")
+        self.paste_csv("Spell,AGE_AT_VISIT,SEX\nS1,45,2", "Spell")
+        shown = self.driver.find_element(By.ID, "csv-error").text
+        self.assertIn("required field Age has no column", shown)
+        self.assertIn("the header has Spell, AGE_AT_VISIT, SEX", shown)
+        # The form is left as it was.
+        self.assertEqual(self.driver.find_element(By.ID, "ep0-MAINSPEF").get_attribute("value"), "300")
 
     def test_a_further_episode_is_copied_as_the_schema_says(self):
         cases = [
