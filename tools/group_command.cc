@@ -182,13 +182,19 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
   const std::vector<OutputFile> files = {{"the summary", "--summary", summary_path_},
                                          {"the report", "--report", report_path_}};
   std::vector<OutputFile> written = files;
+  // -o, --summary or --report onto a table would write over it; the summary copy is left out,
+  // since it holds the very text --summary writes.
+  std::vector<OutputFile> distinct = files;
   if (csv_) {
     for (const std::string& path : TablePaths(out_folder_)) {
       written.push_back({"the table", "--out", path});
     }
+    for (const char* name : tabular::AnswerTables::kFileNames) {
+      distinct.push_back({"the table", "--out", InFolder(out_folder_, name)});
+    }
   }
   if (!OutputsAreNotInputs(inputs_, answers, written, &error) ||
-      !OutputsAreDistinct(answers, files, &error)) {
+      !OutputsAreDistinct(answers, distinct, &error)) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }

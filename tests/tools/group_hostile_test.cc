@@ -207,6 +207,10 @@ TEST(GroupHostileTest, AnOutputThatIsAnInputIsRefused) {
            "other-link.jsonl' '" + input + "'",
        "tessel group: -o " + other + " and --report " + dir + "other-link.jsonl are the same " +
            "file\n"},
+      {"-o one of the tables of --out", group + "--csv --method APC --out '" + dir + "t2' -o '" +
+           dir + "t2/errors.csv' '" + input + "'",
+       "tessel group: -o " + dir + "t2/errors.csv and --out " + dir + "t2/errors.csv are the " +
+           "same file\n"},
       {"standard output and --summary one file", group + "--summary '" + dir + "out.json' '" +
            input + "' > '" + dir + "out.json'",
        "tessel group: standard output and --summary " + dir + "out.json are the same file\n"},
