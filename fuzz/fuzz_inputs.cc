@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,6 +83,16 @@ std::string FullAnswer(const char* request, int32_t* count) {
     }
     buffer.resize(static_cast<std::size_t>(n) + 1);
   }
+}
+
+bool SplitCapacityInput(const uint8_t* data, std::size_t size, CapacityInput* input) {
+  if (size < 2) return false;
+  input->capacity = data[0] | (std::size_t{data[1]} << 8);
+  const std::size_t length = size - 2;
+  input->text.reset(new char[length + 1]);
+  std::memcpy(input->text.get(), data + 2, length);
+  input->text[length] = '\0';
+  return true;
 }
 
 void Fail(const char* what, std::string_view detail) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,16 @@ void PrepareSampleTables();
 // The whole answer of one CS_Process call, however long: asks with a buffer that grows until
 // the count says the text fitted. `count` receives the final count.
 std::string FullAnswer(const char* request, int32_t* count = nullptr);
+
+// The framing of the targets that call the plug-in with a buffer of their own choosing: the
+// first two bytes are the capacity (little-endian), the rest the request text, copied into a
+// heap block of exactly its length and a NUL so that reading past the NUL runs into the
+// sanitizer's red zone. False when the input is too short to hold a capacity.
+struct CapacityInput {
+  std::size_t capacity = 0;
+  std::unique_ptr<char[]> text;
+};
+bool SplitCapacityInput(const uint8_t* data, std::size_t size, CapacityInput* input);
 
 // Aborts with `what` on stderr: a fuzz target's way of reporting a wrong answer.
 [[noreturn]] void Fail(const char* what, std::string_view detail = {});

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,9 +59,7 @@ std::vector<Example>* examples = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!CS_Prepare(tessel::fuzz::SampleFolder().c_str())) {
-    Fail("the sample tables do not prepare every method", tessel::fuzz::SampleFolder());
-  }
+  tessel::fuzz::PrepareSampleTables();
   examples = new std::vector<Example>;
   for (std::string& request : tessel::fuzz::ExampleRequests()) {
     std::string answer = tessel::fuzz::FullAnswer(request.c_str());
@@ -72,15 +69,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  const std::size_t capacity = data[0] | (std::size_t{data[1]} << 8);
-  // The text in a heap block of exactly its length and NUL, so that reading past the NUL
-  // runs into the sanitizer's red zone.
-  const std::size_t length = size - 2;
-  std::unique_ptr<char[]> text(new char[length + 1]);
-  std::memcpy(text.get(), data + 2, length);
-  text[length] = '\0';
-  const char* request = text.get();
+  tessel::fuzz::CapacityInput input;
+  if (!tessel::fuzz::SplitCapacityInput(data, size, &input)) return 0;
+  const std::size_t capacity = input.capacity;
+  const char* request = input.text.get();
 
   int32_t full_count = 0;
   const std::string full = tessel::fuzz::FullAnswer(request, &full_count);

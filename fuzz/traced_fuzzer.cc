@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,20 +53,15 @@ std::string TracedAnswer(const char* request, int32_t* count, std::string* trace
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!CS_Prepare(tessel::fuzz::SampleFolder().c_str())) {
-    Fail("the sample tables do not prepare every method", tessel::fuzz::SampleFolder());
-  }
+  tessel::fuzz::PrepareSampleTables();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  const std::size_t capacity = data[0] | (std::size_t{data[1]} << 8);
-  const std::size_t length = size - 2;
-  std::unique_ptr<char[]> text(new char[length + 1]);
-  std::memcpy(text.get(), data + 2, length);
-  text[length] = '\0';
-  const char* request = text.get();
+  tessel::fuzz::CapacityInput input;
+  if (!tessel::fuzz::SplitCapacityInput(data, size, &input)) return 0;
+  const std::size_t capacity = input.capacity;
+  const char* request = input.text.get();
 
   int32_t plain_count = 0;
   const std::string plain = tessel::fuzz::FullAnswer(request, &plain_count);

@@ -244,6 +244,21 @@ inline std::string RawExchange(unsigned short port, const std::string& bytes) {
   return answer;
 }
 
+// A suite whose tests share one service of the sample tables with two workers, started once
+// for the suite and stopped at its end, which must be a clean exit.
+class SampleServiceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    service_ = new ServeProcess({"--data", SampleDataDir(), "--workers", "2"});
+  }
+  static void TearDownTestSuite() {
+    EXPECT_EQ(service_->Stop(), 0);
+    delete service_;
+    service_ = nullptr;
+  }
+  static inline ServeProcess* service_ = nullptr;
+};
+
 }  // namespace tessel::testing
 
 #endif  // TESSEL_TESTS_TOOLS_SERVE_CLIENT_H_

@@ -52,18 +52,7 @@ std::vector<std::vector<std::string>> RowsBySpell(const std::vector<std::string>
   return spells;
 }
 
-class ServeCsvTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    service_ = new ServeProcess({"--data", SampleDataDir(), "--workers", "2"});
-  }
-  static void TearDownTestSuite() {
-    EXPECT_EQ(service_->Stop(), 0);
-    delete service_;
-  }
-  static ServeProcess* service_;
-};
-ServeProcess* ServeCsvTest::service_ = nullptr;
+class ServeCsvTest : public SampleServiceTest {};
 
 TEST_F(ServeCsvTest, PastedRowsGiveTheRequestThatACsvRunGroups) {
   const std::vector<Extract> extracts = {

@@ -31,18 +31,7 @@ std::vector<std::string> GroupedByCommand(const std::string& text) {
   return SplitLines(run.out);
 }
 
-class ServeHttpTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    service_ = new ServeProcess({"--data", SampleDataDir(), "--workers", "2"});
-  }
-  static void TearDownTestSuite() {
-    EXPECT_EQ(service_->Stop(), 0);
-    delete service_;
-  }
-  static ServeProcess* service_;
-};
-ServeProcess* ServeHttpTest::service_ = nullptr;
+class ServeHttpTest : public SampleServiceTest {};
 
 TEST_F(ServeHttpTest, EachRouteAnswersAndNothingElseIsServed) {
   struct RouteCase {
