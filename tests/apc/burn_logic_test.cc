@@ -56,8 +56,9 @@ TEST_F(BurnLogicTest, BurnHrgFromTheEntryOrItsRefinement) {
       {"T330", "UZ02Z"},  // chapter U stands, even with a refining row for its code
       // Outside chapter U "UZ15" is only a refining key: no error, and nothing refines it.
       {"T340", "JB04C"},
-      {"T350", ""},       // an entry without HRG is not chapter U: written empty
-      {"T360", "JB02B"},  // and refined like any other
+      // The loaders file no trigger row without HRG, refining key or not: nothing selected.
+      {"T350", nullptr},
+      {"T360", nullptr},
       {"A011", nullptr},  // no entry selected
   };
   for (const Case& c : cases) {

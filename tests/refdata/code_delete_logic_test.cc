@@ -10,6 +10,7 @@
 namespace tessel {
 namespace {
 
+using testing::ClauseRow;
 using testing::RuleStoreBuilder;
 
 // Approach: Y761, Y762. Site: Z942 to Z945. "Main" lists the main codes A01 and B02; "Nest"
@@ -24,12 +25,10 @@ class CodeDeleteLogicTest : public ::testing::Test {
   }
 
   // The marks of one clause as a string of 0/1 per element, first element first.
-  std::string Marks(const RuleClause& clause, const StringList& codes, MarkMode mode,
+  std::string Marks(const ClauseRow& clause, const StringList& codes, MarkMode mode,
                     std::size_t trigger = 0) {
-    Rule rule;
-    rule.clauses.push_back(clause);
     boost::dynamic_bitset<> marks(codes.size());
-    deleter_.MarkClauseList(trigger, &rule, codes, marks, mode);
+    deleter_.MarkClauseList(trigger, store_.RuleOf(clause), codes, marks, mode);
     std::string text;
     for (std::size_t i = 0; i < marks.size(); ++i) text += marks[i] ? '1' : '0';
     return text;
@@ -49,7 +48,7 @@ TEST_F(CodeDeleteLogicTest, PrepareNeedsBothAttributeLists) {
   EXPECT_FALSE(deleter_.IsAttributeCode(""));
   EXPECT_FALSE(deleter_.IsAttributeCode("A01"));
 
-  store_.data().mutable_list_database().erase("Approach");
+  store_.DropList("Approach");
   CodeDeleteLogic unprepared;
   EXPECT_FALSE(unprepared.Prepare(store_.data()));
   EXPECT_FALSE(unprepared.IsPrepared());
@@ -57,9 +56,10 @@ TEST_F(CodeDeleteLogicTest, PrepareNeedsBothAttributeLists) {
 }
 
 TEST_F(CodeDeleteLogicTest, DeletionBlanksTriggerAndItsQualifiers) {
-  const Rule* yes = store_.AddRule("Yes", {});
-  TriggerGroup group{yes, {TriggerEntry{"AA01A", "", yes}}};
-  TriggerMatch match{&group, &group.entries[0]};
+  store_.AddRule("Yes", {store_.Clause("True", "Default", "")});
+  store_.AddTrigger("Logic", "OPCS", "A01", "Yes", "Yes", "AA01A");
+  const TriggerMatch match = store_.FirstEntry("Logic", "OPCS", "A01");
+  ASSERT_TRUE(match);
 
   StringList codes = {"A01", "Z942", "", "Y761", "B02"};
   deleter_.DeleteAfterTriggerMatch(0, match, codes);
@@ -84,12 +84,11 @@ TEST_F(CodeDeleteLogicTest, DeletionBlanksTriggerAndItsQualifiers) {
 TEST_F(CodeDeleteLogicTest, DeletionAlsoBlanksWhatTheSelectingRulesUsed) {
   // The group rule relies on a main code and its site; the entry rule on the code after the
   // trigger.
-  const Rule* group_rule =
-      store_.AddRule("Group", {store_.Clause(RuleType::kDataItemInList, "Procedure", "Main", 2)});
-  const Rule* entry_rule =
-      store_.AddRule("Entry", {store_.Clause(RuleType::kNextDataItemInList, "Procedure", "")});
-  TriggerGroup group{group_rule, {TriggerEntry{"AA01A", "", entry_rule}}};
-  TriggerMatch match{&group, &group.entries[0]};
+  store_.AddRule("Group", {store_.Clause("DataItemInList", "Procedure", "Main", 2)});
+  store_.AddRule("Entry", {store_.Clause("NextDataItemInList", "Procedure", "")});
+  store_.AddTrigger("Logic", "OPCS", "A01", "Group", "Entry", "AA01A");
+  const TriggerMatch match = store_.FirstEntry("Logic", "OPCS", "A01");
+  ASSERT_TRUE(match);
 
   StringList codes = {"C03", "X", "D04", "B02", "Z942", "E05"};
   deleter_.DeleteAfterTriggerMatch(0, match, codes);
@@ -123,25 +122,25 @@ TEST_F(CodeDeleteLogicTest, DataItemInListMarking) {
       {"from below 1", {"A01", "Z942"}, -3, 1, kLenient, "11"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Marks(store_.Clause(RuleType::kDataItemInList, "Procedure", "Main", c.from, c.to),
+    EXPECT_EQ(Marks(store_.Clause("DataItemInList", "Procedure", "Main", c.from, c.to),
                     c.codes, c.mode),
               c.expected)
         << c.name;
   }
   // A listed attribute code is marked alone: the codes after it are not its qualifiers.
-  EXPECT_EQ(Marks(store_.Clause(RuleType::kDataItemInList, "Procedure", "Sites"),
+  EXPECT_EQ(Marks(store_.Clause("DataItemInList", "Procedure", "Sites"),
                   {"Z943", "Z942", "Y761"}, kLenient),
             "100");
 }
 
 TEST_F(CodeDeleteLogicTest, OnlyClausesOnProcedureMark) {
   StringList codes = {"A01", "Z942"};
-  EXPECT_EQ(Marks(store_.Clause(RuleType::kDataItemInList, "Diagnosis", "Main"), codes, kLenient),
+  EXPECT_EQ(Marks(store_.Clause("DataItemInList", "Diagnosis", "Main"), codes, kLenient),
             "00");
-  EXPECT_EQ(Marks(store_.Clause(RuleType::kAllDataItemInList, "Procedure", "Main"), codes,
+  EXPECT_EQ(Marks(store_.Clause("AllDataItemInList", "Procedure", "Main"), codes,
                   kLenient),
             "00");
-  EXPECT_EQ(Marks(store_.Clause(RuleType::kSumListValues, "Procedure", "Main"), codes, kLenient),
+  EXPECT_EQ(Marks(store_.Clause("SumListValues", "Procedure", "Main"), codes, kLenient),
             "00");
   boost::dynamic_bitset<> marks(codes.size());
   deleter_.MarkClauseList(0, nullptr, codes, marks, kLenient);
@@ -170,7 +169,7 @@ TEST_F(CodeDeleteLogicTest, NestedMarking) {
       {"no start", {"Z942", "Z943"}, 3, kLenient, "00"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Marks(store_.Clause(RuleType::kNestedDataItemInList, "Procedure", "Nest", 1, 99,
+    EXPECT_EQ(Marks(store_.Clause("NestedDataItemInList", "Procedure", "Nest", 1, 99,
                                   c.threshold),
                     c.codes, c.mode),
               c.expected)
@@ -179,13 +178,13 @@ TEST_F(CodeDeleteLogicTest, NestedMarking) {
 }
 
 TEST_F(CodeDeleteLogicTest, NestedMarkingAddsToEarlierMarks) {
-  Rule rule;
-  rule.clauses.push_back(store_.Clause(RuleType::kDataItemInList, "Procedure", "Main", 3, 3));
-  rule.clauses.push_back(
-      store_.Clause(RuleType::kNestedDataItemInList, "Procedure", "Nest", 1, 99, 3));
+  const Rule* rule =
+      store_.AddRule("MainThenNest", {store_.Clause("DataItemInList", "Procedure", "Main", 3, 3),
+                                      store_.Clause("NestedDataItemInList", "Procedure", "Nest",
+                                                    1, 99, 3)});
   StringList codes = {"A01", "Z942", "B02"};
   boost::dynamic_bitset<> marks(codes.size());
-  deleter_.MarkClauseList(0, &rule, codes, marks, kStrict);
+  deleter_.MarkClauseList(0, rule, codes, marks, kStrict);
   // The nest's own marks are dropped at B02, but B02's mark from the first clause stays.
   EXPECT_FALSE(marks[0]);
   EXPECT_FALSE(marks[1]);
@@ -195,33 +194,33 @@ TEST_F(CodeDeleteLogicTest, NestedMarkingAddsToEarlierMarks) {
 TEST_F(CodeDeleteLogicTest, RelAndNextMarkAfterTheTrigger) {
   struct Case {
     const char* name;
-    RuleType type;
+    const char* type;
     StringList codes;
     std::size_t trigger;
     MarkMode mode;
     const char* expected;
   };
   const Case cases[] = {
-      {"rel lenient takes the first attribute code", RuleType::kRelDataItemInList,
+      {"rel lenient takes the first attribute code", "RelDataItemInList",
        {"A01", "Z942", "Z943"}, 0, kLenient, "010"},
-      {"rel strict takes the first listed attribute code", RuleType::kRelDataItemInList,
+      {"rel strict takes the first listed attribute code", "RelDataItemInList",
        {"A01", "Z942", "Z943"}, 0, kStrict, "001"},
-      {"rel stops at a blank", RuleType::kRelDataItemInList, {"A01", "", "Z943"}, 0, kLenient,
+      {"rel stops at a blank", "RelDataItemInList", {"A01", "", "Z943"}, 0, kLenient,
        "000"},
-      {"rel stops at a main code", RuleType::kRelDataItemInList, {"A01", "B02", "Z943"}, 0,
+      {"rel stops at a main code", "RelDataItemInList", {"A01", "B02", "Z943"}, 0,
        kStrict, "000"},
-      {"rel from a later trigger", RuleType::kRelDataItemInList, {"Z943", "A01", "Z943"}, 1,
+      {"rel from a later trigger", "RelDataItemInList", {"Z943", "A01", "Z943"}, 1,
        kStrict, "001"},
-      {"rel trigger outside the list", RuleType::kRelDataItemInList, {"A01", "Z943"}, 9, kLenient,
+      {"rel trigger outside the list", "RelDataItemInList", {"A01", "Z943"}, 9, kLenient,
        "00"},
-      {"next lenient takes any code", RuleType::kNextDataItemInList, {"A01", "B02"}, 0, kLenient,
+      {"next lenient takes any code", "NextDataItemInList", {"A01", "B02"}, 0, kLenient,
        "01"},
-      {"next strict needs a listed code", RuleType::kNextDataItemInList, {"A01", "Z942"}, 0,
+      {"next strict needs a listed code", "NextDataItemInList", {"A01", "Z942"}, 0,
        kStrict, "00"},
-      {"next strict listed", RuleType::kNextDataItemInList, {"A01", "Z943"}, 0, kStrict, "01"},
-      {"next after the last code", RuleType::kNextDataItemInList, {"A01", "Z943"}, 1, kLenient,
+      {"next strict listed", "NextDataItemInList", {"A01", "Z943"}, 0, kStrict, "01"},
+      {"next after the last code", "NextDataItemInList", {"A01", "Z943"}, 1, kLenient,
        "00"},
-      {"next trigger at the largest position", RuleType::kNextDataItemInList, {"A01"},
+      {"next trigger at the largest position", "NextDataItemInList", {"A01"},
        static_cast<std::size_t>(-1), kLenient, "0"},
   };
   for (const Case& c : cases) {

@@ -12,25 +12,31 @@ namespace {
 using testing::Episode;
 using testing::RuleStoreBuilder;
 
-// Combination rows are added by each test before Combine runs; the logic keeps a reference to
-// the table, so rows added after Prepare are seen.
+// Combination rows are added by each test before Combine runs, which prepares the steps on the
+// store of every row written so far.
 class CombinationLogicTest : public ::testing::Test {
  protected:
   CombinationLogicTest() {
     store_.AddList("B", {{"B02", 1}});
     store_.AddList("C", {{"C03", 1}});
     store_.AddList("Sites", {{"Z943", 1}});
-    store_.AddRule("Yes", {});
-    store_.AddRule("HasB", {store_.Clause(RuleType::kDataItemInList, "Procedure", "B")});
-    store_.AddRule("HasC", {store_.Clause(RuleType::kDataItemInList, "Procedure", "C")});
+    store_.AddRule("Yes", {store_.Clause("True", "Default", "")});
+    store_.AddRule("No", {store_.Clause("DataItemInList", "Diagnosis", "B")});
+    store_.AddRule("HasB", {store_.Clause("DataItemInList", "Procedure", "B")});
+    store_.AddRule("HasC", {store_.Clause("DataItemInList", "Procedure", "C")});
     store_.AddRule("SiteAfter",
-                   {store_.Clause(RuleType::kRelDataItemInList, "Procedure", "Sites")});
+                   {store_.Clause("RelDataItemInList", "Procedure", "Sites")});
+    Prepare();
+  }
+
+  void Prepare() {
     EXPECT_TRUE(attributes_.Build(store_.data()));
     EXPECT_TRUE(deleter_.Prepare(store_.data()));
     EXPECT_TRUE(combiner_.Prepare(store_.data(), &attributes_, &deleter_));
   }
 
   StringList Combine(StringList codes) {
+    Prepare();
     DataRecord record = Episode({{"Procedure", codes}});
     EXPECT_TRUE(combiner_.Run(record));
     EXPECT_EQ(record.ItemText("GateTriggerField"), "Procedure");
@@ -55,7 +61,7 @@ TEST_F(CombinationLogicTest, ReplacesTheCodeAndBlanksWhatItsRuleUsed) {
 
 TEST_F(CombinationLogicTest, OnlyTheFirstHoldingEntryApplies) {
   store_.AddCombination("A01", "HasC", "AC99");
-  store_.AddCombination("A01", "", "AN99");
+  store_.AddCombination("A01", "No", "AN99");
   store_.AddCombination("A01", "HasB", "AB99");
   store_.AddCombination("A01", "Yes", "AY99");
   EXPECT_EQ(Combine({"A01", "B02", "C03"}), (StringList{"AC99", "B02", ""}));
@@ -63,7 +69,7 @@ TEST_F(CombinationLogicTest, OnlyTheFirstHoldingEntryApplies) {
   EXPECT_EQ(Combine({"A01"}), (StringList{"AY99"}));
 }
 
-TEST_F(CombinationLogicTest, RuleWithoutClausesReplacesAndBlanksNothing) {
+TEST_F(CombinationLogicTest, RuleUsingNoCodeReplacesAndBlanksNothing) {
   store_.AddCombination("A01", "Yes", "AY99");
   EXPECT_EQ(Combine({"B02", "A01", "Z942"}), (StringList{"B02", "AY99", "Z942"}));
   EXPECT_EQ(Combine({"A01", "A01"}), (StringList{"AY99", "AY99"}));
@@ -77,14 +83,15 @@ TEST_F(CombinationLogicTest, CodesAreLookedAtWithTheirCurrentText) {
   // A combined code is not combined again, even when it has rows of its own.
   store_.AddCombination("AB99", "Yes", "ZZ99");
   EXPECT_EQ(Combine({"A01", "B02"}), (StringList{"AB99", ""}));
-  // A blanked code is looked up as the empty text (the table reader never files a row for it).
+  // A blanked code is looked up as the empty text, which the table reader never files a row
+  // for: it stays blank.
   store_.AddCombination("", "Yes", "EMPTY");
-  EXPECT_EQ(Combine({"A01", "B02"}), (StringList{"AB99", "EMPTY"}));
+  EXPECT_EQ(Combine({"A01", "B02"}), (StringList{"AB99", ""}));
 }
 
 TEST_F(CombinationLogicTest, ACodeItsOwnRuleMarksStillEndsReplaced) {
   store_.AddList("AandB", {{"A01", 1}, {"B02", 1}});
-  store_.AddRule("HasAB", {store_.Clause(RuleType::kDataItemInList, "Procedure", "AandB")});
+  store_.AddRule("HasAB", {store_.Clause("DataItemInList", "Procedure", "AandB")});
   store_.AddCombination("A01", "HasAB", "AB99");
   EXPECT_EQ(Combine({"A01", "B02"}), (StringList{"AB99", ""}));
 }
@@ -106,7 +113,7 @@ TEST_F(CombinationLogicTest, UnpreparedChangesNothing) {
   EXPECT_EQ(record.lists["Procedure"], (StringList{"A01"}));
   EXPECT_FALSE(record.HasItem("GateTriggerField"));
 
-  store_.data().mutable_list_database().erase("Site");
+  store_.DropList("Site");
   EXPECT_FALSE(unprepared.Prepare(store_.data(), &attributes_, &deleter_));
   EXPECT_FALSE(unprepared.Run(record));
 }

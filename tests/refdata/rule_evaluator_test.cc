@@ -13,6 +13,7 @@
 namespace tessel {
 namespace {
 
+using testing::ClauseRow;
 using testing::Episode;
 using testing::RuleStoreBuilder;
 
@@ -29,8 +30,8 @@ class RuleEvaluatorTest : public ::testing::Test {
     EXPECT_TRUE(attributes_.Build(store_.data()));
   }
 
-  bool Holds(const RuleClause& clause, DataRecord& record, bool dgvp = false) {
-    return EvaluateClause(clause, record, attributes_, dgvp);
+  bool Holds(const ClauseRow& clause, DataRecord& record, bool dgvp = false) {
+    return EvaluateClause(store_.OnlyClause(clause), record, attributes_, dgvp);
   }
 
   RuleStoreBuilder store_;
@@ -40,11 +41,13 @@ class RuleEvaluatorTest : public ::testing::Test {
 TEST_F(RuleEvaluatorTest, RuleCombinesClausesWithAnd) {
   DataRecord record = Episode({{"Procedure", {"A01"}}});
   EXPECT_FALSE(EvaluateRule(nullptr, record, attributes_, false));
-  EXPECT_TRUE(EvaluateRule(store_.AddRule("Empty", {}), record, attributes_, false));
+  // The rule file knows a rule only by its clauses, but the AND of no clauses holds.
+  const Rule without_clauses{};
+  EXPECT_TRUE(EvaluateRule(&without_clauses, record, attributes_, false));
 
-  RuleClause listed = store_.Clause(RuleType::kDataItemInList, "Procedure", "Main");
-  RuleClause unlisted = store_.Clause(RuleType::kDataItemInList, "Procedure", "Weights");
-  RuleClause always = store_.Clause(RuleType::kTrue, "Default", "");
+  ClauseRow listed = store_.Clause("DataItemInList", "Procedure", "Main");
+  ClauseRow unlisted = store_.Clause("DataItemInList", "Procedure", "Weights");
+  ClauseRow always = store_.Clause("True", "Default", "");
   EXPECT_TRUE(EvaluateRule(store_.AddRule("Both", {always, listed}), record, attributes_, false));
   EXPECT_FALSE(
       EvaluateRule(store_.AddRule("Second", {listed, unlisted}), record, attributes_, false));
@@ -54,10 +57,13 @@ TEST_F(RuleEvaluatorTest, RuleCombinesClausesWithAnd) {
 
 TEST_F(RuleEvaluatorTest, ClauseTypesWithoutMeaningNeverHold) {
   DataRecord record = Episode({{"Procedure", {"A01"}}});
-  EXPECT_FALSE(Holds(store_.Clause(RuleType::kDGVPInList, "Procedure", "Main"), record));
-  EXPECT_FALSE(Holds(store_.Clause(RuleType::kNestedDGVPInList, "Procedure", "Main"), record));
-  EXPECT_FALSE(Holds(store_.Clause(static_cast<RuleType>(42), "Procedure", "Main"), record));
-  EXPECT_TRUE(Holds(store_.Clause(RuleType::kTrue, "Procedure", ""), record));
+  EXPECT_FALSE(Holds(store_.Clause("DGVPInList", "Procedure", "Main"), record));
+  EXPECT_FALSE(Holds(store_.Clause("NestedDGVPInList", "Procedure", "Main"), record));
+  // No type name of the rule file reads as an unknown type: one is made of a known clause.
+  RuleClause unknown_type = store_.OnlyClause(store_.Clause("DataItemInList", "Procedure", "Main"));
+  unknown_type.type = static_cast<RuleType>(42);
+  EXPECT_FALSE(EvaluateClause(unknown_type, record, attributes_, false));
+  EXPECT_TRUE(Holds(store_.Clause("True", "Procedure", ""), record));
 }
 
 TEST_F(RuleEvaluatorTest, DataItemInListBySingleItemAndPositions) {
@@ -89,15 +95,15 @@ TEST_F(RuleEvaluatorTest, DataItemInListBySingleItemAndPositions) {
   };
   for (const Case& c : cases) {
     DataRecord record = Episode({{"Procedure", {"C03", "X", "Y", "A01"}}}, {{"HRG", "B02"}});
-    EXPECT_EQ(Holds(store_.Clause(RuleType::kDataItemInList, c.item, c.list, c.from, c.to),
+    EXPECT_EQ(Holds(store_.Clause("DataItemInList", c.item, c.list, c.from, c.to),
                     record),
               c.expected)
         << c.name;
   }
   DataRecord empty = Episode({{"Procedure", {}}});
-  EXPECT_FALSE(Holds(store_.Clause(RuleType::kDataItemInList, "Procedure", "Main"), empty));
+  EXPECT_FALSE(Holds(store_.Clause("DataItemInList", "Procedure", "Main"), empty));
   DataRecord absent;
-  EXPECT_FALSE(Holds(store_.Clause(RuleType::kDataItemInList, "Procedure", "Main"), absent));
+  EXPECT_FALSE(Holds(store_.Clause("DataItemInList", "Procedure", "Main"), absent));
 }
 
 TEST_F(RuleEvaluatorTest, DgvpModePassesOverOneDominantCode) {
@@ -118,7 +124,7 @@ TEST_F(RuleEvaluatorTest, DgvpModePassesOverOneDominantCode) {
   };
   for (const Case& c : cases) {
     DataRecord record = Episode({{c.item, c.codes}}, {{"DGVP", "A01"}});
-    EXPECT_EQ(Holds(store_.Clause(RuleType::kDataItemInList, c.item, "Main"), record,
+    EXPECT_EQ(Holds(store_.Clause("DataItemInList", c.item, "Main"), record,
                     c.dgvp_mode),
               c.expected)
         << c.name;
@@ -127,7 +133,7 @@ TEST_F(RuleEvaluatorTest, DgvpModePassesOverOneDominantCode) {
 
 TEST_F(RuleEvaluatorTest, DgvpModeReadsAnAbsentDgvpAsEmpty) {
   DataRecord record = Episode({{"Procedure", {"A01"}}});
-  EXPECT_TRUE(Holds(store_.Clause(RuleType::kDataItemInList, "Procedure", "Main"), record, true));
+  EXPECT_TRUE(Holds(store_.Clause("DataItemInList", "Procedure", "Main"), record, true));
   ASSERT_TRUE(record.HasItem("DGVP"));
   EXPECT_EQ(*record.FindItem("DGVP"), "");
 }
@@ -157,7 +163,7 @@ TEST_F(RuleEvaluatorTest, NestNeedsDistinctRelatedValuesAfterAStart) {
   };
   for (const Case& c : cases) {
     DataRecord record = Episode({{"Procedure", c.codes}});
-    EXPECT_EQ(Holds(store_.Clause(RuleType::kNestedDataItemInList, "Procedure", "Nest", 1, 99,
+    EXPECT_EQ(Holds(store_.Clause("NestedDataItemInList", "Procedure", "Nest", 1, 99,
                                   c.threshold),
                     record),
               c.expected)
@@ -168,16 +174,16 @@ TEST_F(RuleEvaluatorTest, NestNeedsDistinctRelatedValuesAfterAStart) {
 TEST_F(RuleEvaluatorTest, NestLooksOnlyWithinPositions) {
   DataRecord record = Episode({{"Procedure", {"A01", "Z942", "Z943"}}});
   EXPECT_FALSE(
-      Holds(store_.Clause(RuleType::kNestedDataItemInList, "Procedure", "Nest", 2, 99, 3), record));
+      Holds(store_.Clause("NestedDataItemInList", "Procedure", "Nest", 2, 99, 3), record));
   EXPECT_FALSE(
-      Holds(store_.Clause(RuleType::kNestedDataItemInList, "Procedure", "Nest", 1, 2, 3), record));
+      Holds(store_.Clause("NestedDataItemInList", "Procedure", "Nest", 1, 2, 3), record));
   DataRecord absent;
   EXPECT_FALSE(
-      Holds(store_.Clause(RuleType::kNestedDataItemInList, "Procedure", "Nest", 1, 99, 0), absent));
+      Holds(store_.Clause("NestedDataItemInList", "Procedure", "Nest", 1, 99, 0), absent));
 }
 
 TEST_F(RuleEvaluatorTest, NestInDgvpModePassesOverTheDominantStartOnce) {
-  RuleClause nest = store_.Clause(RuleType::kNestedDataItemInList, "Procedure", "Nest", 1, 99, 3);
+  ClauseRow nest = store_.Clause("NestedDataItemInList", "Procedure", "Nest", 1, 99, 3);
   DataRecord once = Episode({{"Procedure", {"A01", "Z942", "Z943"}}}, {{"DGVP", "A01"}});
   EXPECT_FALSE(Holds(nest, once, true));
   EXPECT_TRUE(Holds(nest, once, false));
@@ -208,12 +214,12 @@ TEST_F(RuleEvaluatorTest, SumsCountEveryOccurrenceOrEachDistinctCode) {
   };
   for (const Case& c : cases) {
     DataRecord record = Episode({{"Procedure", c.codes}});
-    EXPECT_EQ(Holds(store_.Clause(RuleType::kSumListValues, "Procedure", "Weights", c.from, c.to,
+    EXPECT_EQ(Holds(store_.Clause("SumListValues", "Procedure", "Weights", c.from, c.to,
                                   c.threshold),
                     record),
               c.sum)
         << c.name;
-    EXPECT_EQ(Holds(store_.Clause(RuleType::kSumDistinctValues, "Procedure", "Weights", c.from,
+    EXPECT_EQ(Holds(store_.Clause("SumDistinctValues", "Procedure", "Weights", c.from,
                                   c.to, c.threshold),
                     record),
               c.distinct)
@@ -224,12 +230,12 @@ TEST_F(RuleEvaluatorTest, SumsCountEveryOccurrenceOrEachDistinctCode) {
 TEST_F(RuleEvaluatorTest, SumsDoNotOverflowAndNeedTheList) {
   DataRecord record = Episode({{"Procedure", {"G1", "G1"}}});
   EXPECT_TRUE(
-      Holds(store_.Clause(RuleType::kSumListValues, "Procedure", "Big", 1, 99, 1), record));
+      Holds(store_.Clause("SumListValues", "Procedure", "Big", 1, 99, 1), record));
   DataRecord absent;
   EXPECT_FALSE(
-      Holds(store_.Clause(RuleType::kSumListValues, "Procedure", "Weights", 1, 99, -5), absent));
+      Holds(store_.Clause("SumListValues", "Procedure", "Weights", 1, 99, -5), absent));
   EXPECT_FALSE(Holds(
-      store_.Clause(RuleType::kSumDistinctValues, "Procedure", "Weights", 1, 99, -5), absent));
+      store_.Clause("SumDistinctValues", "Procedure", "Weights", 1, 99, -5), absent));
 }
 
 struct GateCase {
@@ -262,7 +268,7 @@ TEST_F(RuleEvaluatorTest, RelScansRelatedCodesAfterTheTrigger) {
       {"position out of range", {"A01", "Z943"}, "Procedure", "99999999999", false},
       {"empty position", {"A01", "Z943"}, "Procedure", "", false},
   };
-  RuleClause rel = store_.Clause(RuleType::kRelDataItemInList, "Procedure", "Sites");
+  ClauseRow rel = store_.Clause("RelDataItemInList", "Procedure", "Sites");
   for (const GateCase& c : cases) {
     DataRecord record = Episode({{"Procedure", c.codes}},
                                 {{"GateTriggerField", c.field}, {"GateTriggerPos", c.position}});
@@ -284,7 +290,7 @@ TEST_F(RuleEvaluatorTest, NextLooksOnlyAtTheCodeAfterTheTrigger) {
       {"position not a number", {"A01", "Z943"}, "Procedure", "first", false},
       {"huge position", {"A01", "Z943"}, "Procedure", "2147483647", false},
   };
-  RuleClause next = store_.Clause(RuleType::kNextDataItemInList, "Procedure", "Sites");
+  ClauseRow next = store_.Clause("NextDataItemInList", "Procedure", "Sites");
   for (const GateCase& c : cases) {
     DataRecord record = Episode({{"Procedure", c.codes}},
                                 {{"GateTriggerField", c.field}, {"GateTriggerPos", c.position}});
@@ -293,19 +299,19 @@ TEST_F(RuleEvaluatorTest, NextLooksOnlyAtTheCodeAfterTheTrigger) {
 }
 
 TEST_F(RuleEvaluatorTest, GateClausesNeedAListItem) {
-  RuleClause rel = store_.Clause(RuleType::kRelDataItemInList, "HRG", "Sites");
+  ClauseRow rel = store_.Clause("RelDataItemInList", "HRG", "Sites");
   DataRecord single = Episode({}, {{"HRG", "Z943"}, {"GateTriggerField", "HRG"},
                                    {"GateTriggerPos", "0"}});
   EXPECT_FALSE(Holds(rel, single));
 
   // An absent list is false before the gate items are read, so nothing is created.
   DataRecord absent;
-  EXPECT_FALSE(Holds(store_.Clause(RuleType::kNextDataItemInList, "Procedure", "Sites"), absent));
+  EXPECT_FALSE(Holds(store_.Clause("NextDataItemInList", "Procedure", "Sites"), absent));
   EXPECT_FALSE(absent.HasItem("GateTriggerField"));
 
   // Absent gate items read as empty texts and are created empty.
   DataRecord ungated = Episode({{"Procedure", {"A01", "Z943"}}});
-  EXPECT_FALSE(Holds(store_.Clause(RuleType::kNextDataItemInList, "Procedure", "Sites"), ungated));
+  EXPECT_FALSE(Holds(store_.Clause("NextDataItemInList", "Procedure", "Sites"), ungated));
   ASSERT_TRUE(ungated.HasItem("GateTriggerField"));
   EXPECT_EQ(*ungated.FindItem("GateTriggerField"), "");
 }
@@ -327,7 +333,7 @@ TEST_F(RuleEvaluatorTest, AllDataItemInListAlsoSearchesTheOldCodes) {
       {"dominant code twice among the old", {"A01"}, {"A01", "A01"}, true, true, true},
       {"another old code in DGVP mode", {"A01"}, {"C03"}, true, true, true},
   };
-  RuleClause all = store_.Clause(RuleType::kAllDataItemInList, "Procedure", "Main");
+  ClauseRow all = store_.Clause("AllDataItemInList", "Procedure", "Main");
   for (const Case& c : cases) {
     DataRecord record = Episode({{"Procedure", c.codes}}, {{"DGVP", "A01"}});
     if (c.has_old) record.lists["ProcedureOld"] = c.old_codes;
@@ -339,13 +345,13 @@ TEST_F(RuleEvaluatorTest, AllDataItemInListAlsoSearchesTheOldCodes) {
   // The old codes obey the same positions.
   DataRecord late_old = Episode({{"Procedure", {"X"}}, {"ProcedureOld", {"X", "A01"}}});
   EXPECT_FALSE(
-      Holds(store_.Clause(RuleType::kAllDataItemInList, "Procedure", "Main", 1, 1), late_old));
+      Holds(store_.Clause("AllDataItemInList", "Procedure", "Main", 1, 1), late_old));
 }
 
 TEST_F(RuleEvaluatorTest, AllDataItemInListOnASingleItemActsAsDataItemInList) {
   DataRecord record = Episode({}, {{"HRG", "A01"}});
-  EXPECT_TRUE(Holds(store_.Clause(RuleType::kAllDataItemInList, "HRG", "Main"), record));
-  EXPECT_FALSE(Holds(store_.Clause(RuleType::kAllDataItemInList, "HRG", "Weights"), record));
+  EXPECT_TRUE(Holds(store_.Clause("AllDataItemInList", "HRG", "Main"), record));
+  EXPECT_FALSE(Holds(store_.Clause("AllDataItemInList", "HRG", "Weights"), record));
 }
 
 // "DGVP" is reported among an episode's outputs, so an evaluation must not create it (or the
@@ -353,31 +359,31 @@ TEST_F(RuleEvaluatorTest, AllDataItemInListOnASingleItemActsAsDataItemInList) {
 TEST_F(RuleEvaluatorTest, EvaluationCreatesOnlyTheItemsItReads) {
   struct Case {
     const char* name;
-    RuleType type;
+    const char* type;
     const char* item;
     bool dgvp_mode;
     const char* gate_field;  // nullptr: no gate items in the record beforehand
     std::set<std::string> items_after;
   };
   const Case cases[] = {
-      {"in list", RuleType::kDataItemInList, "Procedure", false, nullptr, {}},
-      {"in list, DGVP mode", RuleType::kDataItemInList, "Procedure", true, nullptr, {"DGVP"}},
-      {"in list, DGVP mode, other item", RuleType::kDataItemInList, "Diagnosis", true, nullptr,
+      {"in list", "DataItemInList", "Procedure", false, nullptr, {}},
+      {"in list, DGVP mode", "DataItemInList", "Procedure", true, nullptr, {"DGVP"}},
+      {"in list, DGVP mode, other item", "DataItemInList", "Diagnosis", true, nullptr,
        {}},
-      {"nest", RuleType::kNestedDataItemInList, "Procedure", false, nullptr, {}},
-      {"nest, DGVP mode", RuleType::kNestedDataItemInList, "Procedure", true, nullptr, {"DGVP"}},
-      {"sum", RuleType::kSumListValues, "Procedure", true, nullptr, {}},
-      {"distinct sum", RuleType::kSumDistinctValues, "Procedure", true, nullptr, {}},
-      {"all", RuleType::kAllDataItemInList, "Procedure", false, nullptr, {}},
-      {"all, DGVP mode", RuleType::kAllDataItemInList, "Procedure", true, nullptr, {"DGVP"}},
-      {"rel without gate items", RuleType::kRelDataItemInList, "Procedure", false, nullptr,
+      {"nest", "NestedDataItemInList", "Procedure", false, nullptr, {}},
+      {"nest, DGVP mode", "NestedDataItemInList", "Procedure", true, nullptr, {"DGVP"}},
+      {"sum", "SumListValues", "Procedure", true, nullptr, {}},
+      {"distinct sum", "SumDistinctValues", "Procedure", true, nullptr, {}},
+      {"all", "AllDataItemInList", "Procedure", false, nullptr, {}},
+      {"all, DGVP mode", "AllDataItemInList", "Procedure", true, nullptr, {"DGVP"}},
+      {"rel without gate items", "RelDataItemInList", "Procedure", false, nullptr,
        {"GateTriggerField"}},
-      {"rel", RuleType::kRelDataItemInList, "Procedure", false, "Procedure",
+      {"rel", "RelDataItemInList", "Procedure", false, "Procedure",
        {"GateTriggerField", "GateTriggerPos"}},
-      {"next", RuleType::kNextDataItemInList, "Procedure", true, "Procedure",
+      {"next", "NextDataItemInList", "Procedure", true, "Procedure",
        {"GateTriggerField", "GateTriggerPos"}},
       // The position is read only when the gate is on the clause's own item.
-      {"rel gated on another item", RuleType::kRelDataItemInList, "Diagnosis", false,
+      {"rel gated on another item", "RelDataItemInList", "Diagnosis", false,
        "Procedure", {"GateTriggerField"}},
   };
   for (const Case& c : cases) {
@@ -403,7 +409,7 @@ TEST(AttributeListsTest, BuildNeedsBothListsAndRelatedCodesIncludeBlank) {
   EXPECT_TRUE(attributes.IsRelatedCode("Z945"));
   EXPECT_FALSE(attributes.IsRelatedCode("z942"));
 
-  store.data().mutable_list_database().erase("Site");
+  store.DropList("Site");
   AttributeLists partial;
   EXPECT_FALSE(partial.Build(store.data()));
   EXPECT_FALSE(partial.IsBuilt());

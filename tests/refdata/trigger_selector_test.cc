@@ -12,15 +12,15 @@ namespace {
 using testing::Episode;
 using testing::RuleStoreBuilder;
 
-// Rules "Yes" (no clauses) and "No" (a clause on an absent item), and "HasB" that holds when
-// the procedures include B02.
+// Rules "Yes" (a clause that always holds) and "No" (a clause on an absent item), and "HasB"
+// that holds when the procedures include B02.
 class TriggerSelectorTest : public ::testing::Test {
  protected:
   TriggerSelectorTest() {
     store_.AddList("B", {{"B02", 1}});
-    store_.AddRule("Yes", {});
-    store_.AddRule("No", {store_.Clause(RuleType::kDataItemInList, "Diagnosis", "B")});
-    store_.AddRule("HasB", {store_.Clause(RuleType::kDataItemInList, "Procedure", "B")});
+    store_.AddRule("Yes", {store_.Clause("True", "Default", "")});
+    store_.AddRule("No", {store_.Clause("DataItemInList", "Diagnosis", "B")});
+    store_.AddRule("HasB", {store_.Clause("DataItemInList", "Procedure", "B")});
     EXPECT_TRUE(attributes_.Build(store_.data()));
   }
 
@@ -73,10 +73,18 @@ TEST_F(TriggerSelectorTest, NothingSelected) {
   EXPECT_EQ(Select("A01", record), "-");
   EXPECT_EQ(Select("Z99", record), "-");
 
-  // A missing rule never holds, for a group and for an entry alike.
-  Row("C03", "Missing", "Yes", "CC01A");
-  Row("C03", "Yes", "Missing", "CC02A");
-  EXPECT_EQ(Select("C03", record), "-");
+  // A missing rule never holds, for a group and for an entry alike. The loaders refuse a row
+  // naming a rule the rule file lacks, so the rules are taken from copies of a loaded group.
+  Row("C03", "Yes", "Yes", "CC01A");
+  const GroupList* loaded = store_.data().FindTriggerGroups("Logic", "OPCS", "C03");
+  ASSERT_NE(loaded, nullptr);
+  GroupList without_group_rule = *loaded;
+  without_group_rule[0].rule = nullptr;
+  GroupList without_entry_rule = *loaded;
+  without_entry_rule[0].entries[0].rule = nullptr;
+  EXPECT_EQ(Select("C03", record), "CC01A");
+  EXPECT_FALSE(SelectTrigger(without_group_rule, record, attributes_, false));
+  EXPECT_FALSE(SelectTrigger(without_entry_rule, record, attributes_, false));
 
   EXPECT_FALSE(SelectTrigger(GroupList{}, record, attributes_, false));
   EXPECT_FALSE(SelectTriggerFor(nullptr, "A01", record, attributes_, false));
