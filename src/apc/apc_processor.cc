@@ -31,12 +31,13 @@ bool IsEpisodeLevelCodeError(const ErrorRecord& error) {
 }
 
 void RemoveEpisodeLevelCodeErrors(DataRecord& record) {
+  ErrorList& errors = record.MutableErrors();
   ErrorList kept;
-  kept.reserve(record.errors.size());
-  for (ErrorRecord& error : record.errors) {
+  kept.reserve(errors.size());
+  for (ErrorRecord& error : errors) {
     if (!IsEpisodeLevelCodeError(error)) kept.push_back(std::move(error));
   }
-  record.errors = std::move(kept);
+  errors = std::move(kept);
 }
 
 }  // namespace
@@ -105,9 +106,9 @@ void APCProcessor::GroupEpisode(DataRecord& episode) const {
 
   if (!valid || !unbundled_ok || !episode.errors.empty()) {
     MarkUngroupable(episode);
-    episode.success = false;
+    episode.SetSuccess(false);
   } else {
-    episode.success = true;
+    episode.SetSuccess(true);
   }
 }
 
@@ -152,7 +153,7 @@ void APCProcessor::GroupOneEpisodeSpell(GroupingRequest& request) const {
   // The spell's own record is not reported for its HRG (the episode's is), but a spell that
   // failed its checks is not a grouped spell, and its success says so.
   if (!spell_ok) MarkUngroupable(spell);
-  spell.success = episode.success && spell_ok;
+  spell.SetSuccess(episode.success && spell_ok);
 }
 
 void APCProcessor::GroupSeveralEpisodeSpell(GroupingRequest& request) const {
@@ -185,7 +186,7 @@ void APCProcessor::GroupSeveralEpisodeSpell(GroupingRequest& request) const {
     spell.List("SpellSSC") = std::move(ssc);
     RunBPOnOriginalProcedures(spell);
   }
-  spell.success = !IsUngroupable(spell);
+  spell.SetSuccess(!IsUngroupable(spell));
 }
 
 }  // namespace tessel

@@ -43,10 +43,10 @@ bool ACCProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
 
 bool ACCProcessor::Group(GroupingRequest* request) {
   if (!request) return true;
-  request->spell.success = true;
+  request->spell.SetSuccess(true);
   for (DataRecord& episode : request->episodes) {
     GroupEpisode(episode);
-    if (!episode.errors.empty()) request->spell.success = false;
+    if (!episode.errors.empty()) request->spell.SetSuccess(false);
   }
   return true;
 }
@@ -61,7 +61,7 @@ void ACCProcessor::GroupEpisode(DataRecord& episode) const {
     episode.SetItem("HRG", "UZ01Z");
     return;
   }
-  episode.success = true;
+  episode.SetSuccess(true);
 }
 
 void AppendAccDays(DataRecord& episode) {

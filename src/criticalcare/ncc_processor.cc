@@ -49,11 +49,11 @@ bool NCCProcessor::Group(GroupingRequest* request) {
       episode.SetItem("HRG", "UZ01Z");
       episode.SetItem("GroupingMethodFlag", "U");
     } else {
-      episode.success = true;
+      episode.SetSuccess(true);
     }
   }
   // Unlike the other critical care methods, a day's errors do not fail the spell.
-  request->spell.success = request->spell.errors.empty();
+  request->spell.SetSuccess(request->spell.errors.empty());
   return true;
 }
 

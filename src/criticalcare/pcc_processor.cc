@@ -56,7 +56,7 @@ bool PCCProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
 
 bool PCCProcessor::Group(GroupingRequest* request) {
   if (!request) return true;
-  request->spell.success = true;
+  request->spell.SetSuccess(true);
   SpellCounters counters;
   for (DataRecord& episode : request->episodes) {
     const bool ok = CheckCareDay(episode, steps_.care.validator.get(), /*upper_case_codes=*/true);
@@ -76,9 +76,9 @@ bool PCCProcessor::Group(GroupingRequest* request) {
 
     if (!episode.errors.empty()) {
       episode.SetItem("HRG", "UZ01Z");
-      request->spell.success = false;
+      request->spell.SetSuccess(false);
     } else {
-      episode.success = true;
+      episode.SetSuccess(true);
     }
   }
   return true;

@@ -30,7 +30,7 @@ bool EMProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
 bool EMProcessor::Group(GroupingRequest* request) {
   if (!request) return true;
   if (request->episodes.empty()) {
-    request->spell.success = true;
+    request->spell.SetSuccess(true);
     return true;
   }
   bool ok_so_far = true;
@@ -46,10 +46,10 @@ bool EMProcessor::Group(GroupingRequest* request) {
       episode.SetItem("HRG", "UZ01Z");
       ok_so_far = false;
     } else {
-      episode.success = true;
+      episode.SetSuccess(true);
     }
   }
-  request->spell.success = ok_so_far;
+  request->spell.SetSuccess(ok_so_far);
   return true;
 }
 

@@ -43,12 +43,12 @@ bool NACProcessor::Group(GroupingRequest* request) {
     return false;
   }
   // An attendance without an episode has nothing to group and does not succeed.
-  request->spell.success = false;
+  request->spell.SetSuccess(false);
   if (request->episodes.empty()) return true;
 
   bool ok_so_far = true;
   for (DataRecord& episode : request->episodes) GroupEpisode(episode, &ok_so_far);
-  request->spell.success = ok_so_far;
+  request->spell.SetSuccess(ok_so_far);
   return true;
 }
 
@@ -61,7 +61,7 @@ bool NACProcessor::CheckAttendance(DataRecord& episode) const {
 
 void NACProcessor::GroupEpisode(DataRecord& episode, bool* ok_so_far) const {
   TracedStep traced(episode, "GroupEpisode");
-  episode.success = false;
+  episode.SetSuccess(false);
   const bool checked = CheckAttendance(episode);
   episode.List("ProcedureOld") = episode.List("Procedure");
   episode.SetItem("EpiDur", "0");
@@ -81,7 +81,7 @@ void NACProcessor::GroupEpisode(DataRecord& episode, bool* ok_so_far) const {
   }
   if (episode.ItemText("HRG") == "UZ01Z") episode.SetItem("ALT_HRG", "");
   if (episode.errors.empty()) {
-    episode.success = true;
+    episode.SetSuccess(true);
   } else {
     *ok_so_far = false;
   }

@@ -61,7 +61,7 @@ int32_t Processor::ProcessTraced(const char* request, char* buffer, size_t capac
   int32_t count = 0;
   try {
     RequestArenaScope arena(&arena_);
-    TraceRecorder recorder;
+    TraceRecorder recorder(trace_compares_every_record_);
     count = Answer(request, buffer, capacity, &recorder);
   } catch (...) {
     // As in Process: only memory exhaustion gets here.

@@ -42,6 +42,8 @@ class Processor : public IProcessor {
                         size_t trace_capacity);
   // The capacity the latest ProcessTraced's whole trace needs, its NUL included.
   int32_t TraceLength() const;
+  // For tests: traces compare every record at every step boundary (see trace_recorder.h).
+  void set_trace_compares_every_record(bool on) { trace_compares_every_record_ = on; }
   // Writes the schema to any capacity; the count says how much the whole text needs.
   int32_t GetSchema(char* buffer, size_t capacity) override;
   // Loads the tables from `folder` and prepares every method; true only when all succeeded.
@@ -78,6 +80,7 @@ class Processor : public IProcessor {
   bool load_ok_ = false;
   PrepareReport report_ = PrepareReport::NothingPrepared();
   std::string trace_;  // of the latest traced request
+  bool trace_compares_every_record_ = false;
 };
 
 }  // namespace tessel

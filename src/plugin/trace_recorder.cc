@@ -112,15 +112,19 @@ void WriteMapChanges(const Current& current, Kept& kept, Write write) {
 
 }  // namespace
 
-TraceRecorder::TraceRecorder() : writer_(std::make_unique<Writer>(text_)) {}
+TraceRecorder::TraceRecorder(bool compare_every_record)
+    : writer_(std::make_unique<Writer>(text_)), compare_every_record_(compare_every_record) {}
 
 TraceRecorder::~TraceRecorder() = default;
 
 void TraceRecorder::Attach(GroupingRequest& request, std::string_view group) {
   records_.clear();
+  index_.clear();
+  hot_.clear();
   records_.reserve(request.episodes.size() + 1);
   auto add = [this](DataRecord& record, std::string label) {
     record.trace = this;
+    index_.emplace(&record, records_.size());
     Snapshot snapshot;
     snapshot.record = &record;
     snapshot.label = std::move(label);
@@ -189,6 +193,7 @@ void TraceRecorder::CloseStep(std::optional<bool> result) {
   }
   w.EndObject();
   open_steps_.pop_back();
+  CoolAfterClose();
 }
 
 void TraceRecorder::Note(std::string_view event, std::initializer_list<TraceFact> facts) {
@@ -201,8 +206,37 @@ void TraceRecorder::Note(std::string_view event, std::initializer_list<TraceFact
   w.EndObject();
 }
 
+void TraceRecorder::Touched(const DataRecord& record) {
+  auto it = index_.find(&record);
+  if (it == index_.end()) return;  // a working record of a step: its changes are not told
+  Snapshot& snapshot = records_[it->second];
+  if (snapshot.hot_depth == kCold) {
+    // Kept in record order, the order in which a boundary tells changes.
+    hot_.insert(std::lower_bound(hot_.begin(), hot_.end(), it->second), it->second);
+  }
+  snapshot.hot_depth = std::min(snapshot.hot_depth, open_steps_.size());
+}
+
+void TraceRecorder::CoolAfterClose() {
+  const std::size_t depth = open_steps_.size();
+  std::size_t kept = 0;
+  for (std::size_t index : hot_) {
+    Snapshot& snapshot = records_[index];
+    if (snapshot.hot_depth > depth) {
+      snapshot.hot_depth = kCold;
+    } else {
+      hot_[kept++] = index;
+    }
+  }
+  hot_.resize(kept);
+}
+
 void TraceRecorder::Checkpoint() {
-  for (Snapshot& snapshot : records_) WriteChanges(snapshot);
+  if (compare_every_record_) {
+    for (Snapshot& snapshot : records_) WriteChanges(snapshot);
+    return;
+  }
+  for (std::size_t index : hot_) WriteChanges(records_[index]);
 }
 
 void TraceRecorder::WriteChanges(Snapshot& snapshot) {
@@ -236,18 +270,22 @@ void TraceRecorder::WriteChanges(Snapshot& snapshot) {
   });
 
   WriteErrorChanges(snapshot);
+  WriteSuccessChange(snapshot);
+}
 
-  if (record.success != snapshot.success) {
-    w.StartObject();
-    Member(w, "Event", "Success");
-    Member(w, "Record", snapshot.label);
-    Key(w, "Old");
-    w.Bool(snapshot.success);
-    Key(w, "New");
-    w.Bool(record.success);
-    w.EndObject();
-    snapshot.success = record.success;
-  }
+void TraceRecorder::WriteSuccessChange(Snapshot& snapshot) {
+  const bool success = snapshot.record->success;
+  if (success == snapshot.success) return;
+  Writer& w = *writer_;
+  w.StartObject();
+  Member(w, "Event", "Success");
+  Member(w, "Record", snapshot.label);
+  Key(w, "Old");
+  w.Bool(snapshot.success);
+  Key(w, "New");
+  w.Bool(success);
+  w.EndObject();
+  snapshot.success = success;
 }
 
 void TraceRecorder::WriteErrorChanges(Snapshot& snapshot) {
@@ -292,10 +330,9 @@ void TraceRecorder::WriteErrorChanges(Snapshot& snapshot) {
 }
 
 std::string_view TraceRecorder::LabelOf(const DataRecord& record) const {
-  for (const Snapshot& snapshot : records_) {
-    if (snapshot.record == &record) return snapshot.label;
-  }
-  return "Working record";
+  auto it = index_.find(&record);
+  return it == index_.end() ? std::string_view("Working record")
+                            : std::string_view(records_[it->second].label);
 }
 
 std::string_view TraceRecorder::CurrentStep() const {

@@ -2,8 +2,11 @@
 // change they made to the request's records as one JSON object (the trace), for a person or a
 // tool to read why the answer came out as it did. Changes are found by comparing each record
 // with what it held at the previous step boundary, so each one is credited to the innermost
-// step that was open when it happened, however the step wrote it. Lives for one request;
-// costs time only while a trace is asked for. Not thread-safe.
+// step that was open when it happened, however the step wrote it. Only a record that was
+// handed out for change (an item, a list, its errors or its success) since the step then
+// innermost began is compared (it is "hot"), so a boundary costs little more than what
+// changed, and the trace of a long spell grows with its length, not its square. Lives for one
+// request; costs time only while a trace is asked for. Not thread-safe.
 //
 // The trace: {"Group":"APC","Records":[{"Record":"Spell","Id":"S1"},...],"Steps":[event...]}
 // where an event is a step {"Step":name,"Record":label,"Events":[event...],"Result":bool},
@@ -18,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <rapidjson/stringbuffer.h>
@@ -31,7 +35,8 @@ namespace tessel {
 
 class TraceRecorder : public TraceSink {
  public:
-  TraceRecorder();
+  // `compare_every_record`: compare every record at every boundary, as if all were hot. Slow on long spells; tests check that it gives the same trace.
+  explicit TraceRecorder(bool compare_every_record = false);
   ~TraceRecorder() override;
   TraceRecorder(const TraceRecorder&) = delete;
   TraceRecorder& operator=(const TraceRecorder&) = delete;
@@ -46,8 +51,10 @@ class TraceRecorder : public TraceSink {
   void OpenStep(const DataRecord& record, std::string_view step) override;
   void CloseStep(std::optional<bool> result) override;
   void Note(std::string_view event, std::initializer_list<TraceFact> facts) override;
+  void Touched(const DataRecord& record) override;
 
  private:
+  static constexpr std::size_t kCold = static_cast<std::size_t>(-1);
   // What a record held at the last step boundary.
   struct Snapshot {
     const DataRecord* record = nullptr;
@@ -56,20 +63,29 @@ class TraceRecorder : public TraceSink {
     std::map<std::string, StringList, std::less<>> lists;
     ErrorList errors;
     bool success = false;
+    // While hot: how many steps were open when it was first touched. It cools once the step
+    // innermost then has closed, since a step hands out what it changes within its own run.
+    std::size_t hot_depth = kCold;
   };
   using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
   // Writes the changes of every record since the last boundary and takes the new state.
   void Checkpoint();
+  // After a step closed: records touched only within it are cold again.
+  void CoolAfterClose();
   void WriteChanges(Snapshot& snapshot);
   void WriteErrorChanges(Snapshot& snapshot);
+  void WriteSuccessChange(Snapshot& snapshot);
   std::string_view LabelOf(const DataRecord& record) const;
   std::string_view CurrentStep() const;
 
   rapidjson::StringBuffer text_;
   std::unique_ptr<Writer> writer_;
   std::vector<Snapshot> records_;
+  std::unordered_map<const DataRecord*, std::size_t> index_;  // into records_
+  std::vector<std::size_t> hot_;                              // indices of hot records
   std::vector<std::string> open_steps_;
+  bool compare_every_record_;
 };
 
 }  // namespace tessel

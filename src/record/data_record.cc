@@ -8,6 +8,7 @@ const std::string* DataRecord::FindItem(std::string_view name) const {
 }
 
 std::string* DataRecord::FindItem(std::string_view name) {
+  Touch();
   auto it = items.find(name);
   return it == items.end() ? nullptr : &it->second;
 }
@@ -27,6 +28,7 @@ const std::size_t kShortName = std::string().capacity();
 // One search whether or not the item is there (try_emplace builds no node when it is), but
 // a name too long to copy for free is looked for first, since it is most often there.
 std::string& DataRecord::Item(std::string_view name) {
+  Touch();
   if (name.size() > kShortName) {
     if (std::string* text = FindItem(name)) return *text;
   }
@@ -34,6 +36,7 @@ std::string& DataRecord::Item(std::string_view name) {
 }
 
 void DataRecord::SetItem(std::string_view name, std::string_view value) {
+  Touch();
   if (name.size() > kShortName) {
     if (std::string* text = FindItem(name)) {
       text->assign(value);
@@ -46,6 +49,7 @@ void DataRecord::SetItem(std::string_view name, std::string_view value) {
 }
 
 bool DataRecord::AddItem(std::string_view name, std::string_view value) {
+  Touch();
   if (name.size() > kShortName && FindItem(name)) return false;
   auto [it, inserted] = items.try_emplace(std::string(name));
   if (inserted) it->second.assign(value);
@@ -58,15 +62,19 @@ const StringList* DataRecord::FindList(std::string_view name) const {
 }
 
 StringList* DataRecord::FindList(std::string_view name) {
+  Touch();
   auto it = lists.find(name);
   return it == lists.end() ? nullptr : &it->second;
 }
 
 StringList& DataRecord::List(std::string_view name) {
+  Touch();
   if (name.size() > kShortName) {
     if (StringList* list = FindList(name)) return *list;
   }
   return lists.try_emplace(std::string(name)).first->second;
 }
+
+void DataRecord::TellTouched() { trace->Touched(*this); }
 
 }  // namespace tessel

@@ -50,7 +50,28 @@ class DataRecord {
   StringList& List(std::string_view name);
   bool HasList(std::string_view name) const { return FindList(name) != nullptr; }
 
-  void AddError(ErrorRecord error) { errors.push_back(std::move(error)); }
+  void AddError(ErrorRecord error) {
+    Touch();
+    errors.push_back(std::move(error));
+  }
+  // For a step that withdraws errors; errors are otherwise only added.
+  ErrorList& MutableErrors() {
+    Touch();
+    return errors;
+  }
+  // Success is read directly but set only through here, so that a trace sees the change.
+  void SetSuccess(bool value) {
+    Touch();
+    success = value;
+  }
+
+ private:
+  // Every accessor that hands out an item, a list or the errors for change, makes one, or sets
+  // success calls this first, so that a trace knows which records to look at for changes.
+  void Touch() {
+    if (__builtin_expect(TraceOf(*this) != nullptr, 0)) TellTouched();
+  }
+  TESSEL_TRACE_PATH void TellTouched();
 };
 
 }  // namespace tessel

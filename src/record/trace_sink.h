@@ -60,6 +60,10 @@ class TraceSink {
   virtual void CloseStep(std::optional<bool> result) = 0;
   // A decision of the innermost open step (or of the request, when none is open).
   virtual void Note(std::string_view event, std::initializer_list<TraceFact> facts) = 0;
+  // An item, a list, the errors or the success of `record` are about to change, or were handed
+  // out for change. The sink need look for changes only in records it has heard of this way,
+  // which keeps a long spell's trace linear.
+  virtual void Touched(const DataRecord& record) = 0;
 };
 
 // The sink of `record` (a DataRecord), or null when it is not traced. Every hook reads the

@@ -50,7 +50,7 @@ bool RenalProcessor::PrepareSteps(const ReferenceData& data, std::string* error)
 bool RenalProcessor::Group(GroupingRequest* request) {
   if (!request) return false;
   DataRecord& spell = request->spell;
-  spell.success = false;
+  spell.SetSuccess(false);
   if (!steps_.modality.IsBound()) {
     spell.AddError(ErrorRecord::FreeText("PLUGIN", kNotPrepared));
     return false;
@@ -59,7 +59,7 @@ bool RenalProcessor::Group(GroupingRequest* request) {
 
   bool all_good = true;
   for (DataRecord& episode : request->episodes) {
-    episode.success = PrepareEpisode(episode);
+    episode.SetSuccess(PrepareEpisode(episode));
 
     // An existing list keeps its elements; the three statuses go on its end.
     StringList& bbv = episode.List("RenalBBV");
@@ -71,7 +71,7 @@ bool RenalProcessor::Group(GroupingRequest* request) {
       all_good = false;
     }
   }
-  spell.success = all_good;
+  spell.SetSuccess(all_good);
   return true;
 }
 
@@ -106,7 +106,7 @@ void RenalProcessor::SelectHrg(DataRecord& episode) const {
   if (hrg.empty() || hrg[0] != 'U') {
     if (episode.success) episode.SetItem("HRG", hrg);
   } else if (match.entry->error_code == kRenalErrorCode) {
-    episode.success = false;
+    episode.SetSuccess(false);
     episode.AddError(ErrorRecord::Make(kModalityField, modality, kMsgUZ14, kSectionEpisode));
   }
   // Other chapter U entries leave the episode as validation left it.

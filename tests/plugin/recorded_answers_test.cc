@@ -4,7 +4,6 @@
 // is done inside shows at once if it changes what comes out. Each line of a recording is a
 // request, a tab and its answer; answers hold no tab.
 #include <dlfcn.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <ostream>
@@ -13,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/recorded_cases.h"
 #include "support/test_paths.h"
 
 namespace {
+
+using tessel::testing::Case;
+using tessel::testing::ReadRecording;
 
 struct Recording {
   const char* file;  // under tests/plugin/answers/
@@ -23,31 +26,6 @@ struct Recording {
 };
 
 void PrintTo(const Recording& recording, std::ostream* out) { *out << recording.file; }
-
-struct Case {
-  std::string request;
-  std::string answer;
-};
-
-std::vector<Case> ReadRecording(const std::string& path) {
-  std::vector<Case> cases;
-  gzFile in = gzopen(path.c_str(), "rb");
-  if (!in) return cases;
-  std::string text;
-  char block[1 << 16];
-  int n = 0;
-  while ((n = gzread(in, block, sizeof(block))) > 0) text.append(block, static_cast<size_t>(n));
-  gzclose(in);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::size_t tab = text.find('\t', at);
-    if (tab < end) cases.push_back({text.substr(at, tab - at), text.substr(tab + 1, end - tab - 1)});
-    at = end + 1;
-  }
-  return cases;
-}
 
 // The method of a request, for the failure message.
 std::string MethodOf(const std::string& request) {

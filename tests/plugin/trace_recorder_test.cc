@@ -55,5 +55,39 @@ TEST(TraceRecorderTest, CreditsEachChangeToTheStepThatMadeIt) {
             R"({"Event":"Success","Record":"Episode 1","Old":false,"New":true}]}]})");
 }
 
+// A step may take an item for change, run an inner step, and only then write it: the change is
+// still seen, and credited to the step that wrote it, though the record was last touched before
+// the inner step began. A record no step touches is not looked at, yet its errors still show.
+TEST(TraceRecorderTest, SeesWritesThroughAnItemTakenBeforeAnInnerStep) {
+  GroupingRequest request;
+  request.spell.SetItem("Id", "S1");
+  request.episodes.resize(2);
+  request.episodes[0].SetItem("Id", "1");
+  request.episodes[1].SetItem("Id", "2");
+  DataRecord& first = request.episodes[0];
+  DataRecord& second = request.episodes[1];
+
+  TraceRecorder recorder;
+  recorder.Attach(request, "APC");
+  {
+    TracedStep outer(first, "Outer");
+    std::string& hrg = first.Item("HRG");
+    { TracedStep inner(first, "Inner"); }
+    hrg = "AA01A";
+    second.AddError(ErrorRecord::FreeText("Age", "late"));
+    first.trace->Note("Chosen", {});
+  }
+  EXPECT_EQ(recorder.Finish(),
+            R"({"Group":"APC","Records":[{"Record":"Spell","Id":"S1"},)"
+            R"({"Record":"Episode 1","Id":"1"},{"Record":"Episode 2","Id":"2"}],)"
+            R"("Steps":[{"Step":"Outer","Record":"Episode 1","Events":[)"
+            R"({"Event":"Set","Record":"Episode 1","Item":"HRG","Old":null,"New":""},)"
+            R"({"Step":"Inner","Record":"Episode 1","Events":[]},)"
+            R"({"Event":"Set","Record":"Episode 1","Item":"HRG","Old":"","New":"AA01A"},)"
+            R"({"Event":"Error","Record":"Episode 2","RaisedBy":"Outer","Field":"Age",)"
+            R"("Message":"late","Value":"","Index":""},)"
+            R"({"Event":"Chosen"}]}]})");
+}
+
 }  // namespace
 }  // namespace tessel
