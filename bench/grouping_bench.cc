@@ -8,7 +8,7 @@
 //   command/jobs:N   `tessel group --jobs N` over a whole workload file, start-up and table
 //                    preparation included, as a user runs it;
 //   csv_command/jobs:N  the same spells as a CSV extract through `tessel group --csv`, tables
-//                    written, for --jobs 1 and all cores;
+//                    written, for the same numbers of jobs;
 //   floor/EM-long, group/EM-long
 //                    one emergency attendance whose investigation and treatment lists each
 //                    hold --long_list codes (10,000 by default), valid codes of the sample
@@ -705,7 +705,7 @@ int Main(int argc, char** argv) {
       auto* csv = benchmark::RegisterBenchmark("csv_command", BM_Command, csv_path,
                                                command_lines, words);
       csv->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-      csv->Arg(1);
+      for (int jobs = 1; jobs < cores; jobs *= 2) csv->Arg(jobs);
       csv->Arg(cores);
     }
   }
