@@ -58,7 +58,7 @@ void CsvReader::ReadUnquoted() {
     if (at_ == end_ && !Fill()) return;
     const char* p = at_;
     while (p < end_ && !stops_[static_cast<unsigned char>(*p)]) ++p;
-    cells_.append(at_, p);
+    cells_.append(at_, static_cast<std::size_t>(p - at_));
     Take(static_cast<std::size_t>(p - at_));
     if (at_ == end_) continue;
     if (*at_ != '\r') return;
@@ -75,7 +75,7 @@ bool CsvReader::ReadQuoted(CsvRecord* record) {
     const void* quote = std::memchr(at_, '"', static_cast<std::size_t>(end_ - at_));
     const char* stop = quote ? static_cast<const char*>(quote) : end_;
     line_ += std::count(at_, stop, '\n');
-    cells_.append(at_, stop);
+    cells_.append(at_, static_cast<std::size_t>(stop - at_));
     Take(static_cast<std::size_t>(stop - at_));
     if (cells_.size() > kMaxRecordBytes) {
       error_ = "line " + std::to_string(record->line) + " starts a record longer than 1 GiB";
