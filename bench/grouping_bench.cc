@@ -466,13 +466,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      // With repetitions only the median stands for a benchmark: the spread's aggregates carry
+      // the same counters and would otherwise be taken for it.
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
       auto per_line = run.counters.find("x_line");
       if (per_line != run.counters.end()) {
         memory_[run.run_name.function_name + "/" + run.run_name.args] = per_line->second.value;
         continue;
       }
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
       auto rate = run.counters.find("items_per_second");
       if (rate == run.counters.end()) continue;
       // "command/jobs:4" rather than the full name with its iteration and timing suffixes.
