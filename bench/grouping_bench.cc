@@ -8,7 +8,7 @@
 //   command/jobs:N   `tessel group --jobs N` over a whole workload file, start-up and table
 //                    preparation included, as a user runs it;
 //   csv_command/jobs:N  the same spells as a CSV extract through `tessel group --csv`, tables
-//                    written, for --jobs 1 and all cores;
+//                    written, for the same numbers of jobs;
 //   floor/EM-long, group/EM-long
 //                    one emergency attendance whose investigation and treatment lists each
 //                    hold --long_list codes (10,000 by default), valid codes of the sample
@@ -466,13 +466,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      // With repetitions only the median stands for a benchmark: the spread's aggregates carry
+      // the same counters and would otherwise be taken for it.
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
       auto per_line = run.counters.find("x_line");
       if (per_line != run.counters.end()) {
         memory_[run.run_name.function_name + "/" + run.run_name.args] = per_line->second.value;
         continue;
       }
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
       auto rate = run.counters.find("items_per_second");
       if (rate == run.counters.end()) continue;
       // "command/jobs:4" rather than the full name with its iteration and timing suffixes.
@@ -705,7 +707,7 @@ int Main(int argc, char** argv) {
       auto* csv = benchmark::RegisterBenchmark("csv_command", BM_Command, csv_path,
                                                command_lines, words);
       csv->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-      csv->Arg(1);
+      for (int jobs = 1; jobs < cores; jobs *= 2) csv->Arg(jobs);
       csv->Arg(cores);
     }
   }

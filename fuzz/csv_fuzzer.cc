@@ -6,7 +6,10 @@
 //   - every row after the header is in exactly one unit, and every request is one JSON object
 //     the plug-in's reader takes, without a raw line feed (the worker protocol splits on it);
 //   - episodes.csv, read back with the same reader, has one record per row, each as wide as
-//     its header, and no record that cannot be read.
+//     its header, and no record that cannot be read;
+//   - the tables made from each unit's rows sent as bytes (unit_codec.h), as a worker makes
+//     them, are the tables made from the units themselves; any bytes decoded as a unit's rows
+//     are refused or read, never read past.
 //
 // Input: two flag bytes, then the extract.
 //   byte 0: bits 0-1 the delimiter (, ; | tab); bits 2-4 the method (the schema's order);
@@ -28,6 +31,7 @@
 #include "fuzz_inputs.h"
 #include "tabular/csv_reader.h"
 #include "tabular/tabular_grouping.h"
+#include "tabular/unit_codec.h"
 #include "tessel/tessel.h"
 
 namespace {
@@ -124,8 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (again.Next(&record) == CsvReader::Status::kRecord) grouping->AddRecord(record);
   grouping->Finish();
 
-  tessel::tabular::TableText tables;
+  // A second layer stands for a worker's copy: it sees each unit only as bytes.
+  auto worker = tessel::tabular::TabularGrouping::Create(state->schema, options, delimiter,
+                                                         {"extract.csv"}, &error);
+  if (!worker) Fail("a second layer could not be made", error);
+  tessel::tabular::TableText tables, worker_tables;
   grouping->Headers(&tables);
+  worker->Headers(&worker_tables);
+  tessel::tabular::SpellUnit sent;
+  {
+    // Any bytes as a unit's rows.
+    tessel::tabular::SpellUnit junk;
+    tessel::tabular::DecodeUnitRows(text, &junk);
+  }
   std::size_t rows = 0;
   tessel::tabular::SpellUnit unit;
   while (grouping->NextUnit(&unit)) {
@@ -142,6 +157,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (answer == "{}") Fail("the plug-in did not take a request", unit.request);
     }
     grouping->AddAnswer(unit, answer, &tables);
+    std::string bytes;
+    tessel::tabular::EncodeUnitRows(unit, &bytes);
+    sent.request = unit.request;
+    if (!tessel::tabular::DecodeUnitRows(bytes, &sent)) Fail("a unit's rows did not come back");
+    worker->AddAnswer(sent, answer, &worker_tables);
+  }
+  if (worker_tables.episodes != tables.episodes || worker_tables.spells != tables.spells ||
+      worker_tables.unbundled != tables.unbundled || worker_tables.lists != tables.lists ||
+      worker_tables.errors != tables.errors) {
+    Fail("the rows sent as bytes made other tables");
   }
   if (rows + 1 != records.size()) Fail("a row was lost or doubled");
 

@@ -13,6 +13,10 @@
 //                      run of like requests, so that runs cross the batches' limits of lines
 //                      and bytes (see ShapedRequests).
 //   flag & 0x02:       three workers rather than two.
+//   flag & 0x04:       each request carries a context (bytes of any kind, line feeds and NULs
+//                      among them, some long), and the answers go through a shaper that writes
+//                      each context beside its answer, as `tessel group --csv` does with a
+//                      unit's rows: every context must reach the answer of its own request.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "answer_shaper.h"
 #include "answer_sink.h"
 #include "fuzz_inputs.h"
 #include "plugin_library.h"
@@ -51,15 +56,26 @@ State* state = nullptr;
 // The requests as a source of NUL-terminated texts, each credited to its place.
 class VectorSource : public RequestSource {
  public:
-  explicit VectorSource(const std::vector<std::string>* requests) : requests_(requests) {}
+  VectorSource(const std::vector<std::string>* requests, bool with_contexts)
+      : requests_(requests), with_contexts_(with_contexts) {}
 
   Status Next(std::string_view* request, std::string*) override {
     if (next_ >= requests_->size()) return Status::kEnd;
     const std::string& text = (*requests_)[next_];
     bytes_ += text.size() + 1;
+    if (with_contexts_) context_ = ContextOf(next_, text);
     ++next_;
     *request = text;
     return Status::kRequest;
+  }
+  std::string_view context() const override { return context_; }
+  // The context of request `index`: its number, a line feed and a NUL, then a share of the
+  // request's own bytes that for some is longer than a batch's room.
+  static std::string ContextOf(std::size_t index, const std::string& request) {
+    std::string context = std::to_string(index) + "\n" + std::string(1, '\0');
+    const std::size_t repeat = index % 5 == 4 ? 3 : index % 3;
+    for (std::size_t i = 0; i < repeat; ++i) context += request;
+    return context;
   }
   bool nul_terminated() const override { return true; }
   tessel::tools::SourcePosition position() const override {
@@ -72,8 +88,26 @@ class VectorSource : public RequestSource {
 
  private:
   const std::vector<std::string>* requests_;
+  const bool with_contexts_;
   std::size_t next_ = 0;
   uint64_t bytes_ = 0;
+  std::string context_;
+};
+
+// Each answer beside its context, with the context's length in front.
+class ContextShaper : public tessel::tools::AnswerShaper {
+ public:
+  static void ShapeOne(std::string_view context, std::string_view answer, std::string* out) {
+    *out += std::to_string(context.size()) + ":";
+    out->append(context);
+    out->append(answer);
+    out->push_back('\n');
+  }
+  void Shape(std::string_view context, std::string_view request, std::string_view answer,
+             std::string* out, RunSummary* summary) override {
+    ShapeOne(context, answer, out);
+    if (summary) summary->Add(request, answer);
+  }
 };
 
 class StringSink : public tessel::tools::AnswerSink {
@@ -162,14 +196,16 @@ struct Run {
   RunSummary summary;
 };
 
-Run GroupAll(const std::vector<std::string>& requests, int jobs) {
+Run GroupAll(const std::vector<std::string>& requests, int jobs, bool with_contexts) {
   Run run;
-  VectorSource source(&requests);
+  VectorSource source(&requests, with_contexts);
   StringSink sink;
+  ContextShaper shaper;
   tessel::tools::ProgressMeter progress(false, -1);
   std::string error;
-  if (!tessel::tools::GroupRequests(state->plugin, {jobs, {}}, &source, &sink, &progress,
-                                    &run.summary, &error)) {
+  if (!tessel::tools::GroupRequests(state->plugin,
+                                    {jobs, {}, with_contexts ? &shaper : nullptr}, &source,
+                                    &sink, &progress, &run.summary, &error)) {
     Fail("a run failed", error);
   }
   run.answers = std::move(sink.text);
@@ -205,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> requests =
       (flag & 0x01) ? ShapedRequests(body) : LiteralRequests(body);
   const int jobs = (flag & 0x02) ? 3 : 2;
+  const bool with_contexts = (flag & 0x04) != 0;
 
   std::string expected;
   RunSummary counted;
@@ -212,14 +249,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t split = requests.empty() ? 0 : body.size() % (requests.size() + 1);
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const std::string answer = ExpectedAnswer(requests[i]);
-    expected += answer + "\n";
+    if (with_contexts) {
+      ContextShaper::ShapeOne(VectorSource::ContextOf(i, requests[i]), answer, &expected);
+    } else {
+      expected += answer + "\n";
+    }
     counted.Add(requests[i], answer);
     (i < split ? first_share : second_share).Add(requests[i], answer);
   }
 
-  const Run alone = GroupAll(requests, 1);
+  const Run alone = GroupAll(requests, 1, with_contexts);
   if (alone.answers != expected) Fail("one process answered otherwise than CS_Process");
-  const Run pooled = GroupAll(requests, jobs);
+  const Run pooled = GroupAll(requests, jobs, with_contexts);
   if (pooled.answers != alone.answers) Fail("the workers answered otherwise than one process");
 
   const std::string report = Report(counted);

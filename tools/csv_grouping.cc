@@ -5,11 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include "tabular/unit_codec.h"
 
 namespace tessel::tools {
 
 namespace {
+
+// What TableShaper makes of one answer: the byte counts of its parts, then the parts: the
+// answer line, then the rows of each table in the order of TableText's members.
+constexpr int kShapedParts = 6;
+using ShapedHead = uint32_t[kShapedParts];
 
 std::string Reason(int error_number) { return std::strerror(error_number); }
 
@@ -74,12 +82,11 @@ bool CheckExtracts(const std::vector<std::string>& paths, char delimiter,
 }
 
 CsvExtractSource::CsvExtractSource(std::vector<std::string> paths, char delimiter,
-                                   tabular::TabularGrouping* grouping, UnitQueue* queue)
+                                   tabular::TabularGrouping* grouping)
     : paths_(std::move(paths)),
       names_(ExtractNames(paths_)),
       delimiter_(delimiter),
-      grouping_(grouping),
-      queue_(queue) {}
+      grouping_(grouping) {}
 
 CsvExtractSource::~CsvExtractSource() { CloseCurrent(); }
 
@@ -127,12 +134,19 @@ bool CsvExtractSource::OpenNext(std::string* error) {
 }
 
 RequestSource::Status CsvExtractSource::Next(std::string_view* request, std::string* error) {
+  if (holds_unit_) {
+    // Its request and rows have been handed on: its room serves the next units.
+    grouping_->Recycle(std::move(unit_));
+    holds_unit_ = false;
+  }
   for (;;) {
     if (grouping_->NextUnit(&unit_)) {
+      holds_unit_ = true;
       const tabular::UnitRow& first = unit_.rows.front();
       position_ = {first.input, first.line};
-      queue_->push_back(std::move(unit_));
-      *request = queue_->back().request;
+      context_.clear();
+      tabular::EncodeUnitRows(unit_, &context_);
+      *request = unit_.request;
       return Status::kRequest;
     }
     if (finished_) return Status::kEnd;
@@ -158,9 +172,56 @@ RequestSource::Status CsvExtractSource::Next(std::string_view* request, std::str
   }
 }
 
-TableSink::TableSink(tabular::TabularGrouping* grouping, UnitQueue* queue, RunSummary* summary,
-                     AnswerWriter* answers)
-    : grouping_(grouping), queue_(queue), summary_(summary), answers_(answers) {}
+TableShaper::TableShaper(tabular::TabularGrouping* grouping, bool answer_lines)
+    : grouping_(grouping), answer_lines_(answer_lines) {}
+
+void TableShaper::Shape(std::string_view context, std::string_view request,
+                        std::string_view answer, std::string* out, RunSummary* summary) {
+  unit_.request.assign(request);
+  if (!tabular::DecodeUnitRows(context, &unit_)) {
+    // The source encodes every context it gives; anything else is a fault of this program.
+    std::abort();
+  }
+  text_.Clear();
+  grouping_->AddAnswer(unit_, answer, &text_);
+  if (summary) Count(unit_, summary);
+  const bool with_answer = answer_lines_ && !request.empty();
+  const std::string_view parts[kShapedParts] = {
+      with_answer ? answer : std::string_view(), text_.episodes, text_.spells, text_.unbundled,
+      text_.lists, text_.errors};
+  ShapedHead head;
+  for (int i = 0; i < kShapedParts; ++i) {
+    head[i] = static_cast<uint32_t>(parts[i].size() + (i == 0 && with_answer ? 1 : 0));
+  }
+  out->append(reinterpret_cast<const char*>(head), sizeof(head));
+  for (int i = 0; i < kShapedParts; ++i) {
+    out->append(parts[i]);
+    if (i == 0 && with_answer) out->push_back('\n');
+  }
+}
+
+void TableShaper::Count(const tabular::SpellUnit& unit, RunSummary* summary) {
+  // Rows that were not grouped count as lines that were no request.
+  facts_.Clear();
+  for (const tabular::UnitRow& row : unit.rows) {
+    if (!row.error.empty()) summary->AddFacts(grouping_->fields().name, facts_);
+  }
+  if (unit.request.empty()) return;
+  // The answer as the tables read it, rather than read again.
+  const tabular::AnswerDigest& digest = grouping_->last_digest();
+  facts_.has_success = digest.has_success;
+  facts_.success = digest.success;
+  facts_.has_spell_hrg = digest.has_spell_hrg;
+  facts_.spell_hrg.assign(digest.spell_hrg);
+  for (std::string_view hrg : digest.episode_hrgs) facts_.episode_hrgs.emplace_back(hrg);
+  for (const auto& [field, message] : digest.errors) facts_.errors.emplace_back(field, message);
+  facts_.spell_days.assign(digest.spell_days);
+  facts_.spell_episodes.assign(digest.spell_episodes);
+  summary->AddFacts(grouping_->fields().name, facts_);
+}
+
+TableSink::TableSink(tabular::TabularGrouping* grouping, AnswerWriter* answers)
+    : grouping_(grouping), answers_(answers) {}
 
 bool TableSink::Open(const std::string& folder, std::string* error) {
   // Made with its parents, as `mkdir -p` would.
@@ -176,13 +237,17 @@ bool TableSink::Open(const std::string& folder, std::string* error) {
   }
   std::string base = folder;
   if (base.empty() || base.back() != '/') base += '/';
-  grouping_->Headers(&text_);
+  tabular::TableText headers;
+  grouping_->Headers(&headers);
+  const std::string* texts[5] = {&headers.episodes, &headers.spells, &headers.unbundled,
+                                 &headers.lists, &headers.errors};
   for (int i = 0; i < 5; ++i) {
     if (i == 1 && !grouping_->has_spells()) continue;
     tables_[i] = std::make_unique<AnswerWriter>();
     if (!tables_[i]->Open(base + tabular::AnswerTables::kFileNames[i], error)) return false;
+    if (!texts[i]->empty() && !tables_[i]->Write(*texts[i], error)) return false;
   }
-  return WriteTables(error);
+  return true;
 }
 
 std::vector<int> TableSink::fds() const {
@@ -193,58 +258,28 @@ std::vector<int> TableSink::fds() const {
   return fds;
 }
 
-bool TableSink::WriteTables(std::string* error) {
-  const std::string* texts[5] = {&text_.episodes, &text_.spells, &text_.unbundled,
-                                 &text_.lists, &text_.errors};
-  for (int i = 0; i < 5; ++i) {
-    if (tables_[i] && !texts[i]->empty() && !tables_[i]->Write(*texts[i], error)) return false;
-  }
-  text_.Clear();
-  return true;
-}
-
-bool TableSink::Accept(std::string_view lines, std::string* error) {
-  while (!lines.empty()) {
-    std::size_t end = lines.find('\n');
-    if (end == std::string_view::npos) end = lines.size();
-    std::string_view answer = lines.substr(0, end);
-    lines.remove_prefix(std::min(lines.size(), end + 1));
-    if (queue_->empty()) {
-      *error = "an answer came for no request";
+bool TableSink::Accept(std::string_view shaped, std::string* error) {
+  AnswerWriter* writers[kShapedParts] = {answers_, tables_[0].get(), tables_[1].get(),
+                                         tables_[2].get(), tables_[3].get(), tables_[4].get()};
+  while (!shaped.empty()) {
+    ShapedHead head;
+    if (shaped.size() < sizeof(head)) {
+      *error = "the tables were sent rows that cannot be read";
       return false;
     }
-    const tabular::SpellUnit& unit = queue_->front();
-    if (!unit.request.empty() && answers_ &&
-        !(answers_->Write(answer, error) && answers_->Write("\n", error))) {
-      return false;
+    std::memcpy(head, shaped.data(), sizeof(head));
+    shaped.remove_prefix(sizeof(head));
+    for (int i = 0; i < kShapedParts; ++i) {
+      if (shaped.size() < head[i]) {
+        *error = "the tables were sent rows that cannot be read";
+        return false;
+      }
+      const std::string_view part = shaped.substr(0, head[i]);
+      shaped.remove_prefix(head[i]);
+      if (!part.empty() && writers[i] && !writers[i]->Write(part, error)) return false;
     }
-    grouping_->AddAnswer(unit, answer, &text_);
-    if (summary_) Count(unit);
-    grouping_->Recycle(std::move(queue_->front()));
-    queue_->pop_front();
-    if (!WriteTables(error)) return false;
   }
   return true;
-}
-
-void TableSink::Count(const tabular::SpellUnit& unit) {
-  // Rows that were not grouped count as lines that were no request.
-  facts_.Clear();
-  for (const tabular::UnitRow& row : unit.rows) {
-    if (!row.error.empty()) summary_->AddFacts(grouping_->fields().name, facts_);
-  }
-  if (unit.request.empty()) return;
-  // The answer as the tables read it, rather than read again.
-  const tabular::AnswerDigest& digest = grouping_->last_digest();
-  facts_.has_success = digest.has_success;
-  facts_.success = digest.success;
-  facts_.has_spell_hrg = digest.has_spell_hrg;
-  facts_.spell_hrg.assign(digest.spell_hrg);
-  for (std::string_view hrg : digest.episode_hrgs) facts_.episode_hrgs.emplace_back(hrg);
-  for (const auto& [field, message] : digest.errors) facts_.errors.emplace_back(field, message);
-  facts_.spell_days.assign(digest.spell_days);
-  facts_.spell_episodes.assign(digest.spell_episodes);
-  summary_->AddFacts(grouping_->fields().name, facts_);
 }
 
 bool TableSink::Close(std::string* error) {

@@ -1,9 +1,10 @@
 // `tessel group --csv`: the tabular layer (tabular/tabular_grouping.h) put between CSV files
 // and the grouping machinery. CsvExtractSource reads the extracts, row by row, and hands on the
-// request of each spell the layer assembles; TableSink takes the answers, in the same order,
-// and writes the layer's tables into the output folder. Between them a queue holds the units
-// whose answers are still to come, which the grouping machinery keeps to a few batches, so
-// memory stays flat. Not thread-safe.
+// request of each spell the layer assembles, with the unit's rows as its context; TableShaper,
+// where the request is answered (in a worker, with several jobs), turns the answer into the
+// rows of every table and counts it; TableSink, in input order, writes those rows into the
+// output folder. So the process that reads the extracts only reads them, and the work per
+// answer is shared out with the grouping. Not thread-safe.
 #ifndef TESSEL_TOOLS_CSV_GROUPING_H_
 #define TESSEL_TOOLS_CSV_GROUPING_H_
 
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "answer_shaper.h"
 #include "answer_sink.h"
 #include "answer_writer.h"
 #include "request_source.h"
@@ -22,8 +24,6 @@
 #include "tabular/tabular_grouping.h"
 
 namespace tessel::tools {
-
-using UnitQueue = std::deque<tabular::SpellUnit>;
 
 // The names of `paths` as a person reads them ("standard input" for "-").
 std::vector<std::string> ExtractNames(const std::vector<std::string>& paths);
@@ -38,12 +38,14 @@ bool CheckExtracts(const std::vector<std::string>& paths, char delimiter,
 
 class CsvExtractSource : public RequestSource {
  public:
-  // REQUIRES: `grouping` and `queue` outlive the source; `paths` are not empty.
+  // REQUIRES: `grouping` outlives the source; `paths` are not empty.
   CsvExtractSource(std::vector<std::string> paths, char delimiter,
-                   tabular::TabularGrouping* grouping, UnitQueue* queue);
+                   tabular::TabularGrouping* grouping);
   ~CsvExtractSource() override;
 
   Status Next(std::string_view* request, std::string* error) override;
+  // The unit's rows (tabular/unit_codec.h), for TableShaper.
+  std::string_view context() const override { return context_; }
   SourcePosition position() const override { return position_; }
   std::string Describe(SourcePosition position) const override;
   uint64_t bytes_consumed() const override;
@@ -57,46 +59,61 @@ class CsvExtractSource : public RequestSource {
   const std::vector<std::string> names_;
   const char delimiter_;
   tabular::TabularGrouping* grouping_;
-  UnitQueue* queue_;
   int current_ = -1;
   int fd_ = -1;
   std::unique_ptr<tabular::CsvReader> reader_;
   tabular::CsvRecord record_;
-  tabular::SpellUnit unit_;  // moved into the queue; kept as a member to keep its room
+  // The unit last handed on, its request and rows valid until the next call.
+  tabular::SpellUnit unit_;
+  bool holds_unit_ = false;
+  std::string context_;
   uint64_t consumed_before_ = 0;  // bytes of the extracts already closed
   bool finished_ = false;
   SourcePosition position_;
 };
 
+// What the tables make of one answer: the rows of each table, the answer line (for -o) and the
+// counts, in one piece that TableSink takes apart.
+class TableShaper : public AnswerShaper {
+ public:
+  // With `answer_lines`, the answer line of every grouped unit comes too. REQUIRES: `grouping`
+  // outlives the shaper.
+  TableShaper(tabular::TabularGrouping* grouping, bool answer_lines);
+
+  void Shape(std::string_view context, std::string_view request, std::string_view answer,
+             std::string* out, RunSummary* summary) override;
+
+ private:
+  // Counts the unit's rows and its answer (the last one added) into the summary.
+  void Count(const tabular::SpellUnit& unit, RunSummary* summary);
+
+  tabular::TabularGrouping* grouping_;
+  const bool answer_lines_;
+  tabular::SpellUnit unit_;  // the unit being answered, reused
+  tabular::TableText text_;
+  AnswerFacts facts_;  // reused, so that counting an answer rarely allocates
+};
+
 class TableSink : public AnswerSink {
  public:
-  // REQUIRES: `grouping`, `queue`, `summary` (may be null) and `answers` (may be null) outlive
-  // the sink.
-  TableSink(tabular::TabularGrouping* grouping, UnitQueue* queue, RunSummary* summary,
-            AnswerWriter* answers);
+  // REQUIRES: `grouping` and `answers` (may be null) outlive the sink.
+  TableSink(tabular::TabularGrouping* grouping, AnswerWriter* answers);
 
   // Creates `folder` when missing and opens its tables, writing their headers. False with
   // *error set.
   bool Open(const std::string& folder, std::string* error);
-  bool Accept(std::string_view lines, std::string* error) override;
+  // Takes what TableShaper made of one or more answers.
+  bool Accept(std::string_view shaped, std::string* error) override;
   // Writes out and closes every table.
   bool Close(std::string* error);
   // The descriptors a worker process must not keep.
   std::vector<int> fds() const;
 
  private:
-  bool WriteTables(std::string* error);
-  // Counts the unit's rows and its answer (the last one added) into the summary.
-  void Count(const tabular::SpellUnit& unit);
-
   tabular::TabularGrouping* grouping_;
-  UnitQueue* queue_;
-  RunSummary* summary_;
   AnswerWriter* answers_;
   // One writer per table, in the order of TableText's members; null where none is written.
   std::unique_ptr<AnswerWriter> tables_[5];
-  tabular::TableText text_;
-  AnswerFacts facts_;  // reused, so that counting an answer rarely allocates
 };
 
 }  // namespace tessel::tools

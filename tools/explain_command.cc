@@ -59,8 +59,7 @@ bool FirstCsvRequest(const PluginLibrary& plugin, const std::string& path,
       std::string_view(buffer.data(), length), options, delimiter, ExtractNames({path}), error);
   int64_t total_bytes = 0;
   if (!grouping || !CheckExtracts({path}, delimiter, *grouping, &total_bytes, error)) return false;
-  UnitQueue units;
-  CsvExtractSource source({path}, delimiter, grouping.get(), &units);
+  CsvExtractSource source({path}, delimiter, grouping.get());
   std::string_view text;
   switch (source.Next(&text, error)) {
     case RequestSource::Status::kRequest:

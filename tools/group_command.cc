@@ -242,13 +242,13 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     }
   }
   RunSummary summary;
-  UnitQueue units;
   std::unique_ptr<CsvExtractSource> extracts;
+  std::unique_ptr<TableShaper> shaper;
   std::unique_ptr<TableSink> tables;
   if (csv_) {
-    extracts = std::make_unique<CsvExtractSource>(inputs, delimiter, table_grouping.get(), &units);
-    tables = std::make_unique<TableSink>(table_grouping.get(), &units, &summary,
-                                         answers_wanted ? &out : nullptr);
+    extracts = std::make_unique<CsvExtractSource>(inputs, delimiter, table_grouping.get());
+    shaper = std::make_unique<TableShaper>(table_grouping.get(), answers_wanted);
+    tables = std::make_unique<TableSink>(table_grouping.get(), answers_wanted ? &out : nullptr);
     if (!tables->Open(out_folder_, &error)) {
       std::cerr << "tessel group: " << error << "\n";
       return 1;
@@ -267,9 +267,9 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
   bool ok;
   if (csv_) {
     for (int fd : tables->fds()) grouping.close_in_workers.push_back(fd);
-    // The tables count the answers as they write them, in this process, so that rows that
-    // were never sent for grouping are counted too.
-    ok = GroupRequests(plugin, grouping, extracts.get(), tables.get(), &progress, nullptr,
+    // The shaper counts each unit as it makes its rows, rows that were not grouped included.
+    grouping.shaper = shaper.get();
+    ok = GroupRequests(plugin, grouping, extracts.get(), tables.get(), &progress, &summary,
                        &error);
   } else {
     ok = GroupRequests(plugin, grouping, &lines, &out, &progress,

@@ -2,15 +2,16 @@
 // travel through memory the two share: each worker has kSlotsPerWorker slots, each an area for
 // one batch's requests and one for its answers, so that neither side copies them through a
 // pipe. The pipes carry only what tells the other side to go on. Parent to worker: a
-// BatchHeader; its `count` requests, each ended by a line feed (requests never hold one, so the
-// worker splits on it), are the first `bytes` bytes of the slot's request area, or follow the
-// header in the pipe when one request is larger than the area. Worker to parent: messages,
-// each a MessageHeader and `length` bytes: the end of its oldest unanswered batch, whose answer
-// lines are in the slot's answer area, or, where they do not fit there, the answer lines
-// themselves in parts (a part may end inside a line, so that a long answer is never one
-// message), the last part marked as the end of the batch; and once, after the parent
-// closed the request pipe, its encoded RunSummary. Both ends are one program on one machine, so
-// the headers are native integers.
+// BatchHeader; its `count` requests, each a RequestHead, its context's bytes, its own bytes and
+// a NUL (so that the worker hands it to the plug-in where it lies), are the first `bytes` bytes
+// of the slot's request area, or follow the header in the pipe when one request is larger than
+// the area. Worker to parent: messages, each a MessageHeader and `length` bytes: the end of its
+// oldest unanswered batch, whose answers (answer lines, or what the run's AnswerShaper made of
+// them) are in the slot's answer area, or, where they do not fit there, the answers themselves
+// in parts (a part may end anywhere, so that a long answer is never one message), the last part
+// marked as the end of the batch; and once, after the parent closed the request pipe, its
+// encoded RunSummary. Both ends are one program on one machine, so the headers are native
+// integers.
 #ifndef TESSEL_TOOLS_POOL_PROTOCOL_H_
 #define TESSEL_TOOLS_POOL_PROTOCOL_H_
 
@@ -28,6 +29,17 @@ struct BatchHeader {
   uint32_t slot;         // the worker's slot the batch uses, below kSlotsPerWorker
   uint32_t in_the_pipe;  // 1: the requests follow in the pipe rather than in the slot
 };
+
+// Leads each request of a batch.
+struct RequestHead {
+  uint32_t context_bytes;
+  uint32_t request_bytes;
+};
+
+// The room one request takes in a batch.
+constexpr std::size_t RequestEntryBytes(std::size_t context_bytes, std::size_t request_bytes) {
+  return sizeof(RequestHead) + context_bytes + request_bytes + 1;
+}
 
 struct MessageHeader {
   uint32_t kind;

@@ -44,25 +44,23 @@ void SendMessage(int fd, uint32_t kind, std::string_view payload) {
   }
 }
 
-// Where a batch's answer lines go: the slot's answer area while they fit, then, for the
-// whole rest of the batch, the pipe (what the area held goes first).
+// Where a batch's answers go: the slot's answer area while they fit, then, for the whole rest
+// of the batch, the pipe (what the area held goes first).
 class BatchAnswers {
  public:
   BatchAnswers(int out_fd, char* area) : out_fd_(out_fd), area_(area) {}
 
-  void Add(std::string_view answer) {
-    if (!in_the_pipe_ && used_ + answer.size() + 1 <= kSlotAnswerBytes) {
-      std::memcpy(area_ + used_, answer.data(), answer.size());
-      area_[used_ + answer.size()] = '\n';
-      used_ += answer.size() + 1;
+  void Add(std::string_view bytes) {
+    if (!in_the_pipe_ && used_ + bytes.size() <= kSlotAnswerBytes) {
+      std::memcpy(area_ + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
       return;
     }
     if (!in_the_pipe_) {
       in_the_pipe_ = true;
       out_.assign(area_, used_);
     }
-    Queue(answer);
-    Queue("\n");
+    Queue(bytes);
   }
 
   void End() {
@@ -98,40 +96,66 @@ class BatchAnswers {
   std::string out_;
 };
 
+// The next request of a batch at `*at`, before `end`: its context and its text, which is
+// followed by a NUL. False for bytes that are not a request: a fault of the parent.
+bool TakeRequest(const char** at, const char* end, std::string_view* context,
+                 std::string_view* request) {
+  RequestHead head;
+  if (static_cast<std::size_t>(end - *at) < sizeof(head)) return false;
+  std::memcpy(&head, *at, sizeof(head));
+  const std::size_t need = RequestEntryBytes(head.context_bytes, head.request_bytes);
+  if (static_cast<std::size_t>(end - *at) < need) return false;
+  const char* text = *at + sizeof(head);
+  *context = std::string_view(text, head.context_bytes);
+  *request = std::string_view(text + head.context_bytes, head.request_bytes);
+  if (request->data()[request->size()] != '\0') return false;
+  *at += need;
+  return true;
+}
+
 // Groups each batch it is sent and answers it; at the end of its request pipe, sends its counts
 // and leaves. It never returns, and leaves with _exit so that nothing of the parent's (buffers,
 // atexit handlers) runs twice.
 [[noreturn]] void ServeAsWorker(const PluginLibrary& plugin, WorkerSlots slots, int in_fd,
-                                int out_fd, uint64_t* current_request, bool count_summary) {
+                                int out_fd, uint64_t* current_request, bool count_summary,
+                                AnswerShaper* shaper) {
   RunSummary summary;
+  RunSummary* counts = count_summary ? &summary : nullptr;
   RawBuffer answer;
-  std::string text;  // requests that came through the pipe
+  std::string text;    // requests that came through the pipe
+  std::string shaped;  // what the shaper made of one answer
   for (;;) {
     BatchHeader header;
     std::size_t got = ReadFull(in_fd, &header, sizeof(header));
     if (got == 0) break;
     if (got != sizeof(header) || header.slot >= kSlotsPerWorker) _exit(kProtocolFault);
-    char* line;
+    const char* at;
     if (header.in_the_pipe) {
       text.resize(header.bytes);
       if (ReadFull(in_fd, text.data(), text.size()) != text.size()) _exit(kProtocolFault);
-      line = text.data();
+      at = text.data();
     } else {
       if (header.bytes > kSlotRequestBytes) _exit(kProtocolFault);
-      line = slots.requests(header.slot);
+      at = slots.requests(header.slot);
     }
-    char* end = line + header.bytes;
+    const char* end = at + header.bytes;
     BatchAnswers answers(out_fd, slots.answers(header.slot));
     for (uint32_t i = 0; i < header.count; ++i) {
-      char* newline = static_cast<char*>(std::memchr(line, '\n', end - line));
-      if (!newline) _exit(kProtocolFault);
-      *newline = '\0';  // the plug-in reads a NUL-terminated text
+      std::string_view context, request;
+      if (!TakeRequest(&at, end, &context, &request)) _exit(kProtocolFault);
       __atomic_store_n(current_request, header.first_seq + i, __ATOMIC_RELAXED);
-      const std::string_view request(line, static_cast<std::size_t>(newline - line));
       std::size_t length = AnswerRequest(plugin, request, &answer);
-      answers.Add(std::string_view(answer.data(), length));
-      if (count_summary) summary.Add(request, std::string_view(answer.data(), length));
-      line = newline + 1;
+      const std::string_view answered(answer.data(), length);
+      if (shaper) {
+        shaped.clear();
+        shaper->Shape(context, request, answered, &shaped, counts);
+        answers.Add(shaped);
+        continue;
+      }
+      // The answer's NUL becomes its line feed, so the line is copied once.
+      answer.data()[length] = '\n';
+      answers.Add(std::string_view(answer.data(), length + 1));
+      if (counts) counts->Add(request, answered);
     }
     answers.End();
   }
@@ -142,7 +166,8 @@ class BatchAnswers {
 // In the new worker: keep only its own pipe ends, then serve.
 [[noreturn]] void BecomeWorker(const PluginLibrary& plugin, WorkerSlots slots, pid_t parent,
                                int requests, int answers, const std::vector<int>& close_in_worker,
-                               uint64_t* current_request, bool count_summary) {
+                               uint64_t* current_request, bool count_summary,
+                               AnswerShaper* shaper) {
   // Were it to keep another worker's request pipe open, that worker would never see the end
   // of its input; and a parent that dies must take its workers with it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -158,13 +183,14 @@ class BatchAnswers {
     dup2(null_fd, STDOUT_FILENO);
     if (null_fd > STDERR_FILENO) close(null_fd);
   }
-  ServeAsWorker(plugin, slots, requests, answers, current_request, count_summary);
+  ServeAsWorker(plugin, slots, requests, answers, current_request, count_summary, shaper);
 }
 
 }  // namespace
 
 bool StartWorker(const PluginLibrary& plugin, WorkerSlots slots, uint64_t* current_request,
-                 bool count_summary, const std::vector<int>& close_in_worker, WorkerProcess* worker,
+                 bool count_summary, AnswerShaper* shaper,
+                 const std::vector<int>& close_in_worker, WorkerProcess* worker,
                  std::string* error) {
   int requests[2];
   int answers[2];
@@ -192,7 +218,7 @@ bool StartWorker(const PluginLibrary& plugin, WorkerSlots slots, uint64_t* curre
     others.push_back(requests[1]);
     others.push_back(answers[0]);
     BecomeWorker(plugin, slots, parent, requests[0], answers[1], others, current_request,
-                 count_summary);
+                 count_summary, shaper);
   }
   close(requests[0]);
   close(answers[1]);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_shaper.h"
 #include "plugin_library.h"
 #include "pool_protocol.h"
 
@@ -33,11 +34,14 @@ struct WorkerProcess {
 // `*current_request` (both memory shared with the parent). The worker
 // holds only its own pipe ends: `close_in_worker` are the parent's descriptors it must not
 // keep (other workers' pipes, the output file). With `count_summary` it counts its share and
-// sends it at the end. False with `*error` set when a pipe or the process cannot be made.
+// sends it at the end. With a `shaper` (may be null) it answers with what its own copy of the
+// shaper makes of each answer, which then does the counting. False with `*error` set when a
+// pipe or the process cannot be made.
 // REQUIRES: the calling process is single-threaded.
 bool StartWorker(const PluginLibrary& plugin, WorkerSlots slots, uint64_t* current_request,
-                 bool count_summary, const std::vector<int>& close_in_worker,
-                 WorkerProcess* worker, std::string* error);
+                 bool count_summary, AnswerShaper* shaper,
+                 const std::vector<int>& close_in_worker, WorkerProcess* worker,
+                 std::string* error);
 
 // "was killed by signal 6 (Aborted)", "exited with status 3": how a worker ended, from its
 // wait status.

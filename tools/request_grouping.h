@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_shaper.h"
 #include "answer_sink.h"
 #include "plugin_library.h"
 #include "progress_meter.h"
@@ -20,9 +21,13 @@ struct GroupingJobs {
   int jobs = 1;
   // Descriptors that worker processes must not keep open (the output file, a summary file).
   std::vector<int> close_in_workers;
+  // What each answer becomes before the sink takes it; null for answer lines. Owned by the
+  // caller; the workers take their copies when they start.
+  AnswerShaper* shaper = nullptr;
 };
 
-// Groups every request of `source` into `sink`. `summary` may be null (nothing is counted).
+// Groups every request of `source` into `sink`. `summary` may be null (nothing is counted);
+// with a shaper, the shaper counts.
 // False with `*error` set when the source cannot be read, the sink refuses answers, or a worker
 // cannot be started or dies ("a grouping worker (process N) ... while grouping FILE line N;
 // the output holds the answers to the first K lines"); answers handed over before stay.

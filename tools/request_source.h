@@ -37,6 +37,11 @@ class RequestSource {
   // rather than copied first: a copy doubles what a long request costs.
   virtual bool nul_terminated() const { return false; }
 
+  // Bytes that travel with the request last returned by Next to where it is answered, for the
+  // run's AnswerShaper (what its rows need back, say); valid until the next call. They may hold
+  // any byte. Empty for a source whose answers need nothing more than the request.
+  virtual std::string_view context() const { return {}; }
+
   // Where the request last returned by Next came from.
   virtual SourcePosition position() const = 0;
   // `position` for a person, to follow "while grouping ": "2019-11.jsonl line 81234".

@@ -42,7 +42,10 @@ struct WorkerPool::Batch {
   Worker* worker = nullptr;
   uint32_t slot = 0;  // the worker's slot that holds its requests and answers
   BatchHeader header{};
-  std::string text;  // the one request too large for a slot, ended by a line feed
+  // The one request too large for a slot goes through the pipe after the header: `text`
+  // (its RequestHead and context), then `request`, the source's own text, then a NUL.
+  std::string text;
+  std::string_view request;
   std::vector<Origin> origins;
   std::string answers;           // answer lines that came through the pipe
   uint32_t answers_in_slot = 0;  // then this many bytes of answer lines in the slot
@@ -54,6 +57,7 @@ struct WorkerPool::Batch {
     end_bytes = 0;
     worker = nullptr;
     text.clear();
+    request = {};
     origins.clear();
     answers.clear();
     answers_in_slot = 0;
@@ -78,8 +82,9 @@ struct WorkerPool::Worker : WorkerProcess {
   int status = 0;
 };
 
-WorkerPool::WorkerPool(const PluginLibrary& plugin, int jobs, bool count_summary)
-    : plugin_(plugin), jobs_(std::max(1, jobs)), count_summary_(count_summary) {}
+WorkerPool::WorkerPool(const PluginLibrary& plugin, int jobs, bool count_summary,
+                       AnswerShaper* shaper)
+    : plugin_(plugin), jobs_(std::max(1, jobs)), count_summary_(count_summary), shaper_(shaper) {}
 
 WorkerPool::~WorkerPool() {
   StopAll();
@@ -133,7 +138,7 @@ bool WorkerPool::Start(const std::vector<int>& close_in_workers, std::string* er
     worker->slots =
         WorkerSlots(slots_ + static_cast<std::size_t>(i) * kSlotsPerWorker * kSlotBytes);
     bool started = StartWorker(plugin_, worker->slots, worker->current_request, count_summary_,
-                               close_in_worker, worker.get(), error);
+                               shaper_, close_in_worker, worker.get(), error);
     // A worker that was forked is kept, whatever failed after, so that it is reaped.
     if (worker->pid > 0) {
       close_in_worker.push_back(worker->to_fd);
@@ -156,17 +161,26 @@ bool WorkerPool::ReadBatch(RequestSource* source, Worker* worker, Batch* batch,
   bool in_the_pipe = false;
   SourcePosition last;
   // False when `request` does not fit after what the batch holds; a request too large for
-  // any slot goes alone, through the pipe.
-  auto add = [&](std::string_view request, SourcePosition position) {
-    const std::size_t need = request.size() + 1;
+  // any slot goes alone, through the pipe, from where the source holds it.
+  auto add = [&](std::string_view request, std::string_view context, SourcePosition position) {
+    const std::size_t need = RequestEntryBytes(context.size(), request.size());
     if (batch->count > 0 && used + need > kSlotRequestBytes) return false;
+    const RequestHead head{static_cast<uint32_t>(context.size()),
+                           static_cast<uint32_t>(request.size())};
     if (need > kSlotRequestBytes) {
-      batch->text.assign(request);
-      batch->text.push_back('\n');
+      batch->text.assign(reinterpret_cast<const char*>(&head), sizeof(head));
+      batch->text.append(context);
+      batch->request = request;
+      pinned_ = batch;
       in_the_pipe = true;
     } else {
-      std::memcpy(area + used, request.data(), request.size());
-      area[used + request.size()] = '\n';
+      char* at = area + used;
+      std::memcpy(at, &head, sizeof(head));
+      at += sizeof(head);
+      if (!context.empty()) std::memcpy(at, context.data(), context.size());
+      at += context.size();
+      std::memcpy(at, request.data(), request.size());
+      at[request.size()] = '\0';
     }
     used += need;
     if (batch->origins.empty() || position.input != last.input ||
@@ -179,7 +193,7 @@ bool WorkerPool::ReadBatch(RequestSource* source, Worker* worker, Batch* batch,
   };
   batch->end_bytes = source->bytes_consumed();
   if (carry_.held) {
-    add(carry_.text, carry_.position);
+    add(carry_.text, carry_.context, carry_.position);
     batch->end_bytes = carry_.end_bytes;
     carry_.held = false;
   }
@@ -190,10 +204,10 @@ bool WorkerPool::ReadBatch(RequestSource* source, Worker* worker, Batch* batch,
     RequestSource::Status status = source->Next(&request, error);
     if (status == RequestSource::Status::kError) return false;
     if (status == RequestSource::Status::kEnd) break;
-    if (!add(request, source->position())) {
-      // The source's text lasts only until its next call: the request waits here for the
-      // next batch.
-      carry_.text.assign(request);
+    if (!add(request, source->context(), source->position())) {
+      // The request waits for the next batch, which takes it before the source is read again.
+      carry_.text = request;
+      carry_.context = source->context();
       carry_.position = source->position();
       carry_.end_bytes = source->bytes_consumed();
       carry_.held = true;
@@ -221,21 +235,31 @@ WorkerPool::Worker* WorkerPool::LeastBusyWorker() {
   return best;
 }
 
+bool WorkerPool::SourcePinned() const { return pinned_ != nullptr; }
+
 bool WorkerPool::SendQueued(Worker* worker, std::string* error) {
+  static const char kNul = '\0';
   while (worker->unsent_index < worker->pending.size()) {
     Batch* batch = worker->pending[worker->unsent_index];
-    const std::size_t header_size = sizeof(BatchHeader);
-    const char* data;
-    std::size_t left;
-    if (worker->sent < header_size) {
-      data = reinterpret_cast<const char*>(&batch->header) + worker->sent;
-      left = header_size - worker->sent;
-    } else {
-      data = batch->text.data() + (worker->sent - header_size);
-      left = batch->text.size() - (worker->sent - header_size);
+    // What goes through the pipe, one piece after another: the header, then for a request too
+    // large for the slot its head and context, the request and its NUL.
+    const std::string_view header(reinterpret_cast<const char*>(&batch->header),
+                                  sizeof(BatchHeader));
+    const bool piped = batch->header.in_the_pipe != 0;
+    const std::string_view pieces[4] = {header, piped ? batch->text : std::string_view(),
+                                        piped ? batch->request : std::string_view(),
+                                        piped ? std::string_view(&kNul, 1) : std::string_view()};
+    std::size_t skip = worker->sent;
+    std::string_view piece;
+    for (const std::string_view& candidate : pieces) {
+      if (skip < candidate.size()) {
+        piece = candidate.substr(skip);
+        break;
+      }
+      skip -= candidate.size();
     }
-    if (left > 0) {
-      ssize_t n = write(worker->to_fd, data, left);
+    if (!piece.empty()) {
+      ssize_t n = write(worker->to_fd, piece.data(), piece.size());
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
@@ -245,12 +269,12 @@ bool WorkerPool::SendQueued(Worker* worker, std::string* error) {
         return false;
       }
       worker->sent += static_cast<std::size_t>(n);
-      if (static_cast<std::size_t>(n) < left) continue;
+      continue;
     }
-    if (worker->sent >= header_size + batch->text.size()) {
-      ++worker->unsent_index;
-      worker->sent = 0;
-    }
+    // Every piece has gone.
+    if (pinned_ == batch) pinned_ = nullptr;
+    ++worker->unsent_index;
+    worker->sent = 0;
   }
   return true;
 }
@@ -381,7 +405,7 @@ bool WorkerPool::Run(RequestSource* source, AnswerSink* sink, ProgressMeter* pro
       in_flight.pop_front();
     }
     // Read and deal out as much as the bound allows.
-    while (!input_done && in_flight.size() < max_in_flight) {
+    while (!input_done && in_flight.size() < max_in_flight && !SourcePinned()) {
       Worker* worker = LeastBusyWorker();
       if (!worker) break;
       std::unique_ptr<Batch> batch;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_shaper.h"
 #include "answer_sink.h"
 #include "plugin_library.h"
 #include "pool_protocol.h"
@@ -36,8 +37,10 @@ class WorkerPool {
   static constexpr std::size_t kBatchBytes = kSlotRequestBytes;
 
   // `plugin` must be open and prepared; it stays owned by the caller. With `count_summary`
-  // each worker keeps a RunSummary of its share and sends it at the end.
-  WorkerPool(const PluginLibrary& plugin, int jobs, bool count_summary);
+  // each worker keeps a RunSummary of its share and sends it at the end. With a `shaper` (owned
+  // by the caller; may be null) each worker hands back what its copy makes of its answers.
+  WorkerPool(const PluginLibrary& plugin, int jobs, bool count_summary,
+             AnswerShaper* shaper = nullptr);
   // Stops and reaps any worker still running.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -66,6 +69,9 @@ class WorkerPool {
   // input is done.
   bool ReadBatch(RequestSource* source, Worker* worker, Batch* batch, std::string* error);
   Worker* LeastBusyWorker();
+  // Whether the source's last text is still to be sent through a pipe, where it lies: the
+  // source must not be read again until it has gone.
+  bool SourcePinned() const;
   // Moves queued request bytes into a worker's pipe as far as it takes them.
   bool SendQueued(Worker* worker, std::string* error);
   // Reads what a worker has sent and files its messages; sets worker->closed at its end.
@@ -80,6 +86,7 @@ class WorkerPool {
   const PluginLibrary& plugin_;
   int jobs_;
   bool count_summary_;
+  AnswerShaper* shaper_;
   std::vector<std::unique_ptr<Worker>> workers_;
   // One slot per worker, shared with it: the number of the request it is grouping, so that
   // the parent still knows it after the worker has died.
@@ -92,13 +99,19 @@ class WorkerPool {
   uint64_t batches_read_ = 0;
   struct sigaction sigpipe_before_ {};
   bool sigpipe_set_ = false;
-  // A request read but left for the next batch, since it did not fit in the last.
+  // A request read but left for the next batch, since it did not fit in the last. Its texts
+  // are the source's, which stay valid since the source is not read again before the next
+  // batch takes them.
   struct Carry {
     bool held = false;
-    std::string text;
+    std::string_view text;
+    std::string_view context;
     SourcePosition position;
     uint64_t end_bytes = 0;
   } carry_;
+  // The batch whose request, too large for a slot, is sent from the source's own memory (the
+  // source's last text), until it has gone; null otherwise.
+  const Batch* pinned_ = nullptr;
 };
 
 }  // namespace tessel::tools

@@ -12,7 +12,8 @@
 // preparation report then still says the tables loaded, and it lists no methods, since the
 // stand-in has none. Built with FAKE_PLUGIN_BEFORE_REPORT it lacks CS_PrepareReport, as a
 // plug-in built before that export did. When the folder's path holds "damaged", the report
-// lists two damage lines.
+// lists two damage lines. When it holds "tabular", the schema gives one method, "T", of up to
+// five episodes with an Age and a Diagnosis list, so that CSV extracts can be grouped by it.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -72,8 +73,10 @@ FAKE_EXPORT int32_t CS_VersionMjr() { return 1; }
 FAKE_EXPORT int32_t CS_VersionMnr() { return 1; }
 FAKE_EXPORT IProcessor* GetPlugin() { return nullptr; }
 bool damaged_tables = false;
+bool tabular_schema = false;
 FAKE_EXPORT bool CS_Prepare(const char* folder) {
   damaged_tables = folder && std::strstr(folder, "damaged") != nullptr;
+  tabular_schema = folder && std::strstr(folder, "tabular") != nullptr;
   return folder && std::strstr(folder, "degraded") == nullptr;
 }
 #ifndef FAKE_PLUGIN_BEFORE_REPORT
@@ -85,7 +88,17 @@ FAKE_EXPORT int32_t CS_PrepareReport(char* buffer, size_t capacity) {
 }
 #endif
 FAKE_EXPORT int32_t CS_GetSchema(char* buffer, size_t capacity) {
-  return Deliver("{}", buffer, capacity);
+  if (!tabular_schema) return Deliver("{}", buffer, capacity);
+  return Deliver(R"({"SchemaHeader":{"Format":"SpellEpisode","Version":"1.4"},
+"SpellEpisode":{"Modes":[{"Name":"T","MaxEpisodes":5,"HideSpellOutput":false,
+ "InputEpisodeFields":[{"Name":"Id","Type":"string","required":"true"},
+   {"Name":"Age","Type":"string","required":"true"},
+   {"Name":"Diagnosis","Type":"stringarray","required":"true"}],
+ "OutputSpellFields":[{"Name":"Id","Type":"string"},{"Name":"Errors","Type":"errorarray"},
+   {"Name":"HRG","Type":"string"}],
+ "OutputEpisodeFields":[{"Name":"Id","Type":"string"},{"Name":"Errors","Type":"errorarray"},
+   {"Name":"HRG","Type":"string"}]}]}})",
+                 buffer, capacity);
 }
 FAKE_EXPORT int32_t CS_Process(int32_t, const char* request, char* buffer, size_t capacity) {
   if (!request || request[0] != '{') return Deliver("{}", buffer, capacity);

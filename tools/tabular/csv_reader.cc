@@ -58,7 +58,7 @@ void CsvReader::ReadUnquoted() {
     if (at_ == end_ && !Fill()) return;
     const char* p = at_;
     while (p < end_ && !stops_[static_cast<unsigned char>(*p)]) ++p;
-    cells_.append(at_, p);
+    cells_.append(at_, static_cast<std::size_t>(p - at_));
     Take(static_cast<std::size_t>(p - at_));
     if (at_ == end_) continue;
     if (*at_ != '\r') return;
@@ -75,7 +75,7 @@ bool CsvReader::ReadQuoted(CsvRecord* record) {
     const void* quote = std::memchr(at_, '"', static_cast<std::size_t>(end_ - at_));
     const char* stop = quote ? static_cast<const char*>(quote) : end_;
     line_ += std::count(at_, stop, '\n');
-    cells_.append(at_, stop);
+    cells_.append(at_, static_cast<std::size_t>(stop - at_));
     Take(static_cast<std::size_t>(stop - at_));
     if (cells_.size() > kMaxRecordBytes) {
       error_ = "line " + std::to_string(record->line) + " starts a record longer than 1 GiB";
@@ -90,6 +90,32 @@ bool CsvReader::ReadQuoted(CsvRecord* record) {
   }
 }
 
+bool CsvReader::ReadPlainLine(CsvRecord* record) {
+  // Blank lines, quotes and carriage returns, and a line that the block does not hold whole,
+  // take the careful way.
+  if (!error_.empty() || at_ == end_ || *at_ == '\n' || *at_ == '\r') return false;
+  const std::size_t left = static_cast<std::size_t>(end_ - at_);
+  const char* line_end = static_cast<const char*>(std::memchr(at_, '\n', left));
+  if (!line_end) return false;
+  const std::size_t length = static_cast<std::size_t>(line_end - at_);
+  if (std::memchr(at_, '"', length) || std::memchr(at_, '\r', length)) return false;
+  // Every field is unquoted and ends at the delimiter or the line feed: the fields are the
+  // block's own bytes, which stay put until the next call.
+  const char* start = at_;
+  for (const char* p = at_;; ++p) {
+    if (p == line_end || *p == delimiter_) {
+      record->fields.emplace_back(start, static_cast<std::size_t>(p - start));
+      if (p == line_end) break;
+      start = p + 1;
+    }
+  }
+  record->line = line_;
+  record->last_line = line_;
+  ++line_;
+  Take(length + 1);
+  return true;
+}
+
 CsvReader::Status CsvReader::Next(CsvRecord* record) {
   if (!started_) {
     started_ = true;
@@ -98,6 +124,7 @@ CsvReader::Status CsvReader::Next(CsvRecord* record) {
   record->fields.clear();
   record->error.clear();
   record->last_line = 0;
+  if (ReadPlainLine(record)) return Status::kRecord;
   cells_.clear();
   bounds_.clear();
   // Lines without a byte are no records: a file that ends with an extra line feed, or blank

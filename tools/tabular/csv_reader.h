@@ -59,6 +59,9 @@ class CsvReader {
   // ended inside it.
   bool ReadQuoted(CsvRecord* record);
   void ReadUnquoted();
+  // The record of a line that the block holds whole, with neither quote nor carriage return,
+  // read without copying its fields; false (nothing taken) for any other.
+  bool ReadPlainLine(CsvRecord* record);
   void SkipByteOrderMark();
   void MarkStops();
   void Take(std::size_t count) {

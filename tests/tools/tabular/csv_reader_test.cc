@@ -121,5 +121,35 @@ TEST(CsvReaderTest, AFileDescriptorGivesTheSameRecordsAsText) {
   waitpid(child, &status, 0);
 }
 
+// Lines without quotes or carriage returns are read from the block as they lie; the records
+// must be those of the careful way wherever such a line stands: between quoted records, after
+// blank lines, cut by the end of a block or a short read, last without a line feed.
+TEST(CsvReaderTest, PlainLinesReadAsTheCarefulWayReadsThem) {
+  EXPECT_EQ(ReadText("a,b,c\n,,\n\n\nx;y,\"q\"\nlast,,"),
+            (std::vector<std::string>{"a|b|c @1", "|| @2", "x;y|q @5", "last|| @6"}));
+  EXPECT_EQ(ReadText("a\tb\n1\t\t2\n", '\t'), (std::vector<std::string>{"a|b @1", "1||2 @2"}));
+  std::string text = "Key,Note,Code\n";
+  for (int i = 0; i < 4000; ++i) {
+    text += std::to_string(i) + ",plain " + std::to_string(i) + ",C" + std::to_string(i % 97) +
+            (i % 5 == 0 ? "\n\n" : "\n");
+    if (i % 7 == 0) text += std::to_string(i) + ",\"quoted\nnote\",X\r\n";
+    if (i % 11 == 0) text += "ragged," + std::to_string(i) + "\n";
+  }
+  text += "last,row,without line feed";
+  const std::vector<std::string> expected = ReadText(text);
+  for (std::size_t block : {std::size_t{3}, std::size_t{17}, std::size_t{4096}}) {
+    char path[] = "/tmp/csv_plain_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    lseek(fd, 0, SEEK_SET);
+    CsvReader reader(fd, ',', block);
+    EXPECT_EQ(ReadAll(&reader), expected) << block;
+    EXPECT_EQ(reader.bytes_consumed(), text.size()) << block;
+    close(fd);
+    unlink(path);
+  }
+}
+
 }  // namespace
 }  // namespace tessel::tabular

@@ -1,0 +1,25 @@
+// A unit's rows as bytes, for a front end that turns answers into table rows in another process
+// than the one that read the extract (the grouping workers of `tessel group --csv`): everything
+// of a SpellUnit that AnswerTables reads, its request left out, since that travels on its own.
+// Both ends are one program on one machine, so numbers are native integers; decoding still
+// checks every length, so that bytes that are not a unit are refused rather than read past.
+#ifndef TESSEL_TOOLS_TABULAR_UNIT_CODEC_H_
+#define TESSEL_TOOLS_TABULAR_UNIT_CODEC_H_
+
+#include <string>
+#include <string_view>
+
+#include "tabular/spell_assembler.h"
+
+namespace tessel::tabular {
+
+// Appends the bytes of `unit` (but its request) to `*out`.
+void EncodeUnitRows(const SpellUnit& unit, std::string* out);
+
+// Fills `*unit` (but its request, which is left as it is) from bytes of EncodeUnitRows, reusing
+// its room. False, with `*unit` in some state, for bytes that are not one whole unit.
+bool DecodeUnitRows(std::string_view bytes, SpellUnit* unit);
+
+}  // namespace tessel::tabular
+
+#endif  // TESSEL_TOOLS_TABULAR_UNIT_CODEC_H_
