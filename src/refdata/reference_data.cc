@@ -17,6 +17,7 @@ void AppendTriggerRow(GroupList& groups, const Rule* group_rule, TriggerEntry en
 
 bool ReferenceData::Load(const std::string& folder, std::string* error,
                          std::vector<std::string>* damage, std::string_view key) {
+  ForgetCodeIndex();
   std::string reasons;
   bool all_opened = true;
   bool faulted = false;
@@ -66,8 +67,42 @@ bool ReferenceData::Load(const std::string& folder, std::string* error,
       combinations_);
   run(kCodeFile, [&](TableReading* f, std::string* e) { return LoadCodes(f, &codes_, e); },
       codes_);
+  // Whatever the load kept, even after a fault, is what the index answers for.
+  IndexCodes();
   if (error) *error = reasons;
   return all_opened && !faulted;
+}
+
+void ReferenceData::IndexCodes() {
+  ForgetCodeIndex();
+  const CodeIndex* index = &code_index_;
+  for (auto& [name, list] : validation_lists_) {
+    list.index_tag = CodeIndexTag{index, code_index_.BeginCollection()};
+    for (const std::string& code : list) code_index_.Add(code, 0);
+  }
+  for (auto& [name, list] : lists_) {
+    list.index_tag = CodeIndexTag{index, code_index_.BeginCollection()};
+    for (const auto& [code, value] : list) code_index_.Add(code, value);
+  }
+  for (auto& [logic, fields] : triggers_) {
+    for (auto& [field, table] : fields) {
+      table.index_tag = CodeIndexTag{index, code_index_.BeginCollection()};
+      for (const auto& [code, groups] : table) code_index_.AddGroups(code, &groups);
+    }
+  }
+  code_index_.Seal();
+  indexed_ = true;
+}
+
+void ReferenceData::ForgetCodeIndex() {
+  if (!indexed_) return;
+  for (auto& [name, list] : validation_lists_) list.index_tag = CodeIndexTag{};
+  for (auto& [name, list] : lists_) list.index_tag = CodeIndexTag{};
+  for (auto& [logic, fields] : triggers_) {
+    for (auto& [field, table] : fields) table.index_tag = CodeIndexTag{};
+  }
+  code_index_.Clear();
+  indexed_ = false;
 }
 
 const ValidationList* ReferenceData::FindValidationList(std::string_view name) const {
@@ -100,10 +135,7 @@ const TriggerCodeTable* ReferenceData::FindTriggerTable(std::string_view logic,
 
 const GroupList* ReferenceData::FindTriggerGroups(std::string_view logic, std::string_view field,
                                                   std::string_view code) const {
-  const TriggerCodeTable* codes = FindTriggerTable(logic, field);
-  if (!codes) return nullptr;
-  auto it = codes->find(code);
-  return it == codes->end() ? nullptr : &it->second;
+  return tessel::FindTriggerGroups(FindTriggerTable(logic, field), code);
 }
 
 const std::vector<TriggerEntry>* ReferenceData::FindCombinations(std::string_view code) const {

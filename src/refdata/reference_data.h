@@ -17,15 +17,19 @@
 #include <boost/unordered/unordered_map.hpp>
 
 #include "record/string_hash.h"
+#include "refdata/code_index.h"
 #include "tablefile/table_files.h"
 #include "tablefile/table_key.h"
 
 namespace tessel {
 
-// A validation list: the set of valid codes.
-using ValidationList = boost::unordered_flat_set<std::string, StringHash, StringEqual>;
+// A validation list: the set of valid codes. Search it with InValidationList.
+using ValidationList =
+    IndexedTable<boost::unordered_flat_set<std::string, StringHash, StringEqual>>;
 // A code list of the list database: code -> list value (-1 when the cell was empty or no number).
-using CodeList = boost::unordered_flat_map<std::string, int32_t, StringHash, StringEqual>;
+// Search it with FindListValue.
+using CodeList =
+    IndexedTable<boost::unordered_flat_map<std::string, int32_t, StringHash, StringEqual>>;
 
 // Node-based maps where other tables or bound steps keep pointers to the values.
 using ValidationLists = boost::unordered_map<std::string, ValidationList, StringHash, StringEqual>;
@@ -73,18 +77,17 @@ struct TriggerGroup {
   std::vector<TriggerEntry> entries;
 };
 
-using GroupList = std::vector<TriggerGroup>;
-
 // Files the entry of one trigger row under its code: rows sharing a group rule form one group
 // only while they follow each other; a rule that comes back after another one opens a new
 // group. The one rule for joining rows, used by the loader and by whatever builds stores.
 void AppendTriggerRow(GroupList& groups, const Rule* group_rule, TriggerEntry entry);
 // Trigger code -> groups in file order: what a grouping step binds for (logic name, field).
-// Open addressing: a table of tens of thousands of codes is searched with one or two cache
-// misses rather than a walk from bucket to node. Its groups move while the table is filled,
-// so nothing keeps a pointer to them before the load is over.
+// Open addressing, so that a table built by hand is searched without a walk from bucket to
+// node; a loaded one is answered from the code index. Its groups move while the table is
+// filled, so nothing keeps a pointer to them before the load is over. Search it with
+// FindTriggerGroups (trigger_selector.h).
 using TriggerCodeTable =
-    boost::unordered_flat_map<std::string, GroupList, StringHash, StringEqual>;
+    IndexedTable<boost::unordered_flat_map<std::string, GroupList, StringHash, StringEqual>>;
 using TriggerFieldTable =
     boost::unordered_map<std::string, TriggerCodeTable, StringHash, StringEqual>;
 using TriggerTable = boost::unordered_map<std::string, TriggerFieldTable, StringHash, StringEqual>;
@@ -135,28 +138,75 @@ class ReferenceData {
   const ListDatabase& list_database() const { return lists_; }
   const CombinationTable& combinations() const { return combinations_; }
 
-  // The tables, writable for the loaders (and for tests that build a store by hand).
-  ValidationLists& mutable_validation_lists() { return validation_lists_; }
-  ListDatabase& mutable_list_database() { return lists_; }
+  // The interned codes of the last Load (empty after a table was changed by hand).
+  const CodeIndex& code_index() const { return code_index_; }
+
+  // The tables, writable for tests that build a store by hand. Handing out the code tables
+  // forgets the code index: they are searched in their own maps from then on, so that what
+  // is changed in them is seen.
+  ValidationLists& mutable_validation_lists() {
+    ForgetCodeIndex();
+    return validation_lists_;
+  }
+  ListDatabase& mutable_list_database() {
+    ForgetCodeIndex();
+    return lists_;
+  }
   RuleTable& mutable_rules() { return rules_; }
-  TriggerTable& mutable_triggers() { return triggers_; }
+  TriggerTable& mutable_triggers() {
+    ForgetCodeIndex();
+    return triggers_;
+  }
   CombinationTable& mutable_combinations() { return combinations_; }
   CodeTextTable& mutable_codes() { return codes_; }
 
  private:
+  // Interns the codes of the validation lists, the list database and the trigger tables, and
+  // tags each of those tables with its place in the index.
+  void IndexCodes();
+  void ForgetCodeIndex();
+
   ValidationLists validation_lists_;
   ListDatabase lists_;
   RuleTable rules_;
   TriggerTable triggers_;
   CombinationTable combinations_;
   CodeTextTable codes_;
+  CodeIndex code_index_;
+  bool indexed_ = false;
 };
 
-// Looks a code up in a code list; nullptr when the list is absent or lacks the code.
+// Looks a code up in a code list; nullptr when the list is absent or lacks the code. The value
+// stays at its address while the store is unchanged, so the address identifies the code.
 inline const int32_t* FindListValue(const CodeList* list, std::string_view code) {
   if (!list) return nullptr;
+  if (const CodeIndex* index = list->index_tag.index) {
+    const CodeMembership* membership = index->Find(list->index_tag.collection, code);
+    return membership ? &membership->value : nullptr;
+  }
   auto it = list->find(code);
   return it == list->end() ? nullptr : &it->second;
+}
+
+// True when `list` accepts `code`; a list that is absent accepts nothing.
+inline bool InValidationList(const ValidationList* list, std::string_view code) {
+  if (!list) return false;
+  if (const CodeIndex* index = list->index_tag.index) {
+    return index->Find(list->index_tag.collection, code) != nullptr;
+  }
+  return list->contains(code);
+}
+
+// The groups filed under `code` in a trigger code table; nullptr when the table is absent or
+// lacks the code.
+inline const GroupList* FindTriggerGroups(const TriggerCodeTable* table, std::string_view code) {
+  if (!table) return nullptr;
+  if (const CodeIndex* index = table->index_tag.index) {
+    const CodeMembership* membership = index->Find(table->index_tag.collection, code);
+    return membership ? index->GroupsOf(*membership) : nullptr;
+  }
+  auto it = table->find(code);
+  return it == table->end() ? nullptr : &it->second;
 }
 
 }  // namespace tessel

@@ -1,0 +1,157 @@
+// Every code of the loaded tables, interned once, with what it belongs to kept beside it: the
+// validation lists that accept it, its value in each code list and its trigger groups in each
+// trigger code table. A spell's code is searched for once, in one table whose slot is one
+// cache line holding the code's text and, for most codes, all its memberships; the lists and
+// triggers asked about it afterwards cost nothing more. On tables of a real year's size a
+// search of each list's own table missed the cache again for every list.
+//
+// Contract: filled by the store that loaded the tables (collection by collection, then Seal),
+// only read afterwards. A code is its exact text: no case folding and no trimming, as in the
+// tables' own maps. Answers what those maps answered when the index was sealed; the store
+// forgets the index before its tables are changed by hand. Memberships stay at their address
+// until the next Clear, so a membership's address identifies its (code, collection).
+#ifndef TESSEL_REFDATA_CODE_INDEX_H_
+#define TESSEL_REFDATA_CODE_INDEX_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include "record/string_hash.h"
+
+namespace tessel {
+
+struct TriggerGroup;
+// A trigger code's groups in file order.
+using GroupList = std::vector<TriggerGroup>;
+
+class CodeIndex;
+
+// Where a keyed table stands in the index of the store that loaded it. A table built by hand,
+// or changed since, has no index and is searched in its own map.
+struct CodeIndexTag {
+  const CodeIndex* index = nullptr;
+  uint32_t collection = 0;
+};
+
+// A table of codes that may be answered from the index: the map or set itself, and its tag.
+template <typename Table>
+struct IndexedTable : Table {
+  using Table::Table;
+  CodeIndexTag index_tag;
+};
+
+// One code's place in one collection.
+struct CodeMembership {
+  uint32_t collection = 0;
+  // The code list's value; in a trigger code table, which of the index's group lists; 0 in a
+  // validation list.
+  int32_t value = 0;
+};
+
+class CodeIndex {
+ public:
+  // Opens the next collection; the codes added until the next call belong to it. Returns its
+  // number for the table's tag.
+  uint32_t BeginCollection();
+  // Files `code` under the open collection; a code is added at most once per collection.
+  void Add(std::string_view code, int32_t value);
+  void AddGroups(std::string_view code, const GroupList* groups);
+  // Lays every code out in its slot. Nothing is found before.
+  void Seal();
+  void Clear();
+
+  // `code`'s membership of `collection`; nullptr when the code is not in it.
+  const CodeMembership* Find(uint32_t collection, std::string_view code) const {
+    const Slot* slot = FindSlot(code);
+    if (!slot) return nullptr;
+    const CodeMembership* m = slot->count <= kInline ? slot->members : &overflow_[slot->first];
+    const CodeMembership* end = m + slot->count;
+    // Small numbers and flags such as "1" belong to a thousand code lists of a real year's
+    // tables; those are searched by halves.
+    if (slot->count > kScanned) {
+      m = std::lower_bound(m, end, collection,
+                           [](const CodeMembership& a, uint32_t c) { return a.collection < c; });
+      return m != end && m->collection == collection ? m : nullptr;
+    }
+    for (; m != end && m->collection <= collection; ++m) {
+      if (m->collection == collection) return m;
+    }
+    return nullptr;
+  }
+  // The groups of a trigger code table's membership.
+  const GroupList* GroupsOf(const CodeMembership& membership) const {
+    return groups_[static_cast<uint32_t>(membership.value)];
+  }
+
+  std::size_t code_count() const { return code_count_; }
+  std::size_t membership_count() const { return membership_count_; }
+  // The memory the index holds.
+  std::size_t HeldBytes() const;
+
+ private:
+  static constexpr uint32_t kInline = 5;
+  static constexpr uint32_t kScanned = 8;
+  static constexpr std::size_t kInlineKey = 8;
+
+  // One code: its text (inline when short, else in long_keys_), and its memberships in
+  // collection order, inline when they fit, else in overflow_. One cache line.
+  struct alignas(64) Slot {
+    uint32_t tag = 0;  // 0: empty
+    uint32_t count = 0;
+    uint32_t first = 0;  // where the memberships begin in overflow_, when not inline
+    uint32_t key_size = 0;
+    char key[kInlineKey] = {};  // or the offset of the text in long_keys_
+    CodeMembership members[kInline];
+  };
+  static_assert(sizeof(Slot) == 64, "a code's slot is one cache line");
+
+  struct PendingMembership {
+    uint32_t code = 0;
+    CodeMembership membership;
+  };
+
+  static uint32_t TagOf(std::size_t hash) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32) | 1u;
+  }
+  std::string_view KeyOf(const Slot& slot) const {
+    if (slot.key_size <= kInlineKey) return std::string_view(slot.key, slot.key_size);
+    uint64_t offset = 0;
+    std::memcpy(&offset, slot.key, sizeof(offset));
+    return std::string_view(long_keys_.data() + offset, slot.key_size);
+  }
+  const Slot* FindSlot(std::string_view code) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t hash = StringHash()(code);
+    const uint32_t tag = TagOf(hash);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.tag == 0) return nullptr;
+      if (slot.tag == tag && slot.key_size == code.size() && KeyOf(slot) == code) return &slot;
+    }
+  }
+  void Pend(std::string_view code, CodeMembership membership);
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::string long_keys_;
+  std::vector<CodeMembership> overflow_;
+  std::vector<const GroupList*> groups_;
+  std::size_t code_count_ = 0;
+  std::size_t membership_count_ = 0;
+  // Only while the index is filled: each code seen so far with its number in the order seen,
+  // and the memberships in the order they came.
+  boost::unordered_flat_map<std::string, uint32_t, StringHash, StringEqual> numbers_;
+  std::vector<PendingMembership> pending_;
+  uint32_t collections_ = 0;
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_REFDATA_CODE_INDEX_H_
