@@ -27,9 +27,8 @@ void CodeIndex::Add(std::string_view code, int32_t value) {
   Pend(code, CodeMembership{collections_ - 1, value});
 }
 
-void CodeIndex::AddGroups(std::string_view code, const GroupList* groups) {
-  Pend(code, CodeMembership{collections_ - 1, static_cast<int32_t>(groups_.size())});
-  groups_.push_back(groups);
+void CodeIndex::AddGroups(std::string_view code, uint32_t offset) {
+  Pend(code, CodeMembership{collections_ - 1, static_cast<int32_t>(offset)});
 }
 
 void CodeIndex::Seal() {
@@ -82,7 +81,7 @@ void CodeIndex::Clear() {
   mask_ = 0;
   long_keys_ = std::string();
   overflow_ = std::vector<CodeMembership>();
-  groups_ = std::vector<const GroupList*>();
+  group_block_ = nullptr;
   code_count_ = 0;
   membership_count_ = 0;
   numbers_ = decltype(numbers_)();
@@ -92,8 +91,7 @@ void CodeIndex::Clear() {
 
 std::size_t CodeIndex::HeldBytes() const {
   return slots_.capacity() * sizeof(Slot) + long_keys_.capacity() +
-         overflow_.capacity() * sizeof(CodeMembership) +
-         groups_.capacity() * sizeof(const GroupList*);
+         overflow_.capacity() * sizeof(CodeMembership);
 }
 
 }  // namespace tessel

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,9 @@
 namespace tessel {
 
 struct TriggerGroup;
-// A trigger code's groups in file order.
-using GroupList = std::vector<TriggerGroup>;
+// A trigger code's groups in file order. Loaded ones live in the store's packed block
+// (packed_trigger_groups.h); built ones on the ordinary heap.
+using GroupList = std::pmr::vector<TriggerGroup>;
 
 class CodeIndex;
 
@@ -50,8 +52,8 @@ struct IndexedTable : Table {
 // One code's place in one collection.
 struct CodeMembership {
   uint32_t collection = 0;
-  // The code list's value; in a trigger code table, which of the index's group lists; 0 in a
-  // validation list.
+  // The code list's value; in a trigger code table, the offset of the code's groups in the
+  // packed block; 0 in a validation list.
   int32_t value = 0;
 };
 
@@ -62,7 +64,9 @@ class CodeIndex {
   uint32_t BeginCollection();
   // Files `code` under the open collection; a code is added at most once per collection.
   void Add(std::string_view code, int32_t value);
-  void AddGroups(std::string_view code, const GroupList* groups);
+  void AddGroups(std::string_view code, uint32_t offset);
+  // Where the offsets of AddGroups count from.
+  void SetGroupBlock(const std::byte* block) { group_block_ = block; }
   // Lays every code out in its slot. Nothing is found before.
   void Seal();
   void Clear();
@@ -87,7 +91,8 @@ class CodeIndex {
   }
   // The groups of a trigger code table's membership.
   const GroupList* GroupsOf(const CodeMembership& membership) const {
-    return groups_[static_cast<uint32_t>(membership.value)];
+    return reinterpret_cast<const GroupList*>(group_block_ +
+                                              static_cast<uint32_t>(membership.value));
   }
 
   std::size_t code_count() const { return code_count_; }
@@ -130,10 +135,20 @@ class CodeIndex {
     if (slots_.empty()) return nullptr;
     const std::size_t hash = StringHash()(code);
     const uint32_t tag = TagOf(hash);
+    // A short code is compared as one word: inline keys are padded with zeros.
+    uint64_t word = 0;
+    if (code.size() <= kInlineKey) std::memcpy(&word, code.data(), code.size());
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.tag == 0) return nullptr;
-      if (slot.tag == tag && slot.key_size == code.size() && KeyOf(slot) == code) return &slot;
+      if (slot.tag != tag || slot.key_size != code.size()) continue;
+      if (code.size() <= kInlineKey) {
+        uint64_t key = 0;
+        std::memcpy(&key, slot.key, sizeof(key));
+        if (key == word) return &slot;
+      } else if (KeyOf(slot) == code) {
+        return &slot;
+      }
     }
   }
   void Pend(std::string_view code, CodeMembership membership);
@@ -142,7 +157,7 @@ class CodeIndex {
   std::size_t mask_ = 0;
   std::string long_keys_;
   std::vector<CodeMembership> overflow_;
-  std::vector<const GroupList*> groups_;
+  const std::byte* group_block_ = nullptr;
   std::size_t code_count_ = 0;
   std::size_t membership_count_ = 0;
   // Only while the index is filled: each code seen so far with its number in the order seen,

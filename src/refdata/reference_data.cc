@@ -84,14 +84,34 @@ void ReferenceData::IndexCodes() {
     list.index_tag = CodeIndexTag{index, code_index_.BeginCollection()};
     for (const auto& [code, value] : list) code_index_.Add(code, value);
   }
-  for (auto& [logic, fields] : triggers_) {
-    for (auto& [field, table] : fields) {
-      table.index_tag = CodeIndexTag{index, code_index_.BeginCollection()};
-      for (const auto& [code, groups] : table) code_index_.AddGroups(code, &groups);
-    }
-  }
+  IndexTriggerCodes();
   code_index_.Seal();
   indexed_ = true;
+}
+
+void ReferenceData::IndexTriggerCodes() {
+  std::size_t room = 0;
+  for (const auto& [logic, fields] : triggers_) {
+    for (const auto& [field, table] : fields) {
+      for (const auto& [code, groups] : table) room += PackedTriggerGroups::RoomFor(groups);
+    }
+  }
+  // Offsets are 32-bit; tables beyond that stay searched in their own maps.
+  if (room > UINT32_MAX) return;
+  packed_groups_.Reserve(room);
+  code_index_.SetGroupBlock(packed_groups_.base());
+  for (auto& [logic, fields] : triggers_) {
+    for (auto& [field, table] : fields) {
+      const uint32_t collection = code_index_.BeginCollection();
+      for (auto& [code, groups] : table) {
+        uint32_t offset = 0;
+        // The room was counted from these very lists, so every one fits.
+        if (!packed_groups_.Pack(groups, &offset)) continue;
+        code_index_.AddGroups(code, offset);
+      }
+      table.index_tag = CodeIndexTag{&code_index_, collection};
+    }
+  }
 }
 
 void ReferenceData::ForgetCodeIndex() {
@@ -99,9 +119,19 @@ void ReferenceData::ForgetCodeIndex() {
   for (auto& [name, list] : validation_lists_) list.index_tag = CodeIndexTag{};
   for (auto& [name, list] : lists_) list.index_tag = CodeIndexTag{};
   for (auto& [logic, fields] : triggers_) {
-    for (auto& [field, table] : fields) table.index_tag = CodeIndexTag{};
+    for (auto& [field, table] : fields) {
+      if (table.index_tag.index) {
+        for (auto& [code, groups] : table) {
+          if (const GroupList* packed = tessel::FindTriggerGroups(&table, code)) {
+            groups = GroupList(*packed);
+          }
+        }
+      }
+      table.index_tag = CodeIndexTag{};
+    }
   }
   code_index_.Clear();
+  packed_groups_.Clear();
   indexed_ = false;
 }
 
@@ -180,8 +210,10 @@ std::size_t ReferenceData::SourceIndexBytes() const {
   }
   for (const auto& [logic, fields] : triggers_) {
     for (const auto& [field, codes] : fields) {
-      for (const auto& [code, groups] : codes) {
-        for (const TriggerGroup& group : groups) rows += group.entries.size();
+      for (const auto& [code, unused] : codes) {
+        for (const TriggerGroup& group : *tessel::FindTriggerGroups(&codes, code)) {
+          rows += group.entries.size();
+        }
       }
     }
   }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 
 #include "record/string_hash.h"
 #include "refdata/code_index.h"
+#include "refdata/packed_trigger_groups.h"
 #include "tablefile/table_files.h"
 #include "tablefile/table_key.h"
 
@@ -74,7 +76,7 @@ struct TriggerEntry {
 
 struct TriggerGroup {
   const Rule* rule = nullptr;
-  std::vector<TriggerEntry> entries;
+  std::pmr::vector<TriggerEntry> entries;
 };
 
 // Files the entry of one trigger row under its code: rows sharing a group rule form one group
@@ -83,9 +85,9 @@ struct TriggerGroup {
 void AppendTriggerRow(GroupList& groups, const Rule* group_rule, TriggerEntry entry);
 // Trigger code -> groups in file order: what a grouping step binds for (logic name, field).
 // Open addressing, so that a table built by hand is searched without a walk from bucket to
-// node; a loaded one is answered from the code index. Its groups move while the table is
-// filled, so nothing keeps a pointer to them before the load is over. Search it with
-// FindTriggerGroups (trigger_selector.h).
+// node. A loaded table keeps only its codes, with empty group lists: their groups are in the
+// store's packed block, found through the code index. So search it with FindTriggerGroups,
+// never through the map's own values.
 using TriggerCodeTable =
     IndexedTable<boost::unordered_flat_map<std::string, GroupList, StringHash, StringEqual>>;
 using TriggerFieldTable =
@@ -164,8 +166,13 @@ class ReferenceData {
   // Interns the codes of the validation lists, the list database and the trigger tables, and
   // tags each of those tables with its place in the index.
   void IndexCodes();
+  // Moves every trigger code's groups into the packed block and files them in the index.
+  void IndexTriggerCodes();
+  // Gives the trigger tables their groups back from the packed block, and forgets the index.
   void ForgetCodeIndex();
 
+  // Declared before the tables that it serves, so that it is destroyed after them.
+  PackedTriggerGroups packed_groups_;
   ValidationLists validation_lists_;
   ListDatabase lists_;
   RuleTable rules_;
