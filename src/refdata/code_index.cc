@@ -38,11 +38,13 @@ void CodeIndex::Seal() {
 
   slots_.assign(SlotCountFor(codes), Slot{});
   mask_ = slots_.size() - 1;
+  shift_ = 64;
+  for (std::size_t size = slots_.size(); size > 1; size >>= 1) --shift_;
   std::vector<uint32_t> slot_of(codes, 0);
   uint32_t overflow = 0;
   for (const auto& [code, number] : numbers_) {
     const std::size_t hash = StringHash()(code);
-    std::size_t i = hash & mask_;
+    std::size_t i = HomeOf(hash);
     while (slots_[i].tag != 0) i = (i + 1) & mask_;
     Slot& slot = slots_[i];
     slot.tag = TagOf(hash);
@@ -79,6 +81,7 @@ void CodeIndex::Clear() {
   // A reload may bring smaller tables: the memory goes back rather than waiting for them.
   slots_ = std::vector<Slot>();
   mask_ = 0;
+  shift_ = 64;
   long_keys_ = std::string();
   overflow_ = std::vector<CodeMembership>();
   group_block_ = nullptr;

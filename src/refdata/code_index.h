@@ -122,8 +122,11 @@ class CodeIndex {
     CodeMembership membership;
   };
 
-  static uint32_t TagOf(std::size_t hash) {
-    return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32) | 1u;
+  // The slot comes from the hash's top bits and the tag from its low ones: short numeric codes
+  // ("1", "2", ...) differ little in the low bits, and would crowd together in the table.
+  static uint32_t TagOf(std::size_t hash) { return static_cast<uint32_t>(hash) | 1u; }
+  std::size_t HomeOf(std::size_t hash) const {
+    return static_cast<std::size_t>(static_cast<uint64_t>(hash) >> shift_);
   }
   std::string_view KeyOf(const Slot& slot) const {
     if (slot.key_size <= kInlineKey) return std::string_view(slot.key, slot.key_size);
@@ -138,7 +141,7 @@ class CodeIndex {
     // A short code is compared as one word: inline keys are padded with zeros.
     uint64_t word = 0;
     if (code.size() <= kInlineKey) std::memcpy(&word, code.data(), code.size());
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = HomeOf(hash);; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.tag == 0) return nullptr;
       if (slot.tag != tag || slot.key_size != code.size()) continue;
@@ -155,6 +158,7 @@ class CodeIndex {
 
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
+  unsigned shift_ = 64;
   std::string long_keys_;
   std::vector<CodeMembership> overflow_;
   const std::byte* group_block_ = nullptr;
