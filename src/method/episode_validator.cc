@@ -62,7 +62,7 @@ bool EpisodeValidator::ValidateSingle(const FieldDefinition& field, DataRecord& 
   const std::string& reported = field.error_field.empty() ? field.name : field.error_field;
   std::string* text = record.FindItem(field.name);
   if (text && !text->empty()) {
-    if (!field.valid_values || InValidationList(field.valid_values, *text)) return true;
+    if (!field.valid_values || field.valid_values->contains(*text)) return true;
     // The error keeps the value as it arrived; the repair comes after it.
     record.AddError(ErrorRecord::Make(reported, *text, kMsgInvalid, Section()));
     if (!field.default_value.empty()) *text = field.default_value;
@@ -90,7 +90,7 @@ bool EpisodeValidator::ValidateList(const FieldDefinition& field, DataRecord& re
   for (std::size_t position = 0; position < elements->size(); ++position) {
     std::string& element = (*elements)[position];
     if (element.empty() && field.allow_blank) continue;
-    if (!field.valid_values || InValidationList(field.valid_values, element)) continue;
+    if (!field.valid_values || field.valid_values->contains(element)) continue;
     result = false;
     record.AddError(
         ErrorRecord::MakeAt(field.name, element, position, kMsgInvalid, Section()));

@@ -49,7 +49,7 @@ inline IndexRange ClauseIndexRange(int32_t from, int32_t to, std::size_t size) {
 
 // A clause without a list finds no code in it.
 inline bool InList(const CodeList* list, std::string_view code) {
-  return FindListValue(list, code) != nullptr;
+  return list && list->find(code) != list->end();
 }
 
 // Reads a gate trigger position: an optional sign and decimal digits within the 32-bit range,

@@ -23,12 +23,8 @@ void CodeIndex::Pend(std::string_view code, CodeMembership membership) {
   pending_.push_back(PendingMembership{it->second, membership});
 }
 
-void CodeIndex::Add(std::string_view code, int32_t value) {
-  Pend(code, CodeMembership{collections_ - 1, value});
-}
-
 void CodeIndex::AddGroups(std::string_view code, uint32_t offset) {
-  Pend(code, CodeMembership{collections_ - 1, static_cast<int32_t>(offset)});
+  Pend(code, CodeMembership{collections_ - 1, offset});
 }
 
 void CodeIndex::Seal() {

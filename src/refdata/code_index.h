@@ -1,15 +1,12 @@
-// Every code of the loaded tables, interned once, with what it belongs to kept beside it: the
-// validation lists that accept it, its value in each code list and its trigger groups in each
-// trigger code table. A spell's code is searched for once, in one table whose slot is one
-// cache line holding the code's text and, for most codes, all its memberships; the lists and
-// triggers asked about it afterwards cost nothing more. On tables of a real year's size a
-// search of each list's own table missed the cache again for every list.
+// The trigger codes of the loaded tables, interned once: a code's slot is one cache line that
+// holds its text and, for nearly every code, where its groups lie in each trigger code table
+// that files it (in the store's packed block). Steps that look one code up in several trigger
+// tables, as the admitted care and unbundling steps do, find it in the same line each time.
 //
 // Contract: filled by the store that loaded the tables (collection by collection, then Seal),
 // only read afterwards. A code is its exact text: no case folding and no trimming, as in the
 // tables' own maps. Answers what those maps answered when the index was sealed; the store
-// forgets the index before its tables are changed by hand. Memberships stay at their address
-// until the next Clear, so a membership's address identifies its (code, collection).
+// forgets the index before its tables are changed by hand.
 #ifndef TESSEL_REFDATA_CODE_INDEX_H_
 #define TESSEL_REFDATA_CODE_INDEX_H_
 
@@ -49,12 +46,10 @@ struct IndexedTable : Table {
   CodeIndexTag index_tag;
 };
 
-// One code's place in one collection.
+// One code's place in one collection: where its groups lie in the packed block.
 struct CodeMembership {
   uint32_t collection = 0;
-  // The code list's value; in a trigger code table, the offset of the code's groups in the
-  // packed block; 0 in a validation list.
-  int32_t value = 0;
+  uint32_t offset = 0;
 };
 
 class CodeIndex {
@@ -62,8 +57,8 @@ class CodeIndex {
   // Opens the next collection; the codes added until the next call belong to it. Returns its
   // number for the table's tag.
   uint32_t BeginCollection();
-  // Files `code` under the open collection; a code is added at most once per collection.
-  void Add(std::string_view code, int32_t value);
+  // Files `code` under the open collection, with the offset of its groups; a code is added at
+  // most once per collection.
   void AddGroups(std::string_view code, uint32_t offset);
   // Where the offsets of AddGroups count from.
   void SetGroupBlock(const std::byte* block) { group_block_ = block; }
@@ -77,8 +72,7 @@ class CodeIndex {
     if (!slot) return nullptr;
     const CodeMembership* m = slot->count <= kInline ? slot->members : &overflow_[slot->first];
     const CodeMembership* end = m + slot->count;
-    // Small numbers and flags such as "1" belong to a thousand code lists of a real year's
-    // tables; those are searched by halves.
+    // A code filed in many tables (a specialty, a flag) is searched by halves.
     if (slot->count > kScanned) {
       m = std::lower_bound(m, end, collection,
                            [](const CodeMembership& a, uint32_t c) { return a.collection < c; });
@@ -91,8 +85,7 @@ class CodeIndex {
   }
   // The groups of a trigger code table's membership.
   const GroupList* GroupsOf(const CodeMembership& membership) const {
-    return reinterpret_cast<const GroupList*>(group_block_ +
-                                              static_cast<uint32_t>(membership.value));
+    return reinterpret_cast<const GroupList*>(group_block_ + membership.offset);
   }
 
   std::size_t code_count() const { return code_count_; }
@@ -106,7 +99,8 @@ class CodeIndex {
   static constexpr std::size_t kInlineKey = 8;
 
   // One code: its text (inline when short, else in long_keys_), and its memberships in
-  // collection order, inline when they fit, else in overflow_. One cache line.
+  // collection order, inline when they fit (almost always: a code is in few trigger tables),
+  // else in overflow_. One cache line.
   struct alignas(64) Slot {
     uint32_t tag = 0;  // 0: empty
     uint32_t count = 0;

@@ -68,28 +68,13 @@ bool ReferenceData::Load(const std::string& folder, std::string* error,
   run(kCodeFile, [&](TableReading* f, std::string* e) { return LoadCodes(f, &codes_, e); },
       codes_);
   // Whatever the load kept, even after a fault, is what the index answers for.
-  IndexCodes();
+  IndexTriggerCodes();
   if (error) *error = reasons;
   return all_opened && !faulted;
 }
 
-void ReferenceData::IndexCodes() {
-  ForgetCodeIndex();
-  const CodeIndex* index = &code_index_;
-  for (auto& [name, list] : validation_lists_) {
-    list.index_tag = CodeIndexTag{index, code_index_.BeginCollection()};
-    for (const std::string& code : list) code_index_.Add(code, 0);
-  }
-  for (auto& [name, list] : lists_) {
-    list.index_tag = CodeIndexTag{index, code_index_.BeginCollection()};
-    for (const auto& [code, value] : list) code_index_.Add(code, value);
-  }
-  IndexTriggerCodes();
-  code_index_.Seal();
-  indexed_ = true;
-}
-
 void ReferenceData::IndexTriggerCodes() {
+  ForgetCodeIndex();
   std::size_t room = 0;
   for (const auto& [logic, fields] : triggers_) {
     for (const auto& [field, table] : fields) {
@@ -102,22 +87,28 @@ void ReferenceData::IndexTriggerCodes() {
   code_index_.SetGroupBlock(packed_groups_.base());
   for (auto& [logic, fields] : triggers_) {
     for (auto& [field, table] : fields) {
-      const uint32_t collection = code_index_.BeginCollection();
+      table.index_tag = CodeIndexTag{&code_index_, code_index_.BeginCollection()};
       for (auto& [code, groups] : table) {
         uint32_t offset = 0;
-        // The room was counted from these very lists, so every one fits.
-        if (!packed_groups_.Pack(groups, &offset)) continue;
-        code_index_.AddGroups(code, offset);
+        if (packed_groups_.Pack(groups, &offset)) {
+          code_index_.AddGroups(code, offset);
+          continue;
+        }
+        // The room was counted from these very lists, so this does not happen; were it to,
+        // every table gets back what was packed and is searched in its own map.
+        code_index_.Seal();
+        indexed_ = true;
+        ForgetCodeIndex();
+        return;
       }
-      table.index_tag = CodeIndexTag{&code_index_, collection};
     }
   }
+  code_index_.Seal();
+  indexed_ = true;
 }
 
 void ReferenceData::ForgetCodeIndex() {
   if (!indexed_) return;
-  for (auto& [name, list] : validation_lists_) list.index_tag = CodeIndexTag{};
-  for (auto& [name, list] : lists_) list.index_tag = CodeIndexTag{};
   for (auto& [logic, fields] : triggers_) {
     for (auto& [field, table] : fields) {
       if (table.index_tag.index) {

@@ -25,13 +25,10 @@
 
 namespace tessel {
 
-// A validation list: the set of valid codes. Search it with InValidationList.
-using ValidationList =
-    IndexedTable<boost::unordered_flat_set<std::string, StringHash, StringEqual>>;
+// A validation list: the set of valid codes.
+using ValidationList = boost::unordered_flat_set<std::string, StringHash, StringEqual>;
 // A code list of the list database: code -> list value (-1 when the cell was empty or no number).
-// Search it with FindListValue.
-using CodeList =
-    IndexedTable<boost::unordered_flat_map<std::string, int32_t, StringHash, StringEqual>>;
+using CodeList = boost::unordered_flat_map<std::string, int32_t, StringHash, StringEqual>;
 
 // Node-based maps where other tables or bound steps keep pointers to the values.
 using ValidationLists = boost::unordered_map<std::string, ValidationList, StringHash, StringEqual>;
@@ -140,20 +137,14 @@ class ReferenceData {
   const ListDatabase& list_database() const { return lists_; }
   const CombinationTable& combinations() const { return combinations_; }
 
-  // The interned codes of the last Load (empty after a table was changed by hand).
+  // The interned trigger codes of the last Load (empty after the triggers were changed by hand).
   const CodeIndex& code_index() const { return code_index_; }
 
-  // The tables, writable for tests that build a store by hand. Handing out the code tables
-  // forgets the code index: they are searched in their own maps from then on, so that what
-  // is changed in them is seen.
-  ValidationLists& mutable_validation_lists() {
-    ForgetCodeIndex();
-    return validation_lists_;
-  }
-  ListDatabase& mutable_list_database() {
-    ForgetCodeIndex();
-    return lists_;
-  }
+  // The tables, writable for the loaders (and for tests that build a store by hand). Handing
+  // out the trigger tables forgets the code index and gives them their groups back: they are
+  // searched in their own maps from then on, so that what is changed in them is seen.
+  ValidationLists& mutable_validation_lists() { return validation_lists_; }
+  ListDatabase& mutable_list_database() { return lists_; }
   RuleTable& mutable_rules() { return rules_; }
   TriggerTable& mutable_triggers() {
     ForgetCodeIndex();
@@ -163,10 +154,8 @@ class ReferenceData {
   CodeTextTable& mutable_codes() { return codes_; }
 
  private:
-  // Interns the codes of the validation lists, the list database and the trigger tables, and
-  // tags each of those tables with its place in the index.
-  void IndexCodes();
-  // Moves every trigger code's groups into the packed block and files them in the index.
+  // Moves every trigger code's groups into the packed block, files the codes in the index and
+  // tags each trigger table with its place there.
   void IndexTriggerCodes();
   // Gives the trigger tables their groups back from the packed block, and forgets the index.
   void ForgetCodeIndex();
@@ -183,25 +172,11 @@ class ReferenceData {
   bool indexed_ = false;
 };
 
-// Looks a code up in a code list; nullptr when the list is absent or lacks the code. The value
-// stays at its address while the store is unchanged, so the address identifies the code.
+// Looks a code up in a code list; nullptr when the list is absent or lacks the code.
 inline const int32_t* FindListValue(const CodeList* list, std::string_view code) {
   if (!list) return nullptr;
-  if (const CodeIndex* index = list->index_tag.index) {
-    const CodeMembership* membership = index->Find(list->index_tag.collection, code);
-    return membership ? &membership->value : nullptr;
-  }
   auto it = list->find(code);
   return it == list->end() ? nullptr : &it->second;
-}
-
-// True when `list` accepts `code`; a list that is absent accepts nothing.
-inline bool InValidationList(const ValidationList* list, std::string_view code) {
-  if (!list) return false;
-  if (const CodeIndex* index = list->index_tag.index) {
-    return index->Find(list->index_tag.collection, code) != nullptr;
-  }
-  return list->contains(code);
 }
 
 // The groups filed under `code` in a trigger code table; nullptr when the table is absent or
