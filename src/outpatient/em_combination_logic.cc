@@ -38,7 +38,7 @@ bool ReadsWhatRunWrites(const Rule* rule) {
 // so that the last such pair in loop order would matter).
 bool AnyOrderGivesTheSameAnswer(const TriggerCodeTable& table) {
   for (const auto& code_groups : table) {
-    for (const TriggerGroup& group : *FindTriggerGroups(&table, code_groups.first)) {
+    for (const TriggerGroup& group : code_groups.second) {
       if (ReadsWhatRunWrites(group.rule)) return false;
       for (const TriggerEntry& entry : group.entries) {
         if (entry.hrg.empty() || ReadsWhatRunWrites(entry.rule)) return false;
@@ -93,9 +93,8 @@ bool EmCombinationLogic::Prepare(const ReferenceData& data, const AttributeLists
 }
 
 void EmCombinationLogic::IndexPairs() {
-  for (const auto& key_groups : *pairs_.table()) {
-    const std::string_view code = key_groups.first;
-    const GroupList* groups = FindTriggerGroups(pairs_.table(), code);
+  for (const auto& [key, groups] : *pairs_.table()) {
+    const std::string_view code = key;
     if (code.compare(0, kInvestigationMark.size(), kInvestigationMark) != 0) continue;
     // A code may itself hold "+T ", so a key can be the pair of more than one split; it is
     // filed under every one, as each of those pairs forms it.
@@ -104,7 +103,7 @@ void EmCombinationLogic::IndexPairs() {
       const std::string_view investigation =
           code.substr(kInvestigationMark.size(), mark - kInvestigationMark.size());
       pairs_by_investigation_[investigation].push_back(
-          PairEntry{code.substr(mark + kTreatmentMark.size()), groups});
+          PairEntry{code.substr(mark + kTreatmentMark.size()), &groups});
     }
   }
 }

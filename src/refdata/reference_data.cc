@@ -17,7 +17,6 @@ void AppendTriggerRow(GroupList& groups, const Rule* group_rule, TriggerEntry en
 
 bool ReferenceData::Load(const std::string& folder, std::string* error,
                          std::vector<std::string>* damage, std::string_view key) {
-  ForgetCodeIndex();
   std::string reasons;
   bool all_opened = true;
   bool faulted = false;
@@ -67,63 +66,8 @@ bool ReferenceData::Load(const std::string& folder, std::string* error,
       combinations_);
   run(kCodeFile, [&](TableReading* f, std::string* e) { return LoadCodes(f, &codes_, e); },
       codes_);
-  // Whatever the load kept, even after a fault, is what the index answers for.
-  IndexTriggerCodes();
   if (error) *error = reasons;
   return all_opened && !faulted;
-}
-
-void ReferenceData::IndexTriggerCodes() {
-  ForgetCodeIndex();
-  std::size_t room = 0;
-  for (const auto& [logic, fields] : triggers_) {
-    for (const auto& [field, table] : fields) {
-      for (const auto& [code, groups] : table) room += PackedTriggerGroups::RoomFor(groups);
-    }
-  }
-  // Offsets are 32-bit; tables beyond that stay searched in their own maps.
-  if (room > UINT32_MAX) return;
-  packed_groups_.Reserve(room);
-  code_index_.SetGroupBlock(packed_groups_.base());
-  for (auto& [logic, fields] : triggers_) {
-    for (auto& [field, table] : fields) {
-      table.index_tag = CodeIndexTag{&code_index_, code_index_.BeginCollection()};
-      for (auto& [code, groups] : table) {
-        uint32_t offset = 0;
-        if (packed_groups_.Pack(groups, &offset)) {
-          code_index_.AddGroups(code, offset);
-          continue;
-        }
-        // The room was counted from these very lists, so this does not happen; were it to,
-        // every table gets back what was packed and is searched in its own map.
-        code_index_.Seal();
-        indexed_ = true;
-        ForgetCodeIndex();
-        return;
-      }
-    }
-  }
-  code_index_.Seal();
-  indexed_ = true;
-}
-
-void ReferenceData::ForgetCodeIndex() {
-  if (!indexed_) return;
-  for (auto& [logic, fields] : triggers_) {
-    for (auto& [field, table] : fields) {
-      if (table.index_tag.index) {
-        for (auto& [code, groups] : table) {
-          if (const GroupList* packed = tessel::FindTriggerGroups(&table, code)) {
-            groups = GroupList(*packed);
-          }
-        }
-      }
-      table.index_tag = CodeIndexTag{};
-    }
-  }
-  code_index_.Clear();
-  packed_groups_.Clear();
-  indexed_ = false;
 }
 
 const ValidationList* ReferenceData::FindValidationList(std::string_view name) const {
@@ -156,7 +100,10 @@ const TriggerCodeTable* ReferenceData::FindTriggerTable(std::string_view logic,
 
 const GroupList* ReferenceData::FindTriggerGroups(std::string_view logic, std::string_view field,
                                                   std::string_view code) const {
-  return tessel::FindTriggerGroups(FindTriggerTable(logic, field), code);
+  const TriggerCodeTable* codes = FindTriggerTable(logic, field);
+  if (!codes) return nullptr;
+  auto it = codes->find(code);
+  return it == codes->end() ? nullptr : &it->second;
 }
 
 const std::vector<TriggerEntry>* ReferenceData::FindCombinations(std::string_view code) const {
@@ -201,10 +148,8 @@ std::size_t ReferenceData::SourceIndexBytes() const {
   }
   for (const auto& [logic, fields] : triggers_) {
     for (const auto& [field, codes] : fields) {
-      for (const auto& [code, unused] : codes) {
-        for (const TriggerGroup& group : *tessel::FindTriggerGroups(&codes, code)) {
-          rows += group.entries.size();
-        }
+      for (const auto& [code, groups] : codes) {
+        for (const TriggerGroup& group : groups) rows += group.entries.size();
       }
     }
   }

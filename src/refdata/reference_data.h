@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +17,6 @@
 #include <boost/unordered/unordered_map.hpp>
 
 #include "record/string_hash.h"
-#include "refdata/code_index.h"
-#include "refdata/packed_trigger_groups.h"
 #include "tablefile/table_files.h"
 #include "tablefile/table_key.h"
 
@@ -73,20 +70,21 @@ struct TriggerEntry {
 
 struct TriggerGroup {
   const Rule* rule = nullptr;
-  std::pmr::vector<TriggerEntry> entries;
+  std::vector<TriggerEntry> entries;
 };
+
+using GroupList = std::vector<TriggerGroup>;
 
 // Files the entry of one trigger row under its code: rows sharing a group rule form one group
 // only while they follow each other; a rule that comes back after another one opens a new
 // group. The one rule for joining rows, used by the loader and by whatever builds stores.
 void AppendTriggerRow(GroupList& groups, const Rule* group_rule, TriggerEntry entry);
 // Trigger code -> groups in file order: what a grouping step binds for (logic name, field).
-// Open addressing, so that a table built by hand is searched without a walk from bucket to
-// node. A loaded table keeps only its codes, with empty group lists: their groups are in the
-// store's packed block, found through the code index. So search it with FindTriggerGroups,
-// never through the map's own values.
+// Open addressing: a table of tens of thousands of codes is searched with one or two cache
+// misses rather than a walk from bucket to node. Its groups move while the table is filled,
+// so nothing keeps a pointer to them before the load is over.
 using TriggerCodeTable =
-    IndexedTable<boost::unordered_flat_map<std::string, GroupList, StringHash, StringEqual>>;
+    boost::unordered_flat_map<std::string, GroupList, StringHash, StringEqual>;
 using TriggerFieldTable =
     boost::unordered_map<std::string, TriggerCodeTable, StringHash, StringEqual>;
 using TriggerTable = boost::unordered_map<std::string, TriggerFieldTable, StringHash, StringEqual>;
@@ -137,39 +135,21 @@ class ReferenceData {
   const ListDatabase& list_database() const { return lists_; }
   const CombinationTable& combinations() const { return combinations_; }
 
-  // The interned trigger codes of the last Load (empty after the triggers were changed by hand).
-  const CodeIndex& code_index() const { return code_index_; }
-
-  // The tables, writable for the loaders (and for tests that build a store by hand). Handing
-  // out the trigger tables forgets the code index and gives them their groups back: they are
-  // searched in their own maps from then on, so that what is changed in them is seen.
+  // The tables, writable for the loaders (and for tests that build a store by hand).
   ValidationLists& mutable_validation_lists() { return validation_lists_; }
   ListDatabase& mutable_list_database() { return lists_; }
   RuleTable& mutable_rules() { return rules_; }
-  TriggerTable& mutable_triggers() {
-    ForgetCodeIndex();
-    return triggers_;
-  }
+  TriggerTable& mutable_triggers() { return triggers_; }
   CombinationTable& mutable_combinations() { return combinations_; }
   CodeTextTable& mutable_codes() { return codes_; }
 
  private:
-  // Moves every trigger code's groups into the packed block, files the codes in the index and
-  // tags each trigger table with its place there.
-  void IndexTriggerCodes();
-  // Gives the trigger tables their groups back from the packed block, and forgets the index.
-  void ForgetCodeIndex();
-
-  // Declared before the tables that it serves, so that it is destroyed after them.
-  PackedTriggerGroups packed_groups_;
   ValidationLists validation_lists_;
   ListDatabase lists_;
   RuleTable rules_;
   TriggerTable triggers_;
   CombinationTable combinations_;
   CodeTextTable codes_;
-  CodeIndex code_index_;
-  bool indexed_ = false;
 };
 
 // Looks a code up in a code list; nullptr when the list is absent or lacks the code.
@@ -177,18 +157,6 @@ inline const int32_t* FindListValue(const CodeList* list, std::string_view code)
   if (!list) return nullptr;
   auto it = list->find(code);
   return it == list->end() ? nullptr : &it->second;
-}
-
-// The groups filed under `code` in a trigger code table; nullptr when the table is absent or
-// lacks the code.
-inline const GroupList* FindTriggerGroups(const TriggerCodeTable* table, std::string_view code) {
-  if (!table) return nullptr;
-  if (const CodeIndex* index = table->index_tag.index) {
-    const CodeMembership* membership = index->Find(table->index_tag.collection, code);
-    return membership ? index->GroupsOf(*membership) : nullptr;
-  }
-  auto it = table->find(code);
-  return it == table->end() ? nullptr : &it->second;
 }
 
 }  // namespace tessel

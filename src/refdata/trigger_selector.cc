@@ -6,6 +6,12 @@
 
 namespace tessel {
 
+const GroupList* FindTriggerGroups(const TriggerCodeTable* table, std::string_view code) {
+  if (!table) return nullptr;
+  auto it = table->find(code);
+  return it == table->end() ? nullptr : &it->second;
+}
+
 namespace {
 
 std::string_view TriggersFile() {

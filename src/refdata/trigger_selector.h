@@ -19,6 +19,9 @@ struct TriggerMatch {
   explicit operator bool() const { return entry != nullptr; }
 };
 
+// The group list filed under `code` in a bound table; nullptr when the table or code is absent.
+const GroupList* FindTriggerGroups(const TriggerCodeTable* table, std::string_view code);
+
 // `code` is the trigger value the groups were found under, for the trace only.
 TriggerMatch SelectTrigger(const GroupList& groups, DataRecord& record,
                            const AttributeLists& attributes, bool dgvp_mode,
