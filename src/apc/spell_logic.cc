@@ -48,8 +48,8 @@ bool IsKey(const CodeList* list, std::string_view code) {
 }  // namespace
 
 void MergeSpellProcedures(GroupingRequest& request, ProcedureOrigins* origins_out) {
-  StringList& procedures = request.spell.List("Procedure");
-  StringList& procedures_old = request.spell.List("ProcedureOld");
+  StringList& procedures = request.spell.List(item::Procedure);
+  StringList& procedures_old = request.spell.List(item::ProcedureOld);
   ProcedureOrigins& origins = *origins_out;
   // Origins run in step with the list; entries the spell already held came from no episode.
   origins.resize(procedures.size(), nullptr);
@@ -104,9 +104,9 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
     spell.AddError(ErrorRecord::FreeText("SPELL", "Zero episode spell"));
     return traced.Done(false);
   }
-  const StringList& procedures = spell.List("Procedure");
-  StringList& diagnoses = spell.List("Diagnosis");
-  StringList& unbundled = spell.List("UnbundledHRG");
+  const StringList& procedures = spell.List(item::Procedure);
+  StringList& diagnoses = spell.List(item::Diagnosis);
+  StringList& unbundled = spell.List(item::UnbundledHRG);
   const DataRecord& first = request.episodes.front();
 
   std::size_t dominant = kNoEpisode;
@@ -134,7 +134,7 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
   CopyItem(first, "Age", spell, "PSSAge");
 
   // A trauma spell is represented by its first episode, whatever the procedures say.
-  const std::string* trauma = first.FindItem("TraumaHRG");
+  const std::string* trauma = first.FindItem(item::TraumaHRG);
   if (trauma && !trauma->empty()) {
     dominant = 0;
     rank = kTopRank;
@@ -147,7 +147,7 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
   int64_t critical_care_sum = 0;
   for (std::size_t e = 0; e < request.episodes.size(); ++e) {
     const DataRecord& episode = request.episodes[e];
-    if (const StringList* episode_unbundled = episode.FindList("UnbundledHRG")) {
+    if (const StringList* episode_unbundled = episode.FindList(item::UnbundledHRG)) {
       unbundled.insert(unbundled.end(), episode_unbundled->begin(), episode_unbundled->end());
     }
     const StringList& episode_diagnoses = ListOrEmpty(episode, "Diagnosis");
@@ -171,21 +171,21 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
       for (const std::string& code : episode_diagnoses) any_pnco = any_pnco || IsKey(pnco_, code);
       pnco_flag = !any_pnco;
     }
-    duration_sum += ReadAtoi(episode.ItemText("EpiDur"));
-    received_duration_sum += ReadAtoi(episode.ItemText("EpiDurValue"));
-    critical_care_sum += ReadAtoi(episode.ItemText("CRITICALCAREDAYS"));
+    duration_sum += ReadAtoi(episode.ItemText(item::EpiDur));
+    received_duration_sum += ReadAtoi(episode.ItemText(item::EpiDurValue));
+    critical_care_sum += ReadAtoi(episode.ItemText(item::CRITICALCAREDAYS));
   }
   if (rank == -1 || dominant == kNoEpisode) dominant = 0;
 
   DataRecord& represent = request.episodes[dominant];
-  represent.SetItem("SpellReportFlag", "1");
+  represent.SetItem(item::SpellReportFlag, "1");
   for (const char* name : {"Age", "SEX", "CLASSPAT", "MAINSPEF", "TRETSPEF", "NEOCARE"}) {
     CopyItem(represent, name, spell, name);
   }
   const StringList& represent_diagnoses = ListOrEmpty(represent, "Diagnosis");
   if (!represent_diagnoses.empty()) {
-    spell.AddItem("PDiag", represent_diagnoses[0]);
-    if (represent_diagnoses.size() > 1) spell.AddItem("SDiag", represent_diagnoses[1]);
+    spell.AddItem(item::PDiag, represent_diagnoses[0]);
+    if (represent_diagnoses.size() > 1) spell.AddItem(item::SDiag, represent_diagnoses[1]);
   }
   const DataRecord& last = request.episodes.back();
   CopyItem(last, "DISMETH", spell, "DISMETH");
@@ -202,13 +202,13 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
   }
 
   const std::string duration = DecimalText(duration_sum);
-  spell.SetItem("EpiDur", duration);
-  spell.SetItem("SpellEpiDurValue", DecimalText(received_duration_sum));
-  spell.SetItem("CRITICALCAREDAYS", DecimalText(critical_care_sum));
-  spell.SetItem("SpellReportingEpiDur", duration);
-  const std::string* classpat = spell.FindItem("CLASSPAT");
+  spell.SetItem(item::EpiDur, duration);
+  spell.SetItem(item::SpellEpiDurValue, DecimalText(received_duration_sum));
+  spell.SetItem(item::CRITICALCAREDAYS, DecimalText(critical_care_sum));
+  spell.SetItem(item::SpellReportingEpiDur, duration);
+  const std::string* classpat = spell.FindItem(item::CLASSPAT);
   if (duration_sum == 0 && classpat && *classpat == "1") {
-    spell.SetItem("SpellReportingEpiDur", "1");
+    spell.SetItem(item::SpellReportingEpiDur, "1");
   }
   return traced.Done(true);
 }

@@ -52,7 +52,7 @@ bool CombinationLogic::Prepare(const ReferenceData& data, const AttributeLists* 
 bool CombinationLogic::Run(DataRecord& record) const {
   TracedStep traced(record, "CombinationLogic");
   if (!prepared_) return traced.Done(false);
-  StringList& codes = record.List("Procedure");
+  StringList& codes = record.List(item::Procedure);
   record.SetItem(kGateTriggerFieldItem, "Procedure");
   boost::dynamic_bitset<> marks;
   TraceSink* const trace = TraceOf(record);
