@@ -128,7 +128,11 @@ bool APCChecks::CheckSpell(GroupingRequest& request) const {
     ok = false;
   }
 
-  boost::unordered_flat_set<std::string, StringHash, StringEqual> seen_ids;
+  // The ids are the episodes' own texts, which outlive the checks; the set lives in the
+  // request arena, so checking a spell takes nothing from the heap.
+  boost::unordered_flat_set<std::string_view, StringHash, StringEqual,
+                            ArenaAllocator<std::string_view>>
+      seen_ids;
   if (!episodes.empty()) {
     if (const std::string* id = episodes.front().FindItem(item::Id)) seen_ids.insert(*id);
   }

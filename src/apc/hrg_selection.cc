@@ -9,13 +9,14 @@ namespace {
 bool BeginsWithU(std::string_view text) { return !text.empty() && text[0] == 'U'; }
 
 struct Candidate {
-  const char* item;
+  ItemId item;
   const char* flag;
 };
 
 // Precedence order: the first non-empty candidate wins.
 constexpr Candidate kCandidates[] = {
-    {"TraumaHRG", "M"}, {"BurnHRG", "B"}, {"ProcHRG", "P"}, {"ExceptHRG", "G"}, {"DiagHRG", "D"},
+    {item::TraumaHRG, "M"}, {item::BurnHRG, "B"}, {item::ProcHRG, "P"}, {item::ExceptHRG, "G"},
+    {item::DiagHRG, "D"},
 };
 
 // A chapter U candidate means the step that proposed it found the record ungroupable, so it

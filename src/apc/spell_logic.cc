@@ -21,15 +21,14 @@ constexpr int64_t kTopRank = 9999;
 constexpr int64_t kMinDominantProcedureValue = 2;
 constexpr std::size_t kSpellDiagnosisReserve = 30;
 
-const StringList& ListOrEmpty(const DataRecord& record, std::string_view name) {
+const StringList& ListOrEmpty(const DataRecord& record, ItemId name) {
   static const StringList kEmpty;
   const StringList* list = record.FindList(name);
   return list ? *list : kEmpty;
 }
 
 // An absent item copies as an empty text.
-void CopyItem(const DataRecord& from, std::string_view from_name, DataRecord& to,
-              std::string_view to_name) {
+void CopyItem(const DataRecord& from, ItemId from_name, DataRecord& to, ItemId to_name) {
   to.SetItem(to_name, from.ItemText(from_name));
 }
 
@@ -57,7 +56,7 @@ void MergeSpellProcedures(GroupingRequest& request, ProcedureOrigins* origins_ou
   for (std::size_t e = 0; e < count; ++e) {
     const DataRecord& episode = request.episodes[e];
     bool gap = false;
-    for (const std::string& code : ListOrEmpty(episode, "Procedure")) {
+    for (const std::string& code : ListOrEmpty(episode, item::Procedure)) {
       if (code.empty()) {
         gap = true;
         continue;
@@ -75,7 +74,7 @@ void MergeSpellProcedures(GroupingRequest& request, ProcedureOrigins* origins_ou
       procedures.emplace_back("|");
       origins.push_back(&episode);
     }
-    const StringList& old = ListOrEmpty(episode, "ProcedureOld");
+    const StringList& old = ListOrEmpty(episode, item::ProcedureOld);
     procedures_old.insert(procedures_old.end(), old.begin(), old.end());
   }
 }
@@ -128,10 +127,10 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
     rank = kTopRank;
   }
 
-  CopyItem(first, "ADMIMETH", spell, "ADMIMETH");
-  CopyItem(first, "ADMISORC", spell, "ADMISORC");
-  CopyItem(first, "CLASSPAT", spell, "PSSCLASSPAT");
-  CopyItem(first, "Age", spell, "PSSAge");
+  CopyItem(first, item::ADMIMETH, spell, item::ADMIMETH);
+  CopyItem(first, item::ADMISORC, spell, item::ADMISORC);
+  CopyItem(first, item::CLASSPAT, spell, item::PSSCLASSPAT);
+  CopyItem(first, item::Age, spell, item::PSSAge);
 
   // A trauma spell is represented by its first episode, whatever the procedures say.
   const std::string* trauma = first.FindItem(item::TraumaHRG);
@@ -150,7 +149,7 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
     if (const StringList* episode_unbundled = episode.FindList(item::UnbundledHRG)) {
       unbundled.insert(unbundled.end(), episode_unbundled->begin(), episode_unbundled->end());
     }
-    const StringList& episode_diagnoses = ListOrEmpty(episode, "Diagnosis");
+    const StringList& episode_diagnoses = ListOrEmpty(episode, item::Diagnosis);
     if (!episode_diagnoses.empty()) {
       if (rank < kTopRank) {
         // Strictly greater: the earliest episode keeps the rank on equal values.
@@ -179,17 +178,18 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
 
   DataRecord& represent = request.episodes[dominant];
   represent.SetItem(item::SpellReportFlag, "1");
-  for (const char* name : {"Age", "SEX", "CLASSPAT", "MAINSPEF", "TRETSPEF", "NEOCARE"}) {
+  for (ItemId name : {item::Age, item::SEX, item::CLASSPAT, item::MAINSPEF, item::TRETSPEF,
+                      item::NEOCARE}) {
     CopyItem(represent, name, spell, name);
   }
-  const StringList& represent_diagnoses = ListOrEmpty(represent, "Diagnosis");
+  const StringList& represent_diagnoses = ListOrEmpty(represent, item::Diagnosis);
   if (!represent_diagnoses.empty()) {
     spell.AddItem(item::PDiag, represent_diagnoses[0]);
     if (represent_diagnoses.size() > 1) spell.AddItem(item::SDiag, represent_diagnoses[1]);
   }
   const DataRecord& last = request.episodes.back();
-  CopyItem(last, "DISMETH", spell, "DISMETH");
-  CopyItem(last, "DISDEST", spell, "DISDEST");
+  CopyItem(last, item::DISMETH, spell, item::DISMETH);
+  CopyItem(last, item::DISDEST, spell, item::DISDEST);
 
   // Blank, in place, repeats of the primary diagnosis and (when some episode lacks one) the
   // PNCO codes; positions stay where they were.

@@ -53,7 +53,7 @@ bool CombinationLogic::Run(DataRecord& record) const {
   TracedStep traced(record, "CombinationLogic");
   if (!prepared_) return traced.Done(false);
   StringList& codes = record.List(item::Procedure);
-  record.SetItem(kGateTriggerFieldItem, "Procedure");
+  record.SetItem(item::GateTriggerField, "Procedure");
   boost::dynamic_bitset<> marks;
   TraceSink* const trace = TraceOf(record);
   // Each element is looked at with the text it has when its turn comes, so a code blanked or

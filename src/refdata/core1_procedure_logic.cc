@@ -48,7 +48,7 @@ bool Core1ProcedureLogic::Run(DataRecord& record) const {
   const std::string& dominant = procedures[index];
 
   const GroupList* groups = procedures_.GroupsFor(dominant);
-  record.SetItem(kDgvpItem, dominant);
+  record.SetItem(item::DGVP, dominant);
   SetGateTrigger(record, "Procedure", index);
   if (!groups) {
     if (TraceSink* trace = TraceOf(record)) NoteLookupMiss(*trace, dominant);
