@@ -10,6 +10,8 @@
 #define TESSEL_PLUGIN_REQUEST_READER_H_
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <rapidjson/reader.h>
 
@@ -33,13 +35,16 @@ struct ParsedRequest {
 bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed);
 
 // The same, for a caller that reads one request after another: the parser's working memory
-// is kept from one request to the next instead of being made and freed for each.
+// is kept from one request to the next instead of being made and freed for each. The text is
+// copied once, into the request arena when one is current (else onto the heap for the call),
+// and parsed there in place.
 class RequestReader {
  public:
   bool Read(const char* text, GroupingRequest* request, ParsedRequest* parsed);
 
  private:
   rapidjson::Reader reader_;
+  std::vector<std::string_view> codes_;  // of the array being read
 };
 
 }  // namespace tessel
