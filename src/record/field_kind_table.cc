@@ -35,14 +35,18 @@ KindMap BuildKindMap() {
   return map;
 }
 
-// Built while the library loads, before any export can be called.
-const KindMap kKinds = BuildKindMap();
+// Made on first use: the item registry reads it while the library loads.
+const KindMap& Kinds() {
+  static const KindMap kinds = BuildKindMap();
+  return kinds;
+}
 
 }  // namespace
 
 FieldKind LookupFieldKind(std::string_view name) {
-  auto it = kKinds.find(name);
-  return it == kKinds.end() ? FieldKind::kUnknown : it->second;
+  const KindMap& kinds = Kinds();
+  auto it = kinds.find(name);
+  return it == kinds.end() ? FieldKind::kUnknown : it->second;
 }
 
 }  // namespace tessel

@@ -15,7 +15,6 @@ namespace {
 struct Registry {
   // A deque, so that a name's text stays put as others are added: records refer to it.
   std::deque<std::string> names;
-  std::vector<FieldKind> kinds;
   boost::unordered_flat_map<std::string_view, ItemId, StringHash, StringEqual> ids;
 
   Registry() {
@@ -25,18 +24,26 @@ struct Registry {
   ItemId Add(std::string_view name) {
     const ItemId id = static_cast<ItemId>(names.size());
     names.emplace_back(name);
-    kinds.push_back(LookupFieldKind(name));
+    item_registry_detail::names_by_id.push_back(&names.back());
+    item_registry_detail::kinds_by_id.push_back(LookupFieldKind(name));
     ids.emplace(std::string_view(names.back()), id);
     return id;
   }
 };
 
-// Made on first use, so that it never depends on the order in which the library's other
-// tables are built while it loads.
-Registry& TheRegistry() {
-  static Registry registry;
-  return registry;
-}
+}  // namespace
+
+// Defined before the registry, so that they are built before it fills them.
+std::vector<const std::string*> item_registry_detail::names_by_id;
+std::vector<FieldKind> item_registry_detail::kinds_by_id;
+
+namespace {
+
+// Built while the library loads, before any export can be called; the kind table it reads
+// is made on first use, so the order in which the library's tables are built does not matter.
+Registry the_registry;
+
+Registry& TheRegistry() { return the_registry; }
 
 }  // namespace
 
@@ -51,12 +58,6 @@ ItemId RegisterItemName(std::string_view name) {
   auto it = registry.ids.find(name);
   return it == registry.ids.end() ? registry.Add(name) : it->second;
 }
-
-const std::string& ItemName(ItemId id) {
-  return TheRegistry().names[static_cast<uint32_t>(id)];
-}
-
-FieldKind ItemKind(ItemId id) { return TheRegistry().kinds[static_cast<uint32_t>(id)]; }
 
 std::size_t RegisteredItemCount() { return TheRegistry().names.size(); }
 

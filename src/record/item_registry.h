@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "record/field_kind_table.h"
 #include "record/item_names.h"
@@ -22,11 +23,25 @@ ItemId FindItemId(std::string_view name);
 // The id of `name`, registering it first when it has none.
 ItemId RegisterItemName(std::string_view name);
 // REQUIRES: `id` came from this registry.
-const std::string& ItemName(ItemId id);
+inline const std::string& ItemName(ItemId id);
 // The name's kind as the field kind table gives it. REQUIRES: `id` came from this registry.
-FieldKind ItemKind(ItemId id);
+inline FieldKind ItemKind(ItemId id);
 // How many names hold ids.
 std::size_t RegisteredItemCount();
+
+// By id, filled by the registry alone; read inline, since every item a record adds reads its
+// name here.
+namespace item_registry_detail {
+extern std::vector<const std::string*> names_by_id;
+extern std::vector<FieldKind> kinds_by_id;
+}  // namespace item_registry_detail
+
+inline const std::string& ItemName(ItemId id) {
+  return *item_registry_detail::names_by_id[static_cast<uint32_t>(id)];
+}
+inline FieldKind ItemKind(ItemId id) {
+  return item_registry_detail::kinds_by_id[static_cast<uint32_t>(id)];
+}
 
 }  // namespace tessel
 
