@@ -15,6 +15,7 @@ constexpr std::string_view kEpisodesPrefix = "Episodes";
 constexpr std::size_t kExpectedItems = 48;
 constexpr std::size_t kExpectedLists = 12;
 constexpr std::size_t kKeptCodes = 64 * 1024;
+constexpr std::size_t kKeptKeys = 1024;
 
 // Where the reader stands. Values nested deeper than anything a request uses are skipped by
 // counting depth, so the reader needs no stack of its own.
@@ -31,8 +32,13 @@ class RequestHandler {
  public:
   // `codes` is the reader's own, kept from one request to the next.
   RequestHandler(GroupingRequest* request, ParsedRequest* parsed,
-                 std::vector<std::string_view>* codes)
-      : request_(request), parsed_(parsed), codes_(codes) {}
+                 std::vector<std::string_view>* codes, KnownKeys* spell_keys,
+                 KnownKeys* episode_keys)
+      : request_(request),
+        parsed_(parsed),
+        codes_(codes),
+        spell_keys_(spell_keys),
+        episode_keys_(episode_keys) {}
 
   bool root_is_object() const { return root_is_object_; }
 
@@ -86,6 +92,8 @@ class RequestHandler {
           pending_ = Member::kNone;
           in_spell_ = true;
           place_ = Place::kRecord;
+          keys_ = spell_keys_;
+          key_index_ = 0;
           return true;
         }
         pending_ = Member::kNone;
@@ -94,6 +102,8 @@ class RequestHandler {
         AddEpisode();
         in_spell_ = false;
         place_ = Place::kRecord;
+        keys_ = episode_keys_;
+        key_index_ = 0;
         return true;
       default:
         return Enter();
@@ -108,7 +118,7 @@ class RequestHandler {
     } else if (place_ == Place::kRecord) {
       // The parse is in place, so the key's text stays put for the whole request.
       key_ = name;
-      key_id_ = FindItemId(name);
+      key_id_ = ResolveKey(name);
     }
     return true;
   }
@@ -227,6 +237,24 @@ class RequestHandler {
     return in_spell_ ? request_->spell : request_->episodes.back();
   }
 
+  // Records mostly list their items in one order, so the name found at this place in the
+  // record of the same kind before (in this request or the one before) is tried first: a
+  // compare of a short text instead of a hash and a search of the registry.
+  ItemId ResolveKey(std::string_view name) {
+    const std::size_t at = key_index_++;
+    if (at < keys_->size()) {
+      KnownKey& known = (*keys_)[at];
+      if (known.name != name) {
+        known.name.assign(name);
+        known.id = FindItemId(name);
+      }
+      return known.id;
+    }
+    const ItemId id = FindItemId(name);
+    keys_->push_back(KnownKey{std::string(name), id});
+    return id;
+  }
+
   void SetCurrentItem(std::string_view text) {
     if (key_id_ != kNoItemId) {
       CurrentRecord().SetItem(key_id_, text);
@@ -259,6 +287,10 @@ class RequestHandler {
   ItemId key_id_ = kNoItemId;
   StringList* target_ = nullptr;
   std::vector<std::string_view>* codes_;
+  KnownKeys* spell_keys_;
+  KnownKeys* episode_keys_;
+  KnownKeys* keys_ = nullptr;  // of the current record's kind
+  std::size_t key_index_ = 0;  // of the key being read in the current record
 };
 
 }  // namespace
@@ -277,7 +309,7 @@ bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedReque
   }
   std::memcpy(copy, text, size);
 
-  RequestHandler handler(request, parsed, &codes_);
+  RequestHandler handler(request, parsed, &codes_, &spell_keys_, &episode_keys_);
   rapidjson::InsituStringStream stream(copy);
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
                               rapidjson::kParseNumbersAsStringsFlag;
@@ -285,6 +317,8 @@ bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedReque
   codes_.clear();
   // One request of a huge array does not pin its room for the rest of the run.
   if (codes_.capacity() > kKeptCodes) std::vector<std::string_view>().swap(codes_);
+  if (spell_keys_.size() > kKeptKeys) KnownKeys().swap(spell_keys_);
+  if (episode_keys_.size() > kKeptKeys) KnownKeys().swap(episode_keys_);
   return read;
 }
 

@@ -29,6 +29,13 @@ struct ParsedRequest {
   StringList extra_episode_items;
 };
 
+// A member name of a record as read, with its id (kNoItemId: not registered).
+struct KnownKey {
+  std::string name;
+  ItemId id;
+};
+using KnownKeys = std::vector<KnownKey>;
+
 // False when the text is not JSON or its root is not an object; `request` and `parsed` are
 // then in an unspecified state and must not be answered from.
 // REQUIRES: text is NUL-terminated; request is freshly constructed.
@@ -45,6 +52,9 @@ class RequestReader {
  private:
   rapidjson::Reader reader_;
   std::vector<std::string_view> codes_;  // of the array being read
+  // The names of the spell and of the episode read before, by place, with their ids.
+  KnownKeys spell_keys_;
+  KnownKeys episode_keys_;
 };
 
 }  // namespace tessel
