@@ -54,7 +54,7 @@ bool CombinationLogic::Run(DataRecord& record) const {
   if (!prepared_) return traced.Done(false);
   StringList& codes = record.List(item::Procedure);
   record.SetItem(item::GateTriggerField, "Procedure");
-  boost::dynamic_bitset<> marks;
+  boost::dynamic_bitset<>& marks = marks_;
   TraceSink* const trace = TraceOf(record);
   // Each element is looked at with the text it has when its turn comes, so a code blanked or
   // replaced by an earlier combination is not combined again under its old name.
