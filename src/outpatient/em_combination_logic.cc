@@ -74,7 +74,10 @@ class FirstPlaces {
  private:
   static constexpr std::size_t kScanLimit = 16;
   const StringList& codes_;
-  boost::unordered_flat_map<std::string_view, std::size_t, StringHash, StringEqual> places_;
+  // In the request arena, so that even a long attendance takes nothing from the heap.
+  boost::unordered_flat_map<std::string_view, std::size_t, StringHash, StringEqual,
+                            ArenaAllocator<std::pair<const std::string_view, std::size_t>>>
+      places_;
 };
 
 }  // namespace
