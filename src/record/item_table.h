@@ -1,8 +1,7 @@
 // The table of a record's items or lists, keyed by item id (item_registry.h). Made for what a
 // record is: a few dozen items, looked up far more often than added, within one request. A
-// search by id compares ids in one array of (key, entry) slots probed in place, with no hash
-// of a name and no text compared; a search by name first takes the name's id from the
-// registry. A name without an id (one only a request brings) is kept by its text in the same
+// search by id probes one array of node pointers and compares ids, with no hash of a name
+// and no text compared; a search by name first takes the name's id from the registry. A name without an id (one only a request brings) is kept by its text in the same
 // array: that is the overflow path, slower, and taken only by such names.
 //
 // Each entry is a node of its own, so a reference to a value stays valid while other entries
@@ -49,10 +48,15 @@ class ItemTable {
   using allocator_type = ArenaAllocator<value_type>;
 
  private:
-  // key: the id for a registered name; kOverflowBit and the name's hash for another.
-  struct Slot {
+  // key: the id for a registered name; kOverflowBit and the name's hash for another. The
+  // index holds only pointers to nodes, so that it is half the size it would be with the keys
+  // beside them; a probe reads the node's key, and the first probe nearly always finds it.
+  struct Node {
     uint64_t key;
-    value_type* entry;  // nullptr: empty
+    value_type entry;
+  };
+  struct Slot {
+    Node* node;  // nullptr: empty
   };
   static constexpr uint64_t kOverflowBit = uint64_t{1} << 63;
 
@@ -69,8 +73,8 @@ class ItemTable {
     Iterator(const Slot* at, const Slot* end) : at_(at), end_(end) { SkipEmpty(); }
     operator Iterator<true>() const { return Iterator<true>(at_, end_); }
 
-    reference operator*() const { return *at_->entry; }
-    pointer operator->() const { return at_->entry; }
+    reference operator*() const { return at_->node->entry; }
+    pointer operator->() const { return &at_->node->entry; }
     Iterator& operator++() {
       ++at_;
       SkipEmpty();
@@ -86,7 +90,7 @@ class ItemTable {
 
    private:
     void SkipEmpty() {
-      while (at_ != end_ && !at_->entry) ++at_;
+      while (at_ != end_ && !at_->node) ++at_;
     }
     const Slot* at_ = nullptr;
     const Slot* end_ = nullptr;
@@ -132,19 +136,19 @@ class ItemTable {
   // The value of `id` or of `name`, or nullptr.
   V* Find(ItemId id) {
     const Slot* slot = FindSlot(id);
-    return slot ? &slot->entry->second : nullptr;
+    return slot ? &slot->node->entry.second : nullptr;
   }
   const V* Find(ItemId id) const {
     const Slot* slot = FindSlot(id);
-    return slot ? &slot->entry->second : nullptr;
+    return slot ? &slot->node->entry.second : nullptr;
   }
   V* Find(std::string_view name) {
     const Slot* slot = FindSlot(name);
-    return slot ? &slot->entry->second : nullptr;
+    return slot ? &slot->node->entry.second : nullptr;
   }
   const V* Find(std::string_view name) const {
     const Slot* slot = FindSlot(name);
-    return slot ? &slot->entry->second : nullptr;
+    return slot ? &slot->node->entry.second : nullptr;
   }
 
   iterator find(std::string_view name) { return At(FindSlot(name)); }
@@ -155,7 +159,7 @@ class ItemTable {
   // The bool is true when it inserted.
   template <typename... Args>
   std::pair<V*, bool> TryEmplace(ItemId id, Args&&... args) {
-    if (const Slot* slot = FindSlot(id)) return {&slot->entry->second, false};
+    if (const Slot* slot = FindSlot(id)) return {&slot->node->entry.second, false};
     return {&Insert(id, std::forward<Args>(args)...)->second, true};
   }
   template <typename... Args>
@@ -163,7 +167,7 @@ class ItemTable {
     const ItemId id = FindItemId(name);
     if (id != kNoItemId) return TryEmplace(id, std::forward<Args>(args)...);
     const uint64_t key = OverflowKey(name);
-    if (const Slot* slot = FindOverflowSlot(name, key)) return {&slot->entry->second, false};
+    if (const Slot* slot = FindOverflowSlot(name, key)) return {&slot->node->entry.second, false};
     return {&InsertOverflow(name, key, std::forward<Args>(args)...)->second, true};
   }
 
@@ -175,8 +179,8 @@ class ItemTable {
 
   void clear() {
     for (size_type i = 0; i < capacity_; ++i) {
-      if (slots_[i].entry) DestroyEntry(slots_[i]);
-      slots_[i].entry = nullptr;
+      if (slots_[i].node) DestroyNode(slots_[i].node);
+      slots_[i].node = nullptr;
     }
     size_ = 0;
     overflow_count_ = 0;
@@ -191,6 +195,7 @@ class ItemTable {
 
  private:
   using SlotAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Slot>;
+  using NodeAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Node>;
   using NameAllocator =
       typename std::allocator_traits<allocator_type>::template rebind_alloc<std::string>;
   static constexpr bool kValueTakesArena = item_table_detail::TakesArena<V>::value;
@@ -221,8 +226,8 @@ class ItemTable {
     const size_type mask = capacity_ - 1;
     for (size_type i = Home(key);; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
-      if (!slot.entry) break;
-      if (slot.key == key) return &slot;
+      if (!slot.node) break;
+      if (slot.node->key == key) return &slot;
     }
     // A name registered after a record kept it by its text is still found by its text.
     if (overflow_count_ == 0) return nullptr;
@@ -241,8 +246,8 @@ class ItemTable {
     const size_type mask = capacity_ - 1;
     for (size_type i = Home(key);; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
-      if (!slot.entry) return nullptr;
-      if (slot.key == key && slot.entry->first == name) return &slot;
+      if (!slot.node) return nullptr;
+      if (slot.node->key == key && slot.node->entry.first == name) return &slot;
     }
   }
 
@@ -253,9 +258,11 @@ class ItemTable {
   }
 
   template <typename... Args>
-  value_type* MakeEntry(const std::string& name, Args&&... args) {
-    allocator_type alloc = alloc_;
-    value_type* entry = std::allocator_traits<allocator_type>::allocate(alloc, 1);
+  Node* MakeNode(uint64_t key, const std::string& name, Args&&... args) {
+    NodeAllocator alloc(alloc_);
+    Node* node = std::allocator_traits<NodeAllocator>::allocate(alloc, 1);
+    node->key = key;
+    value_type* entry = &node->entry;
     try {
       if constexpr (kValueTakesArena) {
         // A value that allocates (a list) takes the table's memory, not whatever arena is
@@ -270,18 +277,18 @@ class ItemTable {
             std::forward_as_tuple(std::forward<Args>(args)...));
       }
     } catch (...) {
-      std::allocator_traits<allocator_type>::deallocate(alloc, entry, 1);
+      std::allocator_traits<NodeAllocator>::deallocate(alloc, node, 1);
       throw;
     }
-    return entry;
+    return node;
   }
 
   template <typename... Args>
   value_type* Insert(ItemId id, Args&&... args) {
     GrowForOneMore();
-    value_type* entry = MakeEntry(ItemName(id), std::forward<Args>(args)...);
-    Place(IdKey(id), entry);
-    return entry;
+    Node* node = MakeNode(IdKey(id), ItemName(id), std::forward<Args>(args)...);
+    Place(node);
+    return &node->entry;
   }
 
   template <typename... Args>
@@ -289,11 +296,11 @@ class ItemTable {
     GrowForOneMore();
     NameAllocator name_alloc(alloc_);
     std::string* own_name = std::allocator_traits<NameAllocator>::allocate(name_alloc, 1);
-    value_type* entry = nullptr;
+    Node* node = nullptr;
     try {
       ::new (static_cast<void*>(own_name)) std::string(name);
       try {
-        entry = MakeEntry(*own_name, std::forward<Args>(args)...);
+        node = MakeNode(key, *own_name, std::forward<Args>(args)...);
       } catch (...) {
         own_name->~basic_string();
         throw;
@@ -302,15 +309,13 @@ class ItemTable {
       std::allocator_traits<NameAllocator>::deallocate(name_alloc, own_name, 1);
       throw;
     }
-    Place(key, entry);
+    Place(node);
     ++overflow_count_;
-    return entry;
+    return &node->entry;
   }
 
-  void Place(uint64_t key, value_type* entry) {
-    Slot* slot = EmptySlotFor(key);
-    slot->key = key;
-    slot->entry = entry;
+  void Place(Node* node) {
+    EmptySlotFor(node->key)->node = node;
     ++size_;
   }
 
@@ -318,14 +323,14 @@ class ItemTable {
   Slot* EmptySlotFor(uint64_t key) {
     const size_type mask = capacity_ - 1;
     size_type i = Home(key);
-    while (slots_[i].entry) i = (i + 1) & mask;
+    while (slots_[i].node) i = (i + 1) & mask;
     return &slots_[i];
   }
 
   size_type EraseSlot(Slot* slot) {
     if (!slot) return 0;
-    DestroyEntry(*slot);
-    slot->entry = nullptr;
+    DestroyNode(slot->node);
+    slot->node = nullptr;
     --size_;
     CloseGap(static_cast<size_type>(slot - slots_));
     return 1;
@@ -335,14 +340,14 @@ class ItemTable {
   // stays reachable from its home slot without crossing an empty one.
   void CloseGap(size_type gap) {
     const size_type mask = capacity_ - 1;
-    for (size_type i = (gap + 1) & mask; slots_[i].entry; i = (i + 1) & mask) {
-      const size_type home = Home(slots_[i].key);
+    for (size_type i = (gap + 1) & mask; slots_[i].node; i = (i + 1) & mask) {
+      const size_type home = Home(slots_[i].node->key);
       // The entry may move into the gap when its home is not in the cyclic range (gap, i].
       const bool home_after_gap =
           gap <= i ? (gap < home && home <= i) : (gap < home || home <= i);
       if (home_after_gap) continue;
       slots_[gap] = slots_[i];
-      slots_[i].entry = nullptr;
+      slots_[i].node = nullptr;
       gap = i;
     }
   }
@@ -350,25 +355,24 @@ class ItemTable {
   void Rehash(size_type capacity) {
     SlotAllocator slot_alloc(alloc_);
     Slot* fresh = std::allocator_traits<SlotAllocator>::allocate(slot_alloc, capacity);
-    for (size_type i = 0; i < capacity; ++i) fresh[i] = Slot{0, nullptr};
+    for (size_type i = 0; i < capacity; ++i) fresh[i] = Slot{nullptr};
     Slot* old = slots_;
     const size_type old_capacity = capacity_;
     slots_ = fresh;
     capacity_ = capacity;
     for (size_type i = 0; i < old_capacity; ++i) {
-      if (old[i].entry) *EmptySlotFor(old[i].key) = old[i];
+      if (old[i].node) *EmptySlotFor(old[i].node->key) = old[i];
     }
     if (old) std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, old, old_capacity);
   }
 
-  void DestroyEntry(const Slot& slot) {
-    allocator_type alloc = alloc_;
-    value_type* entry = slot.entry;
+  void DestroyNode(Node* node) {
+    NodeAllocator alloc(alloc_);
     // An overflow entry's name is its own, made with it.
     std::string* own_name =
-        (slot.key & kOverflowBit) ? const_cast<std::string*>(&entry->first) : nullptr;
-    entry->~value_type();
-    std::allocator_traits<allocator_type>::deallocate(alloc, entry, 1);
+        (node->key & kOverflowBit) ? const_cast<std::string*>(&node->entry.first) : nullptr;
+    node->entry.~value_type();
+    std::allocator_traits<NodeAllocator>::deallocate(alloc, node, 1);
     if (own_name) {
       own_name->~basic_string();
       NameAllocator name_alloc(alloc_);
@@ -380,12 +384,12 @@ class ItemTable {
   void CopyFrom(const ItemTable& other) {
     reserve(other.size_);
     for (size_type i = 0; i < other.capacity_; ++i) {
-      const Slot& slot = other.slots_[i];
-      if (!slot.entry) continue;
-      if (slot.key & kOverflowBit) {
-        InsertOverflow(slot.entry->first, slot.key, slot.entry->second);
+      const Node* node = other.slots_[i].node;
+      if (!node) continue;
+      if (node->key & kOverflowBit) {
+        InsertOverflow(node->entry.first, node->key, node->entry.second);
       } else {
-        Insert(static_cast<ItemId>(slot.key), slot.entry->second);
+        Insert(static_cast<ItemId>(node->key), node->entry.second);
       }
     }
   }
@@ -402,7 +406,7 @@ class ItemTable {
   void Release() {
     if (!slots_) return;
     for (size_type i = 0; i < capacity_; ++i) {
-      if (slots_[i].entry) DestroyEntry(slots_[i]);
+      if (slots_[i].node) DestroyNode(slots_[i].node);
     }
     SlotAllocator slot_alloc(alloc_);
     std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, slots_, capacity_);
