@@ -1,5 +1,6 @@
 #include "apc/spell_logic.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -53,6 +54,18 @@ void MergeSpellProcedures(GroupingRequest& request, ProcedureOrigins* origins_ou
   // Origins run in step with the list; entries the spell already held came from no episode.
   origins.resize(procedures.size(), nullptr);
   const std::size_t count = request.episodes.size();
+  // Room for every code and separator at once: in the arena, each size a list outgrows stays
+  // taken, which for a spell of many episodes is as much again as the list. Only blanks
+  // standing between codes can take more.
+  std::size_t codes = 0;
+  std::size_t old_codes = 0;
+  for (const DataRecord& episode : request.episodes) {
+    codes += ListOrEmpty(episode, item::Procedure).size() + 1;
+    old_codes += ListOrEmpty(episode, item::ProcedureOld).size();
+  }
+  procedures.reserve(procedures.size() + codes);
+  origins.reserve(origins.size() + codes);
+  procedures_old.reserve(procedures_old.size() + old_codes);
   for (std::size_t e = 0; e < count; ++e) {
     const DataRecord& episode = request.episodes[e];
     bool gap = false;
@@ -139,7 +152,15 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
     rank = kTopRank;
   }
 
-  diagnoses.reserve(kSpellDiagnosisReserve);
+  // Room for all of the spell's codes at once, as for the procedures.
+  std::size_t diagnosis_codes = 0;
+  std::size_t unbundled_codes = 0;
+  for (const DataRecord& episode : request.episodes) {
+    diagnosis_codes += ListOrEmpty(episode, item::Diagnosis).size();
+    unbundled_codes += ListOrEmpty(episode, item::UnbundledHRG).size();
+  }
+  diagnoses.reserve(std::max(kSpellDiagnosisReserve, diagnoses.size() + diagnosis_codes + 1));
+  unbundled.reserve(unbundled.size() + unbundled_codes);
   bool pnco_flag = false;
   int64_t duration_sum = 0;
   int64_t received_duration_sum = 0;
