@@ -220,7 +220,7 @@ class ItemTable {
     return slot ? const_iterator(slot, slots_ + capacity_) : end();
   }
 
-  const Slot* FindSlot(ItemId id) const {
+  inline __attribute__((always_inline)) const Slot* FindSlot(ItemId id) const {
     if (capacity_ == 0) return nullptr;
     const uint64_t key = IdKey(id);
     const size_type mask = capacity_ - 1;
@@ -229,8 +229,11 @@ class ItemTable {
       if (!slot.node) break;
       if (slot.node->key == key) return &slot;
     }
-    // A name registered after a record kept it by its text is still found by its text.
-    if (overflow_count_ == 0) return nullptr;
+    return overflow_count_ == 0 ? nullptr : FindOverflowSlotOf(id);
+  }
+
+  // A name registered after a record kept it by its text is still found by its text.
+  __attribute__((noinline)) const Slot* FindOverflowSlotOf(ItemId id) const {
     const std::string& name = ItemName(id);
     return FindOverflowSlot(name, OverflowKey(name));
   }
