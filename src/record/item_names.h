@@ -38,6 +38,14 @@ inline constexpr std::string_view kWellKnownItemNames[] = {
     "GateTriggerPos", "HRG_ERROR", "PINV", "PTRE", "ProcHRG", "TraumaHRG",
 };
 inline constexpr std::size_t kWellKnownItemCount = std::size(kWellKnownItemNames);
+// The list above in its three parts: lists, then single items, then working items. The first
+// two are the names the field kind table knows (field_kind_table.h).
+inline constexpr std::size_t kWellKnownListEnd = 14;
+inline constexpr std::size_t kWellKnownSingleEnd = 87;
+static_assert(kWellKnownItemNames[kWellKnownListEnd - 1] == "BP" &&
+                  kWellKnownItemNames[kWellKnownListEnd] == "HRG" &&
+                  kWellKnownItemNames[kWellKnownSingleEnd - 1] == "SpellEpiDurValue",
+              "the parts of the well-known names are where their counts say");
 
 // The id of a well-known name. Made for constants: evaluated while compiling, where a name
 // missing from the list is an error.
