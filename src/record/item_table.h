@@ -171,6 +171,14 @@ class ItemTable {
     return {&InsertOverflow(name, key, std::forward<Args>(args)...)->second, true};
   }
 
+  // The same in the form of a standard map, for callers that want the entry; it searches
+  // once more for the iterator.
+  template <typename... Args>
+  std::pair<iterator, bool> try_emplace(std::string_view name, Args&&... args) {
+    const bool inserted = TryEmplace(name, std::forward<Args>(args)...).second;
+    return {find(name), inserted};
+  }
+
   V& operator[](ItemId id) { return *TryEmplace(id).first; }
   V& operator[](std::string_view name) { return *TryEmplace(name).first; }
 
