@@ -11,21 +11,21 @@ namespace tessel {
 namespace {
 
 void DeriveAgeType(DataRecord& record) {
-  const std::string* age = record.FindItem("PSSAge");
+  const std::string* age = record.FindItem(item::PSSAge);
   if (!age || age->empty()) return;
   int32_t years = 0;
   if (!ParseLeadingInt32(*age, &years)) {
     // An age that is no number (or none that fits) classifies as neither.
-    record.SetItem("AgeType", "");
+    record.SetItem(item::AgeType, "");
     return;
   }
-  record.SetItem("AgeType", years >= 19 ? "Adult" : "Child");
+  record.SetItem(item::AgeType, years >= 19 ? "Adult" : "Child");
 }
 
 void DeriveAdmissionTypes(DataRecord& record) {
-  const std::string* classpat = record.FindItem("PSSCLASSPAT");
+  const std::string* classpat = record.FindItem(item::PSSCLASSPAT);
   if (!classpat || classpat->empty()) return;
-  const std::string* admimeth = record.FindItem("ADMIMETH");
+  const std::string* admimeth = record.FindItem(item::ADMIMETH);
   if (!admimeth || admimeth->empty()) return;
   // The items map is node based: `classpat` stays valid while the results are inserted.
   const std::string& patient_class = *classpat;
@@ -33,17 +33,17 @@ void DeriveAdmissionTypes(DataRecord& record) {
 
   if (method == '1') {  // elective admission methods
     if (patient_class == "1") {
-      record.SetItem("AdmiType", "ELE");
+      record.SetItem(item::AdmiType, "ELE");
     } else if (patient_class == "2") {
-      record.SetItem("AdmiType", "DAY");
+      record.SetItem(item::AdmiType, "DAY");
     } else if (patient_class == "3" || patient_class == "4") {
-      record.SetItem("AdmiType", "REG");
+      record.SetItem(item::AdmiType, "REG");
     }
   } else {
-    record.SetItem("AdmiType", "NON");
+    record.SetItem(item::AdmiType, "NON");
   }
   const bool emergency = patient_class == "1" && method == '2';
-  record.SetItem("AdmiTypeNE", emergency ? "EMR" : "");
+  record.SetItem(item::AdmiTypeNE, emergency ? "EMR" : "");
 }
 
 }  // namespace

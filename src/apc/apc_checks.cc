@@ -96,13 +96,13 @@ bool APCChecks::CheckEpisode(DataRecord& episode) const {
   if (!episode_validator_) return traced.Done(false);
   bool ok = true;
 
-  const std::string* id = episode.FindItem("Id");
+  const std::string* id = episode.FindItem(item::Id);
   if (!id || id->empty()) {
     episode.AddError(ErrorRecord::Make("Id", "", kMsgBlank, kSectionEpisode));
     ok = false;
   }
 
-  StringList& diagnoses = episode.List("Diagnosis");
+  StringList& diagnoses = episode.List(item::Diagnosis);
   if (diagnoses.empty() || diagnoses.front().empty()) {
     // Reported against the primary position: without it there is nothing to group on.
     episode.AddError(ErrorRecord::MakeAt("Diagnosis", "", 0, kMsgBlank, kSectionEpisode));
@@ -111,7 +111,7 @@ bool APCChecks::CheckEpisode(DataRecord& episode) const {
     UpperCaseCodes(diagnoses);
   }
 
-  UpperCaseCodes(episode.List("Procedure"));
+  UpperCaseCodes(episode.List(item::Procedure));
 
   const bool valid = episode_validator_->Validate(episode);
   return traced.Done(ok && valid);
@@ -128,9 +128,13 @@ bool APCChecks::CheckSpell(GroupingRequest& request) const {
     ok = false;
   }
 
-  boost::unordered_flat_set<std::string, StringHash, StringEqual> seen_ids;
+  // The ids are the episodes' own texts, which outlive the checks; the set lives in the
+  // request arena, so checking a spell takes nothing from the heap.
+  boost::unordered_flat_set<std::string_view, StringHash, StringEqual,
+                            ArenaAllocator<std::string_view>>
+      seen_ids;
   if (!episodes.empty()) {
-    if (const std::string* id = episodes.front().FindItem("Id")) seen_ids.insert(*id);
+    if (const std::string* id = episodes.front().FindItem(item::Id)) seen_ids.insert(*id);
   }
 
   std::vector<std::string> fixed_fields;
@@ -154,15 +158,15 @@ bool APCChecks::CheckSpell(GroupingRequest& request) const {
     }
 
     // Without both ages the age checks mean nothing, and neither do later pairs.
-    if (!previous.HasItem("Age") || !current.HasItem("Age")) {
+    if (!previous.HasItem(item::Age) || !current.HasItem(item::Age)) {
       spell.AddError(ErrorRecord::FreeText("Age", "Age must be present in every episode"));
       return traced.Done(false);
     }
 
-    const int64_t age_before = ReadAtoi(previous.ItemText("Age"));
-    const int64_t age_after = ReadAtoi(current.ItemText("Age"));
+    const int64_t age_before = ReadAtoi(previous.ItemText(item::Age));
+    const int64_t age_after = ReadAtoi(current.ItemText(item::Age));
     // The previous episode's adjusted duration: each started year allows one year more.
-    const int64_t duration = ReadAtoi(previous.ItemText("EpiDur"));
+    const int64_t duration = ReadAtoi(previous.ItemText(item::EpiDur));
     if (age_after < age_before) {
       ok = false;
       if (!reported.falls) spell.AddError(SpellError("Age", kMsgFalls));
@@ -174,8 +178,8 @@ bool APCChecks::CheckSpell(GroupingRequest& request) const {
       reported.rises = true;
     }
 
-    const std::string* previous_id = previous.FindItem("Id");
-    const std::string* current_id = current.FindItem("Id");
+    const std::string* previous_id = previous.FindItem(item::Id);
+    const std::string* current_id = current.FindItem(item::Id);
     if (previous_id && current_id) {
       if (seen_ids.contains(*current_id)) {
         ok = false;

@@ -86,11 +86,11 @@ bool APCProcessor::Group(GroupingRequest* request) {
 void APCProcessor::GroupEpisode(DataRecord& episode) const {
   TracedStep traced(episode, "GroupEpisode");
   const bool valid = steps_.checks.CheckEpisode(episode);
-  episode.SetItem("SpellReportFlag", "0");
+  episode.SetItem(item::SpellReportFlag, "0");
   // The procedures as received, before combination, unbundling and deletion change them.
-  const StringList& procedures = episode.List("Procedure");
-  if (!episode.HasList("ProcedureOld")) episode.List("ProcedureOld") = procedures;
-  episode.SetItem("EpiDurValue", episode.Item("EpiDur"));
+  const StringList& procedures = episode.List(item::Procedure);
+  if (!episode.HasList(item::ProcedureOld)) episode.List(item::ProcedureOld) = procedures;
+  episode.SetItem(item::EpiDurValue, episode.Item(item::EpiDur));
   ComputeDurationFigures(episode);
   BuildDiagnosisCC(episode);
   steps_.combination.Run(episode);
@@ -113,10 +113,10 @@ void APCProcessor::GroupEpisode(DataRecord& episode) const {
 }
 
 void APCProcessor::RunBPOnOriginalProcedures(DataRecord& record) const {
-  StringList grouped = record.List("Procedure");
-  record.List("Procedure") = record.List("ProcedureOld");
+  StringList grouped = record.List(item::Procedure);
+  record.List(item::Procedure) = record.List(item::ProcedureOld);
   steps_.bp.Run(record);
-  record.List("Procedure") = std::move(grouped);
+  record.List(item::Procedure) = std::move(grouped);
 }
 
 void APCProcessor::GroupOneEpisodeSpell(GroupingRequest& request) const {
@@ -127,27 +127,27 @@ void APCProcessor::GroupOneEpisodeSpell(GroupingRequest& request) const {
   // The episode represents the spell: every spell output is read from it.
   request.spell_output = &episode;
 
-  episode.SetItem("SpellReportFlag", "1");
-  episode.AddItem("EpiCount", "1");
-  const std::string* critical_care = episode.FindItem("CRITICALCAREDAYS");
-  if (!critical_care || critical_care->empty()) episode.SetItem("CRITICALCAREDAYS", "0");
-  const StringList* diagnoses = episode.FindList("Diagnosis");
+  episode.SetItem(item::SpellReportFlag, "1");
+  episode.AddItem(item::EpiCount, "1");
+  const std::string* critical_care = episode.FindItem(item::CRITICALCAREDAYS);
+  if (!critical_care || critical_care->empty()) episode.SetItem(item::CRITICALCAREDAYS, "0");
+  const StringList* diagnoses = episode.FindList(item::Diagnosis);
   if (diagnoses && !diagnoses->empty()) {
-    episode.AddItem("PDiag", diagnoses->front());
-    if (diagnoses->size() > 1) episode.AddItem("SDiag", (*diagnoses)[1]);
+    episode.AddItem(item::PDiag, diagnoses->front());
+    if (diagnoses->size() > 1) episode.AddItem(item::SDiag, (*diagnoses)[1]);
   }
   // An ungroupable spell reports neither special service codes nor best practice codes.
   if (!IsUngroupable(episode)) {
-    StringList ssc = episode.List("SSC");
-    episode.List("SpellSSC") = std::move(ssc);
+    StringList ssc = episode.List(item::SSC);
+    episode.List(item::SpellSSC) = std::move(ssc);
     RunBPOnOriginalProcedures(episode);
   }
   // Copies read their source the way every set does: an absent source is created empty.
   // The items map is node based, so each source stays valid while its copy is inserted.
-  episode.SetItem("PSSCLASSPAT", episode.Item("CLASSPAT"));
-  episode.SetItem("PSSAge", episode.Item("Age"));
-  episode.SetItem("SpellReportingEpiDur", episode.Item("ReportingEpiDur"));
-  episode.SetItem("SpellEpiDurValue", episode.Item("EpiDurValue"));
+  episode.SetItem(item::PSSCLASSPAT, episode.Item(item::CLASSPAT));
+  episode.SetItem(item::PSSAge, episode.Item(item::Age));
+  episode.SetItem(item::SpellReportingEpiDur, episode.Item(item::ReportingEpiDur));
+  episode.SetItem(item::SpellEpiDurValue, episode.Item(item::EpiDurValue));
   DeriveAdmissionItems(episode);
 
   // The spell's own record is not reported for its HRG (the episode's is), but a spell that
@@ -159,7 +159,7 @@ void APCProcessor::GroupOneEpisodeSpell(GroupingRequest& request) const {
 void APCProcessor::GroupSeveralEpisodeSpell(GroupingRequest& request) const {
   TracedStep traced(request.spell, "GroupSeveralEpisodeSpell");
   DataRecord& spell = request.spell;
-  spell.AddItem("EpiCount", std::to_string(request.episodes.size()));
+  spell.AddItem(item::EpiCount, std::to_string(request.episodes.size()));
   bool ok = steps_.checks.CheckSpell(request);
   for (const DataRecord& episode : request.episodes) ok = ok && episode.success;
 
@@ -168,7 +168,7 @@ void APCProcessor::GroupSeveralEpisodeSpell(GroupingRequest& request) const {
   steps_.combination.Run(spell);
   steps_.spell_logic.Run(request, origins);
   BuildDiagnosisCC(spell);
-  if (!request.episodes.empty() && request.episodes.front().HasItem("TraumaHRG")) {
+  if (!request.episodes.empty() && request.episodes.front().HasItem(item::TraumaHRG)) {
     steps_.trauma.Run(spell);
   }
   steps_.burn.Run(spell);
@@ -182,8 +182,8 @@ void APCProcessor::GroupSeveralEpisodeSpell(GroupingRequest& request) const {
   if (!ok) MarkUngroupable(spell);
   if (!IsUngroupable(spell)) {
     StringList ssc;
-    if (const StringList* given = spell.FindList("SSC")) ssc = *given;
-    spell.List("SpellSSC") = std::move(ssc);
+    if (const StringList* given = spell.FindList(item::SSC)) ssc = *given;
+    spell.List(item::SpellSSC) = std::move(ssc);
     RunBPOnOriginalProcedures(spell);
   }
   spell.SetSuccess(!IsUngroupable(spell));

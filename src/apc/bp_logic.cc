@@ -16,12 +16,12 @@ bool BPLogic::Prepare(const ReferenceData& data, const AttributeLists* attribute
 bool BPLogic::Run(DataRecord& record) const {
   TracedStep traced(record, "BPLogic");
   if (!IsPrepared()) return traced.Done(false);
-  const std::string hrg = record.Item("HRG");
+  const std::string hrg = record.Item(item::HRG);
   if (hrg.empty()) return traced.Done(true);
   // The gate names the trigger field of this table; a single item sits at position 0.
   SetGateTrigger(record, "HRG7", 0);
   TriggerMatch match = bp_.Select(hrg, record);
-  if (match) record.List("BP").push_back(match.entry->hrg);
+  if (match) record.List(item::BP).push_back(match.entry->hrg);
   return traced.Done(true);
 }
 

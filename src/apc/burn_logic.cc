@@ -30,18 +30,18 @@ bool BurnLogic::Run(DataRecord& record) const {
   const TriggerEntry& burn = *match.entry;
 
   if (burn.hrg.empty() || burn.hrg[0] != 'U') {
-    record.SetItem("BurnHRG", burn.hrg);
+    record.SetItem(item::BurnHRG, burn.hrg);
     // Outside chapter U the error code column carries the key of the refining lookup.
     TriggerMatch refined =
         SelectTriggerFor(refine_table_, burn.error_code, record, *attributes_, false);
-    if (refined) record.SetItem("BurnHRG", refined.entry->hrg);
+    if (refined) record.SetItem(item::BurnHRG, refined.entry->hrg);
     return traced.Done(true);
   }
 
   if (burn.error_code == "UZ15") {
     record.AddError(ErrorRecord::Make("Diagnosis", "", kMsgUZ15, kSectionEpisode));
   }
-  record.SetItem("BurnHRG", burn.hrg);
+  record.SetItem(item::BurnHRG, burn.hrg);
   return traced.Done(true);
 }
 

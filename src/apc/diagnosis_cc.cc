@@ -23,8 +23,8 @@ bool RestatesPrimary(std::string_view code, std::string_view primary) {
 
 void BuildDiagnosisCC(DataRecord& record) {
   TracedStep traced(record, "BuildDiagnosisCC");
-  const StringList& diagnoses = record.List("Diagnosis");
-  StringList& cc = record.List("DiagnosisCC");
+  const StringList& diagnoses = record.List(item::Diagnosis);
+  StringList& cc = record.List(item::DiagnosisCC);
   cc.reserve(cc.size() + diagnoses.size());
   for (std::size_t i = 0; i < diagnoses.size(); ++i) {
     if (i == 0 || !RestatesPrimary(diagnoses[i], diagnoses[0])) cc.push_back(diagnoses[i]);

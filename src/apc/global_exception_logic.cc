@@ -32,7 +32,7 @@ bool GlobalExceptionLogic::Run(DataRecord& record) const {
   if (!hrg.empty() && hrg[0] == 'U') {
     record.AddError(ErrorRecord::FreeText("EPISODE", kChapterUText));
   }
-  record.SetItem("ExceptHRG", hrg);
+  record.SetItem(item::ExceptHRG, hrg);
   return traced.Done(true);
 }
 

@@ -9,13 +9,14 @@ namespace {
 bool BeginsWithU(std::string_view text) { return !text.empty() && text[0] == 'U'; }
 
 struct Candidate {
-  const char* item;
+  ItemId item;
   const char* flag;
 };
 
 // Precedence order: the first non-empty candidate wins.
 constexpr Candidate kCandidates[] = {
-    {"TraumaHRG", "M"}, {"BurnHRG", "B"}, {"ProcHRG", "P"}, {"ExceptHRG", "G"}, {"DiagHRG", "D"},
+    {item::TraumaHRG, "M"}, {item::BurnHRG, "B"}, {item::ProcHRG, "P"}, {item::ExceptHRG, "G"},
+    {item::DiagHRG, "D"},
 };
 
 // A chapter U candidate means the step that proposed it found the record ungroupable, so it
@@ -30,12 +31,12 @@ bool AnyChapterUCandidate(const DataRecord& record) {
 }  // namespace
 
 void MarkUngroupable(DataRecord& record) {
-  record.SetItem("HRG", kUngroupableHRG);
-  record.SetItem("GroupingMethodFlag", kUngroupableFlag);
+  record.SetItem(item::HRG, kUngroupableHRG);
+  record.SetItem(item::GroupingMethodFlag, kUngroupableFlag);
 }
 
 bool IsUngroupable(const DataRecord& record) {
-  const std::string* hrg = record.FindItem("HRG");
+  const std::string* hrg = record.FindItem(item::HRG);
   return hrg && *hrg == kUngroupableHRG;
 }
 
@@ -46,12 +47,12 @@ void SelectHRG(DataRecord& record) {
       std::string_view hrg = record.ItemText(c.item);
       if (hrg.empty()) continue;
       // The items map is node based, so `hrg` stays valid while "HRG" is inserted.
-      record.SetItem("HRG", hrg);
-      record.SetItem("GroupingMethodFlag", c.flag);
+      record.SetItem(item::HRG, hrg);
+      record.SetItem(item::GroupingMethodFlag, c.flag);
       break;
     }
   }
-  const std::string* hrg = record.FindItem("HRG");
+  const std::string* hrg = record.FindItem(item::HRG);
   if (!hrg || hrg->empty()) MarkUngroupable(record);
 }
 

@@ -21,16 +21,16 @@ bool PBCLogic::Prepare(const ReferenceData& data, const AttributeLists* attribut
 void PBCLogic::AddPbcFor(std::string_view diagnosis, DataRecord& record) const {
   const std::string code(diagnosis);
   TriggerMatch match = pbc_.Select(code, record);
-  record.AddItem("PBC", match ? std::string_view(match.entry->hrg) : std::string_view(kNoPbc));
+  record.AddItem(item::PBC, match ? std::string_view(match.entry->hrg) : std::string_view(kNoPbc));
 }
 
 bool PBCLogic::RunEpisode(DataRecord& record) const {
   TracedStep traced(record, "PBCLogic");
   if (!IsPrepared()) return traced.Done(false);
-  const StringList& diagnoses = record.List("Diagnosis");
+  const StringList& diagnoses = record.List(item::Diagnosis);
   // Only an empty list means "no diagnosis"; a blank primary entry is looked up like any code.
   if (diagnoses.empty()) {
-    record.AddItem("PBC", kNoPbc);
+    record.AddItem(item::PBC, kNoPbc);
   } else {
     AddPbcFor(diagnoses[0], record);
   }
@@ -40,9 +40,9 @@ bool PBCLogic::RunEpisode(DataRecord& record) const {
 bool PBCLogic::RunSpell(DataRecord& spell) const {
   TracedStep traced(spell, "PBCLogic");
   if (!IsPrepared()) return traced.Done(false);
-  const std::string primary = spell.Item("PDiag");
+  const std::string primary = spell.Item(item::PDiag);
   if (primary.empty()) {
-    spell.AddItem("PBC", kNoPbc);
+    spell.AddItem(item::PBC, kNoPbc);
   } else {
     AddPbcFor(primary, spell);
   }

@@ -1,5 +1,6 @@
 #include "apc/spell_logic.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -21,15 +22,14 @@ constexpr int64_t kTopRank = 9999;
 constexpr int64_t kMinDominantProcedureValue = 2;
 constexpr std::size_t kSpellDiagnosisReserve = 30;
 
-const StringList& ListOrEmpty(const DataRecord& record, std::string_view name) {
+const StringList& ListOrEmpty(const DataRecord& record, ItemId name) {
   static const StringList kEmpty;
   const StringList* list = record.FindList(name);
   return list ? *list : kEmpty;
 }
 
 // An absent item copies as an empty text.
-void CopyItem(const DataRecord& from, std::string_view from_name, DataRecord& to,
-              std::string_view to_name) {
+void CopyItem(const DataRecord& from, ItemId from_name, DataRecord& to, ItemId to_name) {
   to.SetItem(to_name, from.ItemText(from_name));
 }
 
@@ -48,16 +48,28 @@ bool IsKey(const CodeList* list, std::string_view code) {
 }  // namespace
 
 void MergeSpellProcedures(GroupingRequest& request, ProcedureOrigins* origins_out) {
-  StringList& procedures = request.spell.List("Procedure");
-  StringList& procedures_old = request.spell.List("ProcedureOld");
+  StringList& procedures = request.spell.List(item::Procedure);
+  StringList& procedures_old = request.spell.List(item::ProcedureOld);
   ProcedureOrigins& origins = *origins_out;
   // Origins run in step with the list; entries the spell already held came from no episode.
   origins.resize(procedures.size(), nullptr);
   const std::size_t count = request.episodes.size();
+  // Room for every code and separator at once: in the arena, each size a list outgrows stays
+  // taken, which for a spell of many episodes is as much again as the list. Only blanks
+  // standing between codes can take more.
+  std::size_t codes = 0;
+  std::size_t old_codes = 0;
+  for (const DataRecord& episode : request.episodes) {
+    codes += ListOrEmpty(episode, item::Procedure).size() + 1;
+    old_codes += ListOrEmpty(episode, item::ProcedureOld).size();
+  }
+  procedures.reserve(procedures.size() + codes);
+  origins.reserve(origins.size() + codes);
+  procedures_old.reserve(procedures_old.size() + old_codes);
   for (std::size_t e = 0; e < count; ++e) {
     const DataRecord& episode = request.episodes[e];
     bool gap = false;
-    for (const std::string& code : ListOrEmpty(episode, "Procedure")) {
+    for (const std::string& code : ListOrEmpty(episode, item::Procedure)) {
       if (code.empty()) {
         gap = true;
         continue;
@@ -75,7 +87,7 @@ void MergeSpellProcedures(GroupingRequest& request, ProcedureOrigins* origins_ou
       procedures.emplace_back("|");
       origins.push_back(&episode);
     }
-    const StringList& old = ListOrEmpty(episode, "ProcedureOld");
+    const StringList& old = ListOrEmpty(episode, item::ProcedureOld);
     procedures_old.insert(procedures_old.end(), old.begin(), old.end());
   }
 }
@@ -104,9 +116,9 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
     spell.AddError(ErrorRecord::FreeText("SPELL", "Zero episode spell"));
     return traced.Done(false);
   }
-  const StringList& procedures = spell.List("Procedure");
-  StringList& diagnoses = spell.List("Diagnosis");
-  StringList& unbundled = spell.List("UnbundledHRG");
+  const StringList& procedures = spell.List(item::Procedure);
+  StringList& diagnoses = spell.List(item::Diagnosis);
+  StringList& unbundled = spell.List(item::UnbundledHRG);
   const DataRecord& first = request.episodes.front();
 
   std::size_t dominant = kNoEpisode;
@@ -128,29 +140,37 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
     rank = kTopRank;
   }
 
-  CopyItem(first, "ADMIMETH", spell, "ADMIMETH");
-  CopyItem(first, "ADMISORC", spell, "ADMISORC");
-  CopyItem(first, "CLASSPAT", spell, "PSSCLASSPAT");
-  CopyItem(first, "Age", spell, "PSSAge");
+  CopyItem(first, item::ADMIMETH, spell, item::ADMIMETH);
+  CopyItem(first, item::ADMISORC, spell, item::ADMISORC);
+  CopyItem(first, item::CLASSPAT, spell, item::PSSCLASSPAT);
+  CopyItem(first, item::Age, spell, item::PSSAge);
 
   // A trauma spell is represented by its first episode, whatever the procedures say.
-  const std::string* trauma = first.FindItem("TraumaHRG");
+  const std::string* trauma = first.FindItem(item::TraumaHRG);
   if (trauma && !trauma->empty()) {
     dominant = 0;
     rank = kTopRank;
   }
 
-  diagnoses.reserve(kSpellDiagnosisReserve);
+  // Room for all of the spell's codes at once, as for the procedures.
+  std::size_t diagnosis_codes = 0;
+  std::size_t unbundled_codes = 0;
+  for (const DataRecord& episode : request.episodes) {
+    diagnosis_codes += ListOrEmpty(episode, item::Diagnosis).size();
+    unbundled_codes += ListOrEmpty(episode, item::UnbundledHRG).size();
+  }
+  diagnoses.reserve(std::max(kSpellDiagnosisReserve, diagnoses.size() + diagnosis_codes + 1));
+  unbundled.reserve(unbundled.size() + unbundled_codes);
   bool pnco_flag = false;
   int64_t duration_sum = 0;
   int64_t received_duration_sum = 0;
   int64_t critical_care_sum = 0;
   for (std::size_t e = 0; e < request.episodes.size(); ++e) {
     const DataRecord& episode = request.episodes[e];
-    if (const StringList* episode_unbundled = episode.FindList("UnbundledHRG")) {
+    if (const StringList* episode_unbundled = episode.FindList(item::UnbundledHRG)) {
       unbundled.insert(unbundled.end(), episode_unbundled->begin(), episode_unbundled->end());
     }
-    const StringList& episode_diagnoses = ListOrEmpty(episode, "Diagnosis");
+    const StringList& episode_diagnoses = ListOrEmpty(episode, item::Diagnosis);
     if (!episode_diagnoses.empty()) {
       if (rank < kTopRank) {
         // Strictly greater: the earliest episode keeps the rank on equal values.
@@ -171,25 +191,26 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
       for (const std::string& code : episode_diagnoses) any_pnco = any_pnco || IsKey(pnco_, code);
       pnco_flag = !any_pnco;
     }
-    duration_sum += ReadAtoi(episode.ItemText("EpiDur"));
-    received_duration_sum += ReadAtoi(episode.ItemText("EpiDurValue"));
-    critical_care_sum += ReadAtoi(episode.ItemText("CRITICALCAREDAYS"));
+    duration_sum += ReadAtoi(episode.ItemText(item::EpiDur));
+    received_duration_sum += ReadAtoi(episode.ItemText(item::EpiDurValue));
+    critical_care_sum += ReadAtoi(episode.ItemText(item::CRITICALCAREDAYS));
   }
   if (rank == -1 || dominant == kNoEpisode) dominant = 0;
 
   DataRecord& represent = request.episodes[dominant];
-  represent.SetItem("SpellReportFlag", "1");
-  for (const char* name : {"Age", "SEX", "CLASSPAT", "MAINSPEF", "TRETSPEF", "NEOCARE"}) {
+  represent.SetItem(item::SpellReportFlag, "1");
+  for (ItemId name : {item::Age, item::SEX, item::CLASSPAT, item::MAINSPEF, item::TRETSPEF,
+                      item::NEOCARE}) {
     CopyItem(represent, name, spell, name);
   }
-  const StringList& represent_diagnoses = ListOrEmpty(represent, "Diagnosis");
+  const StringList& represent_diagnoses = ListOrEmpty(represent, item::Diagnosis);
   if (!represent_diagnoses.empty()) {
-    spell.AddItem("PDiag", represent_diagnoses[0]);
-    if (represent_diagnoses.size() > 1) spell.AddItem("SDiag", represent_diagnoses[1]);
+    spell.AddItem(item::PDiag, represent_diagnoses[0]);
+    if (represent_diagnoses.size() > 1) spell.AddItem(item::SDiag, represent_diagnoses[1]);
   }
   const DataRecord& last = request.episodes.back();
-  CopyItem(last, "DISMETH", spell, "DISMETH");
-  CopyItem(last, "DISDEST", spell, "DISDEST");
+  CopyItem(last, item::DISMETH, spell, item::DISMETH);
+  CopyItem(last, item::DISDEST, spell, item::DISDEST);
 
   // Blank, in place, repeats of the primary diagnosis and (when some episode lacks one) the
   // PNCO codes; positions stay where they were.
@@ -202,13 +223,13 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
   }
 
   const std::string duration = DecimalText(duration_sum);
-  spell.SetItem("EpiDur", duration);
-  spell.SetItem("SpellEpiDurValue", DecimalText(received_duration_sum));
-  spell.SetItem("CRITICALCAREDAYS", DecimalText(critical_care_sum));
-  spell.SetItem("SpellReportingEpiDur", duration);
-  const std::string* classpat = spell.FindItem("CLASSPAT");
+  spell.SetItem(item::EpiDur, duration);
+  spell.SetItem(item::SpellEpiDurValue, DecimalText(received_duration_sum));
+  spell.SetItem(item::CRITICALCAREDAYS, DecimalText(critical_care_sum));
+  spell.SetItem(item::SpellReportingEpiDur, duration);
+  const std::string* classpat = spell.FindItem(item::CLASSPAT);
   if (duration_sum == 0 && classpat && *classpat == "1") {
-    spell.SetItem("SpellReportingEpiDur", "1");
+    spell.SetItem(item::SpellReportingEpiDur, "1");
   }
   return traced.Done(true);
 }

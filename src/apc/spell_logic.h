@@ -18,8 +18,9 @@
 namespace tessel {
 
 // For each element of the spell's merged "Procedure" list, the episode it was taken from
-// (nullptr for none). Points into the request's episodes; lives while the spell is grouped.
-using ProcedureOrigins = std::vector<const DataRecord*>;
+// (nullptr for none). Points into the request's episodes; lives while the spell is grouped,
+// in the request arena like the records.
+using ProcedureOrigins = std::vector<const DataRecord*, ArenaAllocator<const DataRecord*>>;
 
 // Appends the episodes' procedures to the spell's "Procedure" (each run of blank codes before a
 // code becomes one blank entry, trailing blanks are dropped, "|" separates episodes) and their

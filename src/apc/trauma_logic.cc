@@ -30,33 +30,33 @@ bool TraumaLogic::Prepare(const ReferenceData& data, const AttributeLists* attri
 bool TraumaLogic::Run(DataRecord& record) const {
   TracedStep traced(record, "TraumaLogic");
   if (!prepared_) return traced.Done(false);
-  const StringList& diagnoses = record.List("Diagnosis");
+  const StringList& diagnoses = record.List(item::Diagnosis);
   if (diagnoses.empty()) return traced.Done(true);
 
   SetGateTrigger(record, "Diagnosis", 0);
   const std::string primary = diagnoses[0];
   TriggerMatch match = SelectTriggerFor(diagnosis_table_, primary, record, *attributes_, false);
   if (!match) return traced.Done(true);
-  record.SetItem("TraumaHRG", match.entry->hrg);
+  record.SetItem(item::TraumaHRG, match.entry->hrg);
 
   // The dominant procedure: strictly greater values replace it, so the earliest of equal
   // values stays. Codes outside the hierarchy do not take part.
-  const StringList& procedures = record.List("Procedure");
+  const StringList& procedures = record.List(item::Procedure);
   int64_t best = -1;
   std::size_t best_position = 0;
   for (std::size_t i = 0; i < procedures.size(); ++i) {
     const int32_t* value = FindListValue(hierarchy_, procedures[i]);
     if (!value || *value <= best) continue;
-    record.SetItem("DomTraumaProcedure", procedures[i]);
+    record.SetItem(item::DomTraumaProcedure, procedures[i]);
     best_position = i;
     best = *value;
   }
   if (best < 0) return traced.Done(true);
 
   SetGateTrigger(record, "Procedure", best_position);
-  const std::string dominant(record.ItemText("DomTraumaProcedure"));
+  const std::string dominant(record.ItemText(item::DomTraumaProcedure));
   match = SelectTriggerFor(procedure_table_, dominant, record, *attributes_, false);
-  if (match) record.SetItem("TraumaHRG", match.entry->hrg);
+  if (match) record.SetItem(item::TraumaHRG, match.entry->hrg);
   return traced.Done(true);
 }
 

@@ -75,7 +75,7 @@ void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
     TriggerMatch match = SelectTriggerFor(tables[t].table, code, episode, *attributes_, false);
     if (!match) continue;
     const TriggerEntry& entry = *match.entry;
-    StringList& unbundled = episode.List("UnbundledHRG");
+    StringList& unbundled = episode.List(item::UnbundledHRG);
     if (entry.hrg == kUngroupable) {
       *ok = false;
       if (report_errors) {
@@ -94,7 +94,7 @@ void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
       unbundled.push_back(DayCountedHrg(entry.hrg, episode, "REHABILITATIONDAYS"));
     }
     // A combined code is kept as received, since deletion is about to blank it.
-    if (code.find('+') != std::string::npos) episode.List("ProcedureOld").push_back(code);
+    if (code.find('+') != std::string::npos) episode.List(item::ProcedureOld).push_back(code);
     if (code_delete_->IsPrepared()) {
       code_delete_->DeleteAfterTriggerMatch(position, match, procedures);
     }
@@ -105,10 +105,10 @@ void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
 void UnbundledLogic::AppendSpecialtyHrg(DataRecord& episode, bool* ok) const {
   TracedStep traced(episode, "UnbundledLogic.SpecialtyHrg");
   if (!specialty_table_) return;
-  const std::string specialty = episode.Item("TRETSPEF");
+  const std::string specialty = episode.Item(item::TRETSPEF);
   TriggerMatch match = SelectTriggerFor(specialty_table_, specialty, episode, *attributes_, false);
   if (!match) return;
-  episode.List("UnbundledHRG").push_back(match.entry->hrg);
+  episode.List(item::UnbundledHRG).push_back(match.entry->hrg);
   if (match.entry->hrg == kUngroupable) *ok = false;
 }
 
@@ -116,14 +116,14 @@ bool UnbundledLogic::Run(DataRecord& episode) const {
   TracedStep traced(episode, "UnbundledLogic");
   if (!prepared_) return traced.Done(false);
   bool ok = true;
-  StringList& procedures = episode.List("Procedure");
-  episode.SetItem("GateTriggerField", "Procedure");
+  StringList& procedures = episode.List(item::Procedure);
+  episode.SetItem(item::GateTriggerField, "Procedure");
   // The specialty HRG follows the first procedure's own unbundled HRG, or stands alone when
   // the episode has no procedure at all.
   bool specialty_pending = true;
   for (std::size_t i = 0; i < procedures.size(); ++i) {
     if (procedures[i].empty()) continue;
-    episode.SetItem("GateTriggerPos", DecimalText(static_cast<int64_t>(i)));
+    episode.SetItem(item::GateTriggerPos, DecimalText(static_cast<int64_t>(i)));
     AppendFromProcedureTables(first_tables_.data(), first_tables_.size(), i, procedures, episode,
                               /*report_errors=*/true, &ok);
     if (specialty_pending) {

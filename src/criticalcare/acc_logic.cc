@@ -19,10 +19,10 @@ void AccLogic::AssignHrg(DataRecord& episode) const {
   TracedStep traced(episode, "AccLogic");
   if (!IsPrepared()) return;
   // Items live in nodes, so the view stays valid while selection adds gate items.
-  const std::string_view unit_function = episode.ItemText("ACC_CCUF");
+  const std::string_view unit_function = episode.ItemText(item::ACC_CCUF);
   TriggerMatch match = unit_functions_.Select(unit_function, episode, /*dgvp_mode=*/true);
   if (!match) return;
-  episode.SetItem("HRG", match.entry->hrg);
+  episode.SetItem(item::HRG, match.entry->hrg);
   if (match.entry->error_code == "UZ13") {
     episode.AddError(
         ErrorRecord::Make("ACC_CCUF", unit_function, kMsgUZ13, kSectionEpisode));

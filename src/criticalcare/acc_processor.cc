@@ -58,34 +58,34 @@ void ACCProcessor::GroupEpisode(DataRecord& episode) const {
   steps_.acc_logic.AssignHrg(episode);
   CountCareDays(episode);
   if (!episode.errors.empty()) {
-    episode.SetItem("HRG", "UZ01Z");
+    episode.SetItem(item::HRG, "UZ01Z");
     return;
   }
   episode.SetSuccess(true);
 }
 
 void AppendAccDays(DataRecord& episode) {
-  StringList& days = episode.List("ACCDays");
+  StringList& days = episode.List(item::ACCDays);
   for (const char* name : kDayCountNames) days.emplace_back(episode.ItemText(name));
 }
 
 void CountCareDays(DataRecord& episode) {
-  const std::string* start = episode.FindItem("CC_Start_Date");
-  const std::string* end = episode.FindItem("CC_Discharge_Date");
+  const std::string* start = episode.FindItem(item::CC_Start_Date);
+  const std::string* end = episode.FindItem(item::CC_Discharge_Date);
   int64_t days = -1;
   if (start && end && !start->empty() && !end->empty()) {
     const int64_t between = DaysBetween(*start, *end);
     // Both the first and the discharge day are care days.
     if (between >= 0) days = between + 1;
   }
-  if (days < 0) episode.SetItem("Flag", "F");
+  if (days < 0) episode.SetItem(item::Flag, "F");
 
   const int64_t level_days = DayCountValue(episode, "CCL2D") + DayCountValue(episode, "CCL3D");
   const int64_t support_days = DayCountValue(episode, "BRSD") + DayCountValue(episode, "ARSD");
   if (level_days > days || support_days > days || support_days > level_days) {
-    episode.SetItem("Flag", "F");
+    episode.SetItem(item::Flag, "F");
   }
-  episode.SetItem("Calc_CC_Days", DecimalText(days));
+  episode.SetItem(item::Calc_CC_Days, DecimalText(days));
 }
 
 }  // namespace tessel

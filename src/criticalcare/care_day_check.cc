@@ -29,8 +29,8 @@ bool CheckCareDay(DataRecord& episode, const EpisodeValidator* validator,
   bool dates_ok = CheckDate(episode, "CCDate");
   dates_ok = CheckDate(episode, "DISDATE") && dates_ok;
   if (upper_case_codes) {
-    UpperCaseCodes(episode.List("Diagnosis"));
-    UpperCaseCodes(episode.List("Procedure"));
+    UpperCaseCodes(episode.List(item::Diagnosis));
+    UpperCaseCodes(episode.List(item::Procedure));
   }
   const bool valid = validator && validator->Validate(episode);
   return traced.Done(dates_ok && valid);

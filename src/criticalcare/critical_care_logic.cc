@@ -52,7 +52,7 @@ bool CriticalCareLogic::Prepare(const ReferenceData& data, const AttributeLists*
 bool CriticalCareLogic::SelectDominantCode(DataRecord& episode, std::size_t* position) const {
   TracedStep traced(episode, "CriticalCareLogic.SelectDominantCode");
   if (!prepared_) return traced.Done(false);
-  const StringList* codes = episode.FindList("CCAC");
+  const StringList* codes = episode.FindList(item::CCAC);
   if (!codes) return traced.Done(false);
   int32_t best = settings_->floor;
   bool taken = false;
@@ -62,7 +62,7 @@ bool CriticalCareLogic::SelectDominantCode(DataRecord& episode, std::size_t* pos
     if (!value || *value <= best) continue;
     best = *value;
     *position = i;
-    episode.SetItem("DomCC", (*codes)[i]);
+    episode.SetItem(item::DomCC, (*codes)[i]);
     taken = true;
   }
   return traced.Done(taken);
@@ -73,7 +73,7 @@ const TriggerEntry* CriticalCareLogic::AssignHrg(DataRecord& episode,
   TracedStep traced(episode, "CriticalCareLogic.AssignHrg");
   if (!prepared_) return nullptr;
   // Items stay put while others are added, so the view outlives the gate items set below.
-  const std::string_view dominant = episode.ItemText("DomCC");
+  const std::string_view dominant = episode.ItemText(item::DomCC);
   const GroupList* groups = FindTriggerGroups(first_stage_, dominant);
   // Written even when the code has no triggers, so later rules find the trigger position.
   SetGateTrigger(episode, settings_->gate_field, position);
@@ -85,15 +85,15 @@ const TriggerEntry* CriticalCareLogic::AssignHrg(DataRecord& episode,
       SelectTrigger(*groups, episode, *attributes_, /*dgvp_mode=*/true, dominant);
   if (!match) return nullptr;
   const TriggerEntry* entry = match.entry;
-  episode.SetItem("HRG", entry->hrg);
+  episode.SetItem(item::HRG, entry->hrg);
   if (settings_->copy_uz_error && entry->error_code.compare(0, 2, "UZ") == 0) {
-    episode.SetItem("HRG_ERROR", entry->error_code);
+    episode.SetItem(item::HRG_ERROR, entry->error_code);
   }
   if (second_stage_) {
     const std::string_view key = std::string_view(entry->hrg).substr(0, kSecondStageKeyLength);
     TriggerMatch refined =
         SelectTriggerFor(second_stage_, key, episode, *attributes_, /*dgvp_mode=*/true);
-    if (refined) episode.SetItem("HRG", refined.entry->hrg);
+    if (refined) episode.SetItem(item::HRG, refined.entry->hrg);
   }
   return entry;
 }

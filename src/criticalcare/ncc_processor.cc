@@ -41,13 +41,13 @@ bool NCCProcessor::Group(GroupingRequest* request) {
   if (!request) return true;
   for (DataRecord& episode : request->episodes) {
     AddWeightBand(episode);
-    episode.List("CCAC");
+    episode.List(item::CCAC);
     if (CheckCareDay(episode, steps_.care.validator.get(), /*upper_case_codes=*/false)) {
       GroupDay(episode);
     }
     if (!episode.errors.empty()) {
-      episode.SetItem("HRG", "UZ01Z");
-      episode.SetItem("GroupingMethodFlag", "U");
+      episode.SetItem(item::HRG, "UZ01Z");
+      episode.SetItem(item::GroupingMethodFlag, "U");
     } else {
       episode.SetSuccess(true);
     }
@@ -67,33 +67,33 @@ void NCCProcessor::GroupDay(DataRecord& episode) const {
   if (!entry || !StartsWith(entry->error_code, "UZ")) return;
   if (entry->error_code == "UZ11" || entry->error_code == "UZ21") {
     const int32_t message = entry->error_code == "UZ11" ? kMsgUZ11 : kMsgUZ21;
-    episode.AddError(ErrorRecord::MakeAt("CCAC", episode.ItemText("DomCC"), position, message,
+    episode.AddError(ErrorRecord::MakeAt("CCAC", episode.ItemText(item::DomCC), position, message,
                                          kSectionEpisode));
   } else {
-    episode.SetItem("HRG_ERROR", entry->error_code);
+    episode.SetItem(item::HRG_ERROR, entry->error_code);
   }
 }
 
 void AddWeightBand(DataRecord& episode) {
-  const std::string* weight = episode.FindItem("PerWt");
+  const std::string* weight = episode.FindItem(item::PerWt);
   if (!weight) return;
   // A band supplied with the request is kept as it is.
-  episode.AddItem("PerWtBand", WeightBand(*weight));
+  episode.AddItem(item::PerWtBand, WeightBand(*weight));
 }
 
 void AppendDerivedCodes(DataRecord& episode) {
-  StringList& codes = episode.List("CCAC");
-  const bool unit_13 = episode.ItemText("NCC_CCUF") == "13";
-  const int32_t age = ReadAtoi(episode.ItemText("Age_days"));
-  const int32_t gestation = ReadAtoi(episode.ItemText("GestLen"));
+  StringList& codes = episode.List(item::CCAC);
+  const bool unit_13 = episode.ItemText(item::NCC_CCUF) == "13";
+  const int32_t age = ReadAtoi(episode.ItemText(item::Age_days));
+  const int32_t gestation = ReadAtoi(episode.ItemText(item::GestLen));
   const bool had_no_codes = codes.empty();
 
   const bool immature_or_small =
       gestation < 34 || (gestation == 34 && age < 8) || (gestation == 35 && age < 3) ||
-      (age < 3 && episode.ItemText("PerWtBand") == "0001_2000");
+      (age < 3 && episode.ItemText(item::PerWtBand) == "0001_2000");
   const bool discharged_today =
-      episode.ItemText("CCDate") == episode.ItemText("DISDATE") &&
-      episode.ItemText("DISMETH") == "4";
+      episode.ItemText(item::CCDate) == episode.ItemText(item::DISDATE) &&
+      episode.ItemText(item::DISMETH) == "4";
   const bool code_03_on_unit_13 =
       unit_13 && std::find(codes.begin(), codes.end(), "03") != codes.end();
 

@@ -35,7 +35,7 @@ bool HasNonEmptyCode(const StringList& codes) {
 }
 
 bool OnLongStayCode(const DataRecord& episode, const char* code) {
-  return episode.ItemText("HRG") == kLongStayHrg && episode.ItemText("DomCC") == code;
+  return episode.ItemText(item::HRG) == kLongStayHrg && episode.ItemText(item::DomCC) == code;
 }
 
 // A list missing from the tables leaves that field unchecked; it does not fail the method.
@@ -61,21 +61,21 @@ bool PCCProcessor::Group(GroupingRequest* request) {
   for (DataRecord& episode : request->episodes) {
     const bool ok = CheckCareDay(episode, steps_.care.validator.get(), /*upper_case_codes=*/true);
 
-    StringList& codes = episode.List("CCAC");
+    StringList& codes = episode.List(item::CCAC);
     LimitCode13(codes, &counters.days_kept_13);
     if (!HasNonEmptyCode(codes)) codes.emplace_back("99");
 
     // Discharge method 4 stands only on the day of discharge itself. All three items are
     // read the "set" way, so each is there afterwards whatever the method.
-    std::string& method = episode.Item("DISMETH");
-    const std::string& discharge_date = episode.Item("DISDATE");
-    const std::string& care_date = episode.Item("CCDate");
+    std::string& method = episode.Item(item::DISMETH);
+    const std::string& discharge_date = episode.Item(item::DISDATE);
+    const std::string& care_date = episode.Item(item::CCDate);
     if (method == "4" && discharge_date != care_date) method = "9";
 
     if (ok && steps_.care_logic.IsPrepared()) GroupDay(episode, counters);
 
     if (!episode.errors.empty()) {
-      episode.SetItem("HRG", "UZ01Z");
+      episode.SetItem(item::HRG, "UZ01Z");
       request->spell.SetSuccess(false);
     } else {
       episode.SetSuccess(true);
@@ -106,7 +106,7 @@ void PCCProcessor::GroupDay(DataRecord& episode, SpellCounters& counters) const 
 
 void PCCProcessor::RegroupLongStay(DataRecord& episode, const char* code,
                                    const char* long_stay_code) const {
-  for (std::string& element : episode.List("CCAC")) {
+  for (std::string& element : episode.List(item::CCAC)) {
     if (element == code) element = long_stay_code;
   }
   std::size_t position = 0;

@@ -1,5 +1,7 @@
 #include "method/episode_validator.h"
 
+#include "record/item_registry.h"
+
 namespace tessel {
 
 namespace {
@@ -33,6 +35,8 @@ bool EpisodeValidator::AddField(std::string_view name, std::string_view list_nam
     field.valid_values = &it->second;
     field.list_name.assign(list_name);
   }
+  field.id = RegisterItemName(field.name);
+  if (!field.flag_field.empty()) field.flag_id = RegisterItemName(field.flag_field);
   fields_.push_back(std::move(field));
   return true;
 }
@@ -60,28 +64,28 @@ bool EpisodeValidator::Validate(DataRecord& record) const {
 
 bool EpisodeValidator::ValidateSingle(const FieldDefinition& field, DataRecord& record) const {
   const std::string& reported = field.error_field.empty() ? field.name : field.error_field;
-  std::string* text = record.FindItem(field.name);
+  std::string* text = record.FindItem(field.id);
   if (text && !text->empty()) {
     if (!field.valid_values || field.valid_values->contains(*text)) return true;
     // The error keeps the value as it arrived; the repair comes after it.
     record.AddError(ErrorRecord::Make(reported, *text, kMsgInvalid, Section()));
     if (!field.default_value.empty()) *text = field.default_value;
-    if (!field.flag_field.empty()) record.AddItem(field.flag_field, "F");
+    if (field.flag_id != kNoItemId) record.AddItem(field.flag_id, "F");
     return false;
   }
   if (field.allow_blank) return true;
   // A missing value is reported, never defaulted; only an absent item is created, so that the
   // response shows the field the host left out.
-  if (!text) record.AddItem(field.name, "");
+  if (!text) record.AddItem(field.id, "");
   record.AddError(ErrorRecord::Make(reported, "", kMsgBlank, Section()));
   return false;
 }
 
 bool EpisodeValidator::ValidateList(const FieldDefinition& field, DataRecord& record) const {
-  StringList* elements = record.FindList(field.name);
+  StringList* elements = record.FindList(field.id);
   if (!elements) {
     if (field.allow_blank) return true;
-    record.List(field.name);
+    record.List(field.id);
     record.AddError(ErrorRecord::MakeAt(field.name, "", 0, kMsgBlank, Section()));
     return false;
   }

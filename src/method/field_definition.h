@@ -6,6 +6,7 @@
 #include <string>
 
 #include "record/field_kind_table.h"
+#include "record/item_names.h"
 #include "refdata/reference_data.h"
 
 namespace tessel {
@@ -19,6 +20,10 @@ struct FieldDefinition {
   std::string error_field;    // reported instead of the name (single items only)
   std::string flag_field;     // set to "F" when a single value is invalid
   std::string list_name;      // of valid_values, for the trace; "" when there is none
+  // The ids of `name` and `flag_field` (kNoItemId when there is no flag field), so that
+  // validating a record finds its items by index.
+  ItemId id = kNoItemId;
+  ItemId flag_id = kNoItemId;
 };
 
 }  // namespace tessel

@@ -18,10 +18,10 @@ bool AePatGroupLogic::Run(DataRecord& episode) const {
   if (!IsPrepared()) return traced.Done(false);
   if (!episode.errors.empty()) return traced.Done(true);
   // The rule refines an HRG found from the pairs; it never supplies a missing one.
-  if (episode.ItemText("HRG").empty()) return traced.Done(true);
-  const std::string& group = episode.Item("AEPatGroup");
+  if (episode.ItemText(item::HRG).empty()) return traced.Done(true);
+  const std::string& group = episode.Item(item::AEPatGroup);
   TriggerMatch match = pat_group_.Select(group, episode);
-  if (match && match.entry->hrg != "UZ01Z") episode.SetItem("HRG", match.entry->hrg);
+  if (match && match.entry->hrg != "UZ01Z") episode.SetItem(item::HRG, match.entry->hrg);
   return traced.Done(true);
 }
 

@@ -16,17 +16,17 @@ bool AltHrgLogic::Run(DataRecord& episode) const {
   if (!IsPrepared()) return traced.Done(false);
   // The alternative HRG is judged on the procedures as recorded, not on what the unbundling
   // and combination steps left of them.
-  const StringList old_procedures = episode.List("ProcedureOld");
-  episode.List("Procedure") = old_procedures;
+  const StringList old_procedures = episode.List(item::ProcedureOld);
+  episode.List(item::Procedure) = old_procedures;
 
   if (episode.errors.empty()) {
-    TriggerMatch match = specialty_.Select(episode.ItemText("MAINSPEF"), episode);
+    TriggerMatch match = specialty_.Select(episode.ItemText(item::MAINSPEF), episode);
     if (match && match.entry->hrg != "UZ01Z") {
-      episode.SetItem("ALT_HRG", match.entry->hrg);
+      episode.SetItem(item::ALT_HRG, match.entry->hrg);
       return traced.Done(true);
     }
   }
-  episode.SetItem("ALT_HRG", "");
+  episode.SetItem(item::ALT_HRG, "");
   return traced.Done(true);
 }
 

@@ -7,8 +7,8 @@ namespace tessel {
 
 bool AttendanceCheck(const EpisodeValidator* validator, DataRecord& episode) {
   TracedStep traced(episode, "AttendanceCheck");
-  StringList& investigations = episode.List("Invest");
-  StringList& treatments = episode.List("Treat");
+  StringList& investigations = episode.List(item::Invest);
+  StringList& treatments = episode.List(item::Treat);
   if (investigations.empty() && treatments.empty()) {
     episode.AddError(ErrorRecord::MakeAt("Invest", "", 0, kMsgBlank, kSectionEpisode));
     episode.AddError(ErrorRecord::MakeAt("Treat", "", 0, kMsgBlank, kSectionEpisode));

@@ -74,7 +74,10 @@ class FirstPlaces {
  private:
   static constexpr std::size_t kScanLimit = 16;
   const StringList& codes_;
-  boost::unordered_flat_map<std::string_view, std::size_t, StringHash, StringEqual> places_;
+  // In the request arena, so that even a long attendance takes nothing from the heap.
+  boost::unordered_flat_map<std::string_view, std::size_t, StringHash, StringEqual,
+                            ArenaAllocator<std::pair<const std::string_view, std::size_t>>>
+      places_;
 };
 
 }  // namespace
@@ -127,9 +130,9 @@ bool EmCombinationLogic::Run(DataRecord& episode) const {
 }
 
 void EmCombinationLogic::RunByIndex(DataRecord& episode) const {
-  std::string& hrg = episode.Item("HRG");
-  const StringList& investigations = episode.List("Invest");
-  const StringList& treatments = episode.List("Treat");
+  std::string& hrg = episode.Item(item::HRG);
+  const StringList& investigations = episode.List(item::Invest);
+  const StringList& treatments = episode.List(item::Treat);
   if (investigations.empty() || treatments.empty()) return;
   const FirstPlaces investigation_places(investigations);
   const FirstPlaces treatment_places(treatments);
@@ -163,14 +166,14 @@ void EmCombinationLogic::RunByIndex(DataRecord& episode) const {
   // An HRG the request brought counts as current: only a strictly earlier one replaces it.
   if (!best || (!hrg.empty() && !(*best < hrg))) return;
   hrg = *best;
-  episode.SetItem("PINV", investigations[best_investigation]);
-  episode.SetItem("PTRE", treatments[best_treatment]);
+  episode.SetItem(item::PINV, investigations[best_investigation]);
+  episode.SetItem(item::PTRE, treatments[best_treatment]);
 }
 
 void EmCombinationLogic::RunPairByPair(DataRecord& episode) const {
-  std::string& hrg = episode.Item("HRG");
-  const StringList& investigations = episode.List("Invest");
-  const StringList& treatments = episode.List("Treat");
+  std::string& hrg = episode.Item(item::HRG);
+  const StringList& investigations = episode.List(item::Invest);
+  const StringList& treatments = episode.List(item::Treat);
   std::string key;  // reused: a long attendance forms every pairing of its two lists
   for (const std::string& investigation : investigations) {
     for (const std::string& treatment : treatments) {
@@ -182,8 +185,8 @@ void EmCombinationLogic::RunPairByPair(DataRecord& episode) const {
       const std::string& candidate = match.entry->hrg;
       if (hrg.empty() || candidate < hrg) {
         hrg = candidate;
-        episode.SetItem("PINV", investigation);
-        episode.SetItem("PTRE", treatment);
+        episode.SetItem(item::PINV, investigation);
+        episode.SetItem(item::PTRE, treatment);
       }
     }
   }

@@ -42,8 +42,8 @@ bool EMProcessor::Group(GroupingRequest* request) {
     }
     // An unchecked episode never succeeds, even when it carries no error (an unprepared
     // method has no validator to report one) and the request brought its own HRG.
-    if (!checked || episode.ItemText("HRG").empty() || !episode.errors.empty()) {
-      episode.SetItem("HRG", "UZ01Z");
+    if (!checked || episode.ItemText(item::HRG).empty() || !episode.errors.empty()) {
+      episode.SetItem(item::HRG, "UZ01Z");
       ok_so_far = false;
     } else {
       episode.SetSuccess(true);

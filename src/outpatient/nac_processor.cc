@@ -53,9 +53,9 @@ bool NACProcessor::Group(GroupingRequest* request) {
 }
 
 bool NACProcessor::CheckAttendance(DataRecord& episode) const {
-  episode.List("Diagnosis");
-  episode.List("DiagnosisCC");
-  UpperCaseCodes(episode.List("Procedure"));
+  episode.List(item::Diagnosis);
+  episode.List(item::DiagnosisCC);
+  UpperCaseCodes(episode.List(item::Procedure));
   return steps_.validator->Validate(episode);
 }
 
@@ -63,8 +63,8 @@ void NACProcessor::GroupEpisode(DataRecord& episode, bool* ok_so_far) const {
   TracedStep traced(episode, "GroupEpisode");
   episode.SetSuccess(false);
   const bool checked = CheckAttendance(episode);
-  episode.List("ProcedureOld") = episode.List("Procedure");
-  episode.SetItem("EpiDur", "0");
+  episode.List(item::ProcedureOld) = episode.List(item::Procedure);
+  episode.SetItem(item::EpiDur, "0");
 
   // The steps run even when the check failed: each looks at the episode's errors itself.
   steps_.combination.Run(episode);
@@ -75,11 +75,11 @@ void NACProcessor::GroupEpisode(DataRecord& episode, bool* ok_so_far) const {
   steps_.alt_hrg.Run(episode);
 
   if (!unbundled || !checked) {
-    episode.SetItem("HRG", "UZ01Z");
-    episode.SetItem("GroupingMethodFlag", "U");
+    episode.SetItem(item::HRG, "UZ01Z");
+    episode.SetItem(item::GroupingMethodFlag, "U");
     *ok_so_far = false;
   }
-  if (episode.ItemText("HRG") == "UZ01Z") episode.SetItem("ALT_HRG", "");
+  if (episode.ItemText(item::HRG) == "UZ01Z") episode.SetItem(item::ALT_HRG, "");
   if (episode.errors.empty()) {
     episode.SetSuccess(true);
   } else {

@@ -32,7 +32,7 @@ std::string_view OutpatientHrgLogic::AttendanceHrg(std::string_view first_attend
 }
 
 bool OutpatientHrgLogic::AssignX62Hrg(DataRecord& episode) const {
-  const StringList* procedures = episode.FindList("Procedure");
+  const StringList* procedures = episode.FindList(item::Procedure);
   if (!procedures) return false;
   // The X62 code highest in the procedure hierarchy; the earliest wins a tie, and a code
   // outside the hierarchy or with a negative value is never taken.
@@ -49,9 +49,9 @@ bool OutpatientHrgLogic::AssignX62Hrg(DataRecord& episode) const {
   TriggerMatch match = core1_.Select(*chosen, episode);
   if (!match) return false;
   const TriggerEntry& entry = *match.entry;
-  if (entry.error_code.compare(0, 2, "UZ") == 0) episode.SetItem("HRG_ERROR", entry.error_code);
-  episode.SetItem("HRG", entry.hrg);
-  episode.SetItem("GroupingMethodFlag", "P");
+  if (entry.error_code.compare(0, 2, "UZ") == 0) episode.SetItem(item::HRG_ERROR, entry.error_code);
+  episode.SetItem(item::HRG, entry.hrg);
+  episode.SetItem(item::GroupingMethodFlag, "P");
   return true;
 }
 
@@ -59,14 +59,14 @@ bool OutpatientHrgLogic::Run(DataRecord& episode) const {
   TracedStep traced(episode, "OutpatientHrgLogic");
   if (!IsPrepared()) return traced.Done(false);
   if (!episode.errors.empty()) {
-    episode.SetItem("HRG", "UZ01Z");
-    episode.SetItem("GroupingMethodFlag", "U");
+    episode.SetItem(item::HRG, "UZ01Z");
+    episode.SetItem(item::GroupingMethodFlag, "U");
     return traced.Done(true);
   }
-  const std::string& procedure_hrg = episode.Item("ProcHRG");
+  const std::string& procedure_hrg = episode.Item(item::ProcHRG);
   if (!procedure_hrg.empty()) {
-    episode.SetItem("HRG", procedure_hrg);
-    episode.SetItem("GroupingMethodFlag", "P");
+    episode.SetItem(item::HRG, procedure_hrg);
+    episode.SetItem(item::GroupingMethodFlag, "P");
     return traced.Done(true);
   }
   if (AssignX62Hrg(episode)) return traced.Done(true);
@@ -74,19 +74,19 @@ bool OutpatientHrgLogic::Run(DataRecord& episode) const {
   // Logic "Core5" files the rules meant for every attendance under the key "0".
   TriggerMatch match = core5_.Select("0", episode);
   if (match) {
-    episode.SetItem("HRG", match.entry->hrg);
-    episode.SetItem("GroupingMethodFlag", "G");
+    episode.SetItem(item::HRG, match.entry->hrg);
+    episode.SetItem(item::GroupingMethodFlag, "G");
     return traced.Done(true);
   }
 
   bool x622_or_x623 = false;
-  if (const StringList* procedures = episode.FindList("Procedure")) {
+  if (const StringList* procedures = episode.FindList(item::Procedure)) {
     for (const std::string& code : *procedures) {
       if (code == "X622" || code == "X623") x622_or_x623 = true;
     }
   }
-  episode.SetItem("HRG", AttendanceHrg(episode.ItemText("FIRSTATT"), x622_or_x623));
-  episode.SetItem("GroupingMethodFlag", "O");
+  episode.SetItem(item::HRG, AttendanceHrg(episode.ItemText(item::FIRSTATT), x622_or_x623));
+  episode.SetItem(item::GroupingMethodFlag, "O");
   return traced.Done(true);
 }
 

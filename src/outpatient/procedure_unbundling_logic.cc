@@ -37,7 +37,7 @@ namespace {
 
 // The day count a rehabilitation HRG carries: the episode's own figure when it gives one.
 std::string RehabilitationDays(const DataRecord& episode) {
-  const std::string* days = episode.FindItem("REHABILITATIONDAYS");
+  const std::string* days = episode.FindItem(item::REHABILITATIONDAYS);
   if (days && !days->empty() && *days != "0") return *days;
   return "1";
 }
@@ -48,8 +48,8 @@ bool ProcedureUnbundlingLogic::Run(DataRecord& episode) const {
   TracedStep traced(episode, "ProcedureUnbundlingLogic");
   if (!IsPrepared()) return traced.Done(false);
   bool result = true;
-  StringList& procedures = episode.List("Procedure");
-  episode.SetItem("GateTriggerField", "Procedure");
+  StringList& procedures = episode.List(item::Procedure);
+  episode.SetItem(item::GateTriggerField, "Procedure");
   if (procedures.empty()) return traced.Done(true);
 
   // Deletion blanks in place and never changes the length, so indices stay valid; a code
@@ -73,7 +73,7 @@ bool ProcedureUnbundlingLogic::Run(DataRecord& episode) const {
     if (entry.hrg != "UZ01Z") {
       std::string hrg = entry.hrg;
       if (table == kRehabTable) hrg += "*" + RehabilitationDays(episode);
-      episode.List("UnbundledHRG").push_back(std::move(hrg));
+      episode.List(item::UnbundledHRG).push_back(std::move(hrg));
     } else {
       result = false;
       if (entry.error_code == "UZ05") {
@@ -81,11 +81,11 @@ bool ProcedureUnbundlingLogic::Run(DataRecord& episode) const {
       } else if (entry.error_code == "UZ06") {
         episode.AddError(ErrorRecord::MakeAt("Procedure", code, i, kMsgUZ06, kSectionEpisode));
       }
-      episode.List("UnbundledHRG").push_back("UZ01Z");
+      episode.List(item::UnbundledHRG).push_back("UZ01Z");
     }
     // A combined code exists only in "Procedure"; keeping it in the copy lets rules that
     // also look at the original procedures still see it.
-    if (code.find('+') != std::string::npos) episode.List("ProcedureOld").push_back(code);
+    if (code.find('+') != std::string::npos) episode.List(item::ProcedureOld).push_back(code);
     if (deleter_->IsPrepared()) deleter_->DeleteAfterTriggerMatch(i, match, procedures);
   }
   return traced.Done(result);

@@ -17,14 +17,14 @@ bool SPCUnbundlingLogic::Run(DataRecord& episode) const {
   TracedStep traced(episode, "SPCUnbundlingLogic");
   if (!IsPrepared()) return traced.Done(false);
   std::string count = "1";
-  const std::string* days = episode.FindItem("SPCDAYS");
+  const std::string* days = episode.FindItem(item::SPCDAYS);
   if (days && !days->empty() && *days != "0") count = *days;
 
-  const std::string& specialty = episode.Item("TRETSPEF");
+  const std::string& specialty = episode.Item(item::TRETSPEF);
   TriggerMatch match = specialty_.Select(specialty, episode);
   // "UZ99" marks a specialty that carries no palliative care HRG.
   if (match && match.entry->hrg != "UZ99") {
-    episode.List("UnbundledHRG").push_back(match.entry->hrg + "*" + count);
+    episode.List(item::UnbundledHRG).push_back(match.entry->hrg + "*" + count);
   }
   return traced.Done(true);
 }

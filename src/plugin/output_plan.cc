@@ -2,6 +2,8 @@
 
 #include <rapidjson/stringbuffer.h>
 
+#include "record/item_registry.h"
+
 namespace tessel {
 
 namespace {
@@ -20,18 +22,18 @@ OutputPlan::OutputPlan(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     FieldKind kind = LookupFieldKind(name);
     if (kind == FieldKind::kUnknown) continue;
-    fields_.push_back(Field{name, QuotedKey(name), kind});
+    fields_.push_back(Field{RegisterItemName(name), QuotedKey(name), kind});
   }
 }
 
 void OutputPlan::Write(JsonWriter& writer, const DataRecord& record) const {
   for (const Field& field : fields_) {
     if (field.kind == FieldKind::kSingle) {
-      if (const std::string* text = record.FindItem(field.name)) {
+      if (const std::string* text = record.FindItem(field.id)) {
         WriteQuotedKey(writer, field.key);
         WriteString(writer, *text);
       }
-    } else if (const StringList* list = record.FindList(field.name)) {
+    } else if (const StringList* list = record.FindList(field.id)) {
       WriteQuotedKey(writer, field.key);
       writer.StartArray();
       for (const std::string& text : *list) WriteString(writer, text);

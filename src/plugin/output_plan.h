@@ -27,7 +27,7 @@ class OutputPlan {
 
  private:
   struct Field {
-    std::string name;
+    ItemId id;
     std::string key;  // the name as a JSON string, quotes included
     FieldKind kind;
   };

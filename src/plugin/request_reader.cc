@@ -1,7 +1,11 @@
 #include "plugin/request_reader.h"
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string_view>
+
+#include "record/item_registry.h"
 
 namespace tessel {
 
@@ -10,7 +14,8 @@ namespace {
 constexpr std::string_view kEpisodesPrefix = "Episodes";
 constexpr std::size_t kExpectedItems = 48;
 constexpr std::size_t kExpectedLists = 12;
-constexpr std::size_t kExpectedListLength = 16;
+constexpr std::size_t kKeptCodes = 64 * 1024;
+constexpr std::size_t kKeptKeys = 1024;
 
 // Where the reader stands. Values nested deeper than anything a request uses are skipped by
 // counting depth, so the reader needs no stack of its own.
@@ -25,8 +30,15 @@ enum class Place {
 
 class RequestHandler {
  public:
-  RequestHandler(GroupingRequest* request, ParsedRequest* parsed)
-      : request_(request), parsed_(parsed) {}
+  // `codes` is the reader's own, kept from one request to the next.
+  RequestHandler(GroupingRequest* request, ParsedRequest* parsed,
+                 std::vector<std::string_view>* codes, KnownKeys* spell_keys,
+                 KnownKeys* episode_keys)
+      : request_(request),
+        parsed_(parsed),
+        codes_(codes),
+        spell_keys_(spell_keys),
+        episode_keys_(episode_keys) {}
 
   bool root_is_object() const { return root_is_object_; }
 
@@ -54,13 +66,13 @@ class RequestHandler {
         pending_ = Member::kNone;
         return true;
       case Place::kRecord:
-        if (!in_spell_ || !IsEpisodesName(key_)) CurrentRecord().SetItem(key_, text);
+        if (!in_spell_ || !IsEpisodesName(key_)) SetCurrentItem(text);
         return true;
       case Place::kEpisodes:
         AddEpisode();  // an element that is not an object is an empty episode
         return true;
       case Place::kStringArray:
-        target_->emplace_back(text);
+        codes_->push_back(text);
         return true;
       case Place::kDone:
         return true;
@@ -80,6 +92,8 @@ class RequestHandler {
           pending_ = Member::kNone;
           in_spell_ = true;
           place_ = Place::kRecord;
+          keys_ = spell_keys_;
+          key_index_ = 0;
           return true;
         }
         pending_ = Member::kNone;
@@ -88,6 +102,8 @@ class RequestHandler {
         AddEpisode();
         in_spell_ = false;
         place_ = Place::kRecord;
+        keys_ = episode_keys_;
+        key_index_ = 0;
         return true;
       default:
         return Enter();
@@ -100,7 +116,9 @@ class RequestHandler {
     if (place_ == Place::kRoot) {
       pending_ = ClaimTopLevel(name);
     } else if (place_ == Place::kRecord) {
-      key_.assign(name);
+      // The parse is in place, so the key's text stays put for the whole request.
+      key_ = name;
+      key_id_ = ResolveKey(name);
     }
     return true;
   }
@@ -131,6 +149,7 @@ class RequestHandler {
           bool spell = pending_ == Member::kExtraSpell;
           (spell ? parsed_->has_extra_spell_items : parsed_->has_extra_episode_items) = true;
           target_ = spell ? &parsed_->extra_spell_items : &parsed_->extra_episode_items;
+          codes_->clear();
           pending_ = Member::kNone;
           return_place_ = Place::kRoot;
           place_ = Place::kStringArray;
@@ -143,9 +162,9 @@ class RequestHandler {
           place_ = Place::kEpisodes;
           return true;
         }
-        target_ = &CurrentRecord().List(key_);
-        // Room for the codes of a usual list at once, rather than growing it code by code.
-        target_->reserve(kExpectedListLength);
+        target_ = key_id_ != kNoItemId ? &CurrentRecord().List(key_id_)
+                                       : &CurrentRecord().List(key_);
+        codes_->clear();
         return_place_ = Place::kRecord;
         place_ = Place::kStringArray;
         return true;
@@ -160,6 +179,7 @@ class RequestHandler {
   bool EndArray(rapidjson::SizeType) {
     if (skip_depth_ > 0) return Leave();
     if (place_ == Place::kStringArray) {
+      TakeCodes();
       place_ = return_place_;
     } else if (place_ == Place::kEpisodes) {
       place_ = Place::kRecord;
@@ -217,6 +237,40 @@ class RequestHandler {
     return in_spell_ ? request_->spell : request_->episodes.back();
   }
 
+  // Records mostly list their items in one order, so the name found at this place in the
+  // record of the same kind before (in this request or the one before) is tried first: a
+  // compare of a short text instead of a hash and a search of the registry.
+  ItemId ResolveKey(std::string_view name) {
+    const std::size_t at = key_index_++;
+    if (at < keys_->size()) {
+      KnownKey& known = (*keys_)[at];
+      if (known.name != name) {
+        known.name.assign(name);
+        known.id = FindItemId(name);
+      }
+      return known.id;
+    }
+    const ItemId id = FindItemId(name);
+    keys_->push_back(KnownKey{std::string(name), id});
+    return id;
+  }
+
+  void SetCurrentItem(std::string_view text) {
+    if (key_id_ != kNoItemId) {
+      CurrentRecord().SetItem(key_id_, text);
+    } else {
+      CurrentRecord().SetItem(key_, text);
+    }
+  }
+
+  // The array's codes go into the list at its end, so the list is given its size at once
+  // rather than grown code by code (in the arena, every size it outgrows stays taken).
+  void TakeCodes() {
+    target_->reserve(target_->size() + codes_->size());
+    for (std::string_view code : *codes_) target_->emplace_back(code);
+    codes_->clear();
+  }
+
   GroupingRequest* request_;
   ParsedRequest* parsed_;
   Place place_ = Place::kStart;
@@ -229,18 +283,43 @@ class RequestHandler {
   bool seen_extra_spell_ = false;
   bool seen_extra_episode_ = false;
   std::size_t skip_depth_ = 0;
-  std::string key_;
+  std::string_view key_;
+  ItemId key_id_ = kNoItemId;
   StringList* target_ = nullptr;
+  std::vector<std::string_view>* codes_;
+  KnownKeys* spell_keys_;
+  KnownKeys* episode_keys_;
+  KnownKeys* keys_ = nullptr;  // of the current record's kind
+  std::size_t key_index_ = 0;  // of the key being read in the current record
 };
 
 }  // namespace
 
 bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedRequest* parsed) {
-  RequestHandler handler(request, parsed);
-  rapidjson::StringStream stream(text);
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-  if (reader_.Parse<kFlags>(stream, handler).IsError()) return false;
-  return handler.root_is_object();
+  // One copy of the text, parsed in place: escapes are decoded where they stand and every
+  // name and code is a view of the copy, which lives as long as the request's records.
+  const std::size_t size = std::strlen(text) + 1;
+  std::unique_ptr<char[]> own;
+  char* copy = nullptr;
+  if (RequestArena* arena = RequestArena::Current()) {
+    copy = static_cast<char*>(arena->Allocate(size));
+  } else {
+    own.reset(new char[size]);
+    copy = own.get();
+  }
+  std::memcpy(copy, text, size);
+
+  RequestHandler handler(request, parsed, &codes_, &spell_keys_, &episode_keys_);
+  rapidjson::InsituStringStream stream(copy);
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
+                              rapidjson::kParseNumbersAsStringsFlag;
+  const bool read = !reader_.Parse<kFlags>(stream, handler).IsError() && handler.root_is_object();
+  codes_.clear();
+  // One request of a huge array does not pin its room for the rest of the run.
+  if (codes_.capacity() > kKeptCodes) std::vector<std::string_view>().swap(codes_);
+  if (spell_keys_.size() > kKeptKeys) KnownKeys().swap(spell_keys_);
+  if (episode_keys_.size() > kKeptKeys) KnownKeys().swap(episode_keys_);
+  return read;
 }
 
 bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed) {

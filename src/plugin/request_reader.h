@@ -10,6 +10,8 @@
 #define TESSEL_PLUGIN_REQUEST_READER_H_
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <rapidjson/reader.h>
 
@@ -27,19 +29,32 @@ struct ParsedRequest {
   StringList extra_episode_items;
 };
 
+// A member name of a record as read, with its id (kNoItemId: not registered).
+struct KnownKey {
+  std::string name;
+  ItemId id;
+};
+using KnownKeys = std::vector<KnownKey>;
+
 // False when the text is not JSON or its root is not an object; `request` and `parsed` are
 // then in an unspecified state and must not be answered from.
 // REQUIRES: text is NUL-terminated; request is freshly constructed.
 bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed);
 
 // The same, for a caller that reads one request after another: the parser's working memory
-// is kept from one request to the next instead of being made and freed for each.
+// is kept from one request to the next instead of being made and freed for each. The text is
+// copied once, into the request arena when one is current (else onto the heap for the call),
+// and parsed there in place.
 class RequestReader {
  public:
   bool Read(const char* text, GroupingRequest* request, ParsedRequest* parsed);
 
  private:
   rapidjson::Reader reader_;
+  std::vector<std::string_view> codes_;  // of the array being read
+  // The names of the spell and of the episode read before, by place, with their ids.
+  KnownKeys spell_keys_;
+  KnownKeys episode_keys_;
 };
 
 }  // namespace tessel

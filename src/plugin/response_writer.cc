@@ -28,7 +28,7 @@ void WriteQuotedMember(JsonWriter& writer, std::string_view key, std::string_vie
 
 // "Id", a single item, written when the record holds it.
 void WriteId(JsonWriter& writer, const DataRecord& record) {
-  if (const std::string* id = record.FindItem("Id")) WriteQuotedMember(writer, kIdKey, *id);
+  if (const std::string* id = record.FindItem(item::Id)) WriteQuotedMember(writer, kIdKey, *id);
 }
 
 void WriteErrors(JsonWriter& writer, const DataRecord& record, int32_t own_section) {

@@ -1,8 +1,10 @@
 // One spell or one episode: a success flag, the errors found on it, and its data items. A data
 // item is absent, present and empty, or present with a value; the three states differ and are
 // kept apart by every accessor here. A reference to an item or a list stays valid while other
-// items are added (grouping steps rely on this). The maps and their lists take their memory
-// from the request arena current when the record is made (see record_map.h and
+// items are added (grouping steps rely on this). Items are kept by id (item_table.h): each
+// accessor takes the id of a registered name (item::HRG, or one resolved when a method was
+// prepared), or the name itself, which costs a look-up of its id first. The tables and their
+// lists take their memory from the request arena current when the record is made (see
 // request_arena.h); a list made on its own takes the arena current at that moment.
 #ifndef TESSEL_RECORD_DATA_RECORD_H_
 #define TESSEL_RECORD_DATA_RECORD_H_
@@ -12,15 +14,16 @@
 #include <vector>
 
 #include "record/error_record.h"
-#include "record/record_map.h"
+#include "record/item_names.h"
+#include "record/item_table.h"
 #include "record/request_arena.h"
 #include "record/trace_sink.h"
 
 namespace tessel {
 
 using StringList = std::vector<std::string, ArenaAllocator<std::string>>;
-using ItemMap = RecordMap<std::string>;
-using ListMap = RecordMap<StringList>;
+using ItemMap = ItemTable<std::string>;
+using ListMap = ItemTable<StringList>;
 using ErrorList = std::vector<ErrorRecord, ArenaAllocator<ErrorRecord>>;
 
 class DataRecord {
@@ -34,21 +37,64 @@ class DataRecord {
 
   // Single items. FindItem reports absence as nullptr; ItemText reads absent as "" without
   // creating anything; Item creates an absent item with empty text (the "set" style read).
-  const std::string* FindItem(std::string_view name) const;
-  std::string* FindItem(std::string_view name);
-  std::string_view ItemText(std::string_view name) const;
-  std::string& Item(std::string_view name);
-  bool HasItem(std::string_view name) const { return FindItem(name) != nullptr; }
+  // `Key` is an ItemId or a name.
+  template <typename Key>
+  const std::string* FindItem(const Key& key) const {
+    return items.Find(KeyOf(key));
+  }
+  template <typename Key>
+  std::string* FindItem(const Key& key) {
+    Touch();
+    return items.Find(KeyOf(key));
+  }
+  template <typename Key>
+  std::string_view ItemText(const Key& key) const {
+    const std::string* text = FindItem(key);
+    return text ? std::string_view(*text) : std::string_view();
+  }
+  template <typename Key>
+  std::string& Item(const Key& key) {
+    Touch();
+    return *items.TryEmplace(KeyOf(key)).first;
+  }
+  template <typename Key>
+  bool HasItem(const Key& key) const {
+    return FindItem(key) != nullptr;
+  }
   // Set: create or replace.
-  void SetItem(std::string_view name, std::string_view value);
+  template <typename Key>
+  void SetItem(const Key& key, std::string_view value) {
+    Touch();
+    // A new item's text is made from the value at once rather than made empty and assigned.
+    auto [text, inserted] = items.TryEmplace(KeyOf(key), value);
+    if (!inserted) text->assign(value);
+  }
   // Add: insert only when absent. Returns true when it inserted.
-  bool AddItem(std::string_view name, std::string_view value);
+  template <typename Key>
+  bool AddItem(const Key& key, std::string_view value) {
+    Touch();
+    return items.TryEmplace(KeyOf(key), value).second;
+  }
 
   // List items, with the same conventions.
-  const StringList* FindList(std::string_view name) const;
-  StringList* FindList(std::string_view name);
-  StringList& List(std::string_view name);
-  bool HasList(std::string_view name) const { return FindList(name) != nullptr; }
+  template <typename Key>
+  const StringList* FindList(const Key& key) const {
+    return lists.Find(KeyOf(key));
+  }
+  template <typename Key>
+  StringList* FindList(const Key& key) {
+    Touch();
+    return lists.Find(KeyOf(key));
+  }
+  template <typename Key>
+  StringList& List(const Key& key) {
+    Touch();
+    return *lists.TryEmplace(KeyOf(key)).first;
+  }
+  template <typename Key>
+  bool HasList(const Key& key) const {
+    return FindList(key) != nullptr;
+  }
 
   void AddError(ErrorRecord error) {
     Touch();
@@ -72,6 +118,10 @@ class DataRecord {
     if (__builtin_expect(TraceOf(*this) != nullptr, 0)) TellTouched();
   }
   TESSEL_TRACE_PATH void TellTouched();
+
+  // An id passes as it is; any text (a literal, a string, a view) is a name.
+  static ItemId KeyOf(ItemId id) { return id; }
+  static std::string_view KeyOf(std::string_view name) { return name; }
 };
 
 }  // namespace tessel

@@ -4,14 +4,16 @@
 #ifndef TESSEL_RECORD_GROUPING_REQUEST_H_
 #define TESSEL_RECORD_GROUPING_REQUEST_H_
 
-#include <vector>
+#include <deque>
 
 #include "record/data_record.h"
 
 namespace tessel {
 
-// In the request arena, like the records' own maps and lists.
-using EpisodeList = std::vector<DataRecord, ArenaAllocator<DataRecord>>;
+// In the request arena, like the records' own maps and lists. A deque, so that adding an
+// episode never moves the ones before it: in the arena every size a vector outgrew would stay
+// taken, as much again as the episodes of a long spell.
+using EpisodeList = std::deque<DataRecord, ArenaAllocator<DataRecord>>;
 
 struct GroupingRequest {
   GroupingRequest() = default;

@@ -11,6 +11,7 @@
 #define TESSEL_RECORD_REQUEST_ARENA_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -24,13 +25,19 @@ class RequestArena {
   RequestArena(const RequestArena&) = delete;
   RequestArena& operator=(const RequestArena&) = delete;
 
-  // `bytes` aligned for any object; never nullptr (throws std::bad_alloc as new does).
-  void* Allocate(std::size_t bytes) {
-    bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
-    if (bytes > left_) NextBlock(bytes);
-    void* at = next_;
-    next_ += bytes;
-    left_ -= bytes;
+  // `bytes` aligned for any object, or to `align` (a power of two up to that of any object);
+  // never nullptr (throws std::bad_alloc as new does). Sizes are rounded to eight bytes, so
+  // that the small nodes of records do not each carry padding to sixteen.
+  void* Allocate(std::size_t bytes, std::size_t align = kAlign) {
+    bytes = (bytes + kGrain - 1) & ~(kGrain - 1);
+    std::size_t pad = (~reinterpret_cast<std::uintptr_t>(next_) + 1) & (align - 1);
+    if (pad + bytes > left_) {
+      NextBlock(bytes);
+      pad = 0;  // blocks start aligned for any object
+    }
+    char* at = next_ + pad;
+    next_ = at + bytes;
+    left_ -= pad + bytes;
     return at;
   }
 
@@ -45,6 +52,7 @@ class RequestArena {
  private:
   friend class RequestArenaScope;
   static constexpr std::size_t kAlign = alignof(std::max_align_t);
+  static constexpr std::size_t kGrain = 8;
   static constexpr std::size_t kFirstBlock = 64 * 1024;
   static constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
 
@@ -100,7 +108,7 @@ class ArenaAllocator {
 
   T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    if (arena_) return static_cast<T*>(arena_->Allocate(n * sizeof(T)));
+    if (arena_) return static_cast<T*>(arena_->Allocate(n * sizeof(T), alignof(T)));
     return static_cast<T*>(::operator new(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t) {

@@ -125,7 +125,9 @@ void CodeDeleteLogic::MarkClauseList(std::size_t trigger_position, const Rule* r
 void CodeDeleteLogic::DeleteAfterTriggerMatch(std::size_t trigger_position,
                                               const TriggerMatch& match,
                                               StringList& codes) const {
-  boost::dynamic_bitset<> marks(codes.size());
+  boost::dynamic_bitset<>& marks = marks_;
+  marks.resize(codes.size());
+  marks.reset();
   if (prepared_) {
     MarkClauseList(trigger_position, match.group ? match.group->rule : nullptr, codes, marks,
                    MarkMode::kLenient);

@@ -42,6 +42,8 @@ class CodeDeleteLogic {
   bool prepared_ = false;
   const CodeList* site_ = nullptr;
   const CodeList* approach_ = nullptr;
+  // The marks of the latest deletion, kept so that their room is made once, not per call.
+  mutable boost::dynamic_bitset<> marks_;
 };
 
 }  // namespace tessel

@@ -52,9 +52,9 @@ bool CombinationLogic::Prepare(const ReferenceData& data, const AttributeLists* 
 bool CombinationLogic::Run(DataRecord& record) const {
   TracedStep traced(record, "CombinationLogic");
   if (!prepared_) return traced.Done(false);
-  StringList& codes = record.List("Procedure");
-  record.SetItem(kGateTriggerFieldItem, "Procedure");
-  boost::dynamic_bitset<> marks;
+  StringList& codes = record.List(item::Procedure);
+  record.SetItem(item::GateTriggerField, "Procedure");
+  boost::dynamic_bitset<>& marks = marks_;
   TraceSink* const trace = TraceOf(record);
   // Each element is looked at with the text it has when its turn comes, so a code blanked or
   // replaced by an earlier combination is not combined again under its old name.

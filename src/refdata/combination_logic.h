@@ -31,6 +31,8 @@ class CombinationLogic {
   const AttributeLists* attributes_ = nullptr;
   const CombinationTable* combinations_ = nullptr;
   const CodeDeleteLogic* deleter_ = nullptr;
+  // The marks of the latest combination, kept so that their room is made once, not per call.
+  mutable boost::dynamic_bitset<> marks_;
 };
 
 }  // namespace tessel

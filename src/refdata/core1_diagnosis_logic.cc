@@ -34,7 +34,7 @@ bool Core1DiagnosisLogic::Prepare(const ReferenceData& data, const AttributeList
 bool Core1DiagnosisLogic::Run(DataRecord& record) const {
   TracedStep traced(record, "Core1DiagnosisLogic");
   if (!IsPrepared()) return traced.Done(false);
-  const StringList& diagnoses = record.List("Diagnosis");
+  const StringList& diagnoses = record.List(item::Diagnosis);
   if (diagnoses.empty()) return traced.Done(false);
   const std::string& primary = diagnoses.front();
 
@@ -50,9 +50,9 @@ bool Core1DiagnosisLogic::Run(DataRecord& record) const {
 
   const TriggerEntry& entry = *match.entry;
   // An HRG found earlier in the episode's grouping is kept.
-  record.AddItem("DiagHRG", entry.hrg);
+  record.AddItem(item::DiagHRG, entry.hrg);
   if (!entry.hrg.empty() && entry.hrg.front() == 'U') {
-    record.SetItem("HRG_ERROR", entry.error_code);
+    record.SetItem(item::HRG_ERROR, entry.error_code);
     const int32_t message = DiagnosisMessage(entry.error_code);
     if (message != kMsgNone) {
       record.AddError(ErrorRecord::MakeAt("Diagnosis", primary, 0, message, kSectionEpisode));

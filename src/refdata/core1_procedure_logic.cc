@@ -42,13 +42,13 @@ bool Core1ProcedureLogic::FindDominant(const StringList& codes, std::size_t* ind
 bool Core1ProcedureLogic::Run(DataRecord& record) const {
   TracedStep traced(record, "Core1ProcedureLogic");
   if (!IsPrepared()) return traced.Done(false);
-  const StringList& procedures = record.List("Procedure");
+  const StringList& procedures = record.List(item::Procedure);
   std::size_t index = 0;
   if (!FindDominant(procedures, &index)) return traced.Done(false);
   const std::string& dominant = procedures[index];
 
   const GroupList* groups = procedures_.GroupsFor(dominant);
-  record.SetItem(kDgvpItem, dominant);
+  record.SetItem(item::DGVP, dominant);
   SetGateTrigger(record, "Procedure", index);
   if (!groups) {
     if (TraceSink* trace = TraceOf(record)) NoteLookupMiss(*trace, dominant);
@@ -59,7 +59,7 @@ bool Core1ProcedureLogic::Run(DataRecord& record) const {
   if (!match) return traced.Done(false);
 
   const TriggerEntry& entry = *match.entry;
-  record.SetItem("ProcHRG", entry.hrg);
+  record.SetItem(item::ProcHRG, entry.hrg);
   // Procedure errors are reported from the error code alone, whatever chapter the HRG is in.
   if (entry.error_code == "UZ05") {
     record.AddError(

@@ -16,6 +16,7 @@
 #include <boost/unordered/unordered_flat_set.hpp>
 #include <boost/unordered/unordered_map.hpp>
 
+#include "record/item_names.h"
 #include "record/string_hash.h"
 #include "tablefile/table_files.h"
 #include "tablefile/table_key.h"
@@ -47,6 +48,10 @@ enum class RuleType : int {
 struct RuleClause {
   RuleType type = RuleType::kTrue;
   std::string data_item;
+  // The ids of data_item and of its "Old" list, given when the rule file is read; kNoItemId
+  // in a clause built by hand, which is then read by name.
+  ItemId item_id = kNoItemId;
+  ItemId old_item_id = kNoItemId;
   const CodeList* list = nullptr;  // none: no code is in the list
   int32_t from = 0;
   int32_t to = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "record/field_kind_table.h"
+#include "record/item_registry.h"
 #include "refdata/clause_scan.h"
 
 namespace tessel {
@@ -15,12 +16,30 @@ namespace {
 constexpr std::string_view kProcedure = "Procedure";
 constexpr std::string_view kOldSuffix = "Old";
 
+// The clause's item by its id, or by its name in a clause built by hand.
+FieldKind ClauseKind(const RuleClause& clause) {
+  return clause.item_id != kNoItemId ? ItemKind(clause.item_id)
+                                     : LookupFieldKind(clause.data_item);
+}
+const std::string* ClauseItem(const RuleClause& clause, const DataRecord& record) {
+  return clause.item_id != kNoItemId ? record.FindItem(clause.item_id)
+                                     : record.FindItem(clause.data_item);
+}
+const StringList* ClauseList(const RuleClause& clause, const DataRecord& record) {
+  return clause.item_id != kNoItemId ? record.FindList(clause.item_id)
+                                     : record.FindList(clause.data_item);
+}
+
 // In DGVP mode the dominant procedure itself chose the trigger, so rules on "Procedure" ask
 // about the other procedures: the caller passes over one occurrence of it. nullptr when no
 // occurrence is to be passed over.
 const std::string* PassOverCode(const RuleClause& clause, DataRecord& record, bool dgvp_mode) {
-  if (!dgvp_mode || clause.data_item != kProcedure) return nullptr;
-  return &record.Item(kDgvpItem);
+  if (!dgvp_mode) return nullptr;
+  if (clause.item_id != kNoItemId ? clause.item_id != item::Procedure
+                                  : clause.data_item != kProcedure) {
+    return nullptr;
+  }
+  return &record.Item(item::DGVP);
 }
 
 // True when an element at `range` of `codes` is in `list`; the first listed element equal to
@@ -41,13 +60,13 @@ bool AnyInList(const StringList& codes, IndexRange range, const CodeList* list,
 }
 
 bool EvaluateDataItemInList(const RuleClause& clause, DataRecord& record, bool dgvp_mode) {
-  switch (LookupFieldKind(clause.data_item)) {
+  switch (ClauseKind(clause)) {
     case FieldKind::kSingle: {
-      const std::string* value = record.FindItem(clause.data_item);
+      const std::string* value = ClauseItem(clause, record);
       return value && InList(clause.list, *value);
     }
     case FieldKind::kList: {
-      const StringList* codes = record.FindList(clause.data_item);
+      const StringList* codes = ClauseList(clause, record);
       if (!codes) return false;
       const std::string* pass_over = PassOverCode(clause, record, dgvp_mode);
       return AnyInList(*codes, ClauseIndexRange(clause.from, clause.to, codes->size()),
@@ -64,9 +83,9 @@ bool EvaluateDataItemInList(const RuleClause& clause, DataRecord& record, bool d
 // or a value seen twice does, and the code that broke it may start the next nest.
 bool EvaluateNested(const RuleClause& clause, DataRecord& record,
                     const AttributeLists& attributes, bool dgvp_mode) {
-  const StringList* codes = record.FindList(clause.data_item);
+  const StringList* codes = ClauseList(clause, record);
   if (!codes) return false;
-  const std::string* pass_over = dgvp_mode ? &record.Item(kDgvpItem) : nullptr;
+  const std::string* pass_over = dgvp_mode ? &record.Item(item::DGVP) : nullptr;
   bool passed_over = false;
   const int64_t threshold = clause.threshold;
   const IndexRange range = ClauseIndexRange(clause.from, clause.to, codes->size());
@@ -110,7 +129,7 @@ bool EvaluateNested(const RuleClause& clause, DataRecord& record,
 }
 
 bool EvaluateSum(const RuleClause& clause, DataRecord& record, bool distinct) {
-  const StringList* codes = record.FindList(clause.data_item);
+  const StringList* codes = ClauseList(clause, record);
   if (!codes) return false;
   const IndexRange range = ClauseIndexRange(clause.from, clause.to, codes->size());
   int64_t sum = 0;
@@ -130,12 +149,12 @@ bool EvaluateSum(const RuleClause& clause, DataRecord& record, bool distinct) {
 // 0-based index just after the trigger (negative when the trigger stands before -1); nullptr
 // otherwise.
 const StringList* GateList(const RuleClause& clause, DataRecord& record, int64_t* after) {
-  if (LookupFieldKind(clause.data_item) != FieldKind::kList) return nullptr;
-  const StringList* codes = record.FindList(clause.data_item);
+  if (ClauseKind(clause) != FieldKind::kList) return nullptr;
+  const StringList* codes = ClauseList(clause, record);
   if (!codes) return nullptr;
-  if (record.Item(kGateTriggerFieldItem) != clause.data_item) return nullptr;
+  if (record.Item(item::GateTriggerField) != clause.data_item) return nullptr;
   int32_t position = 0;
-  if (!ReadGatePosition(record.Item(kGateTriggerPosItem), &position)) return nullptr;
+  if (!ReadGatePosition(record.Item(item::GateTriggerPos), &position)) return nullptr;
   *after = int64_t{position} + 1;
   return codes;
 }
@@ -177,10 +196,10 @@ const StringList* FindOldList(DataRecord& record, std::string_view name) {
 }
 
 bool EvaluateAll(const RuleClause& clause, DataRecord& record, bool dgvp_mode) {
-  if (LookupFieldKind(clause.data_item) != FieldKind::kList) {
+  if (ClauseKind(clause) != FieldKind::kList) {
     return EvaluateDataItemInList(clause, record, dgvp_mode);
   }
-  const StringList* codes = record.FindList(clause.data_item);
+  const StringList* codes = ClauseList(clause, record);
   if (!codes) return false;
   const std::string* pass_over = PassOverCode(clause, record, dgvp_mode);
   if (AnyInList(*codes, ClauseIndexRange(clause.from, clause.to, codes->size()), clause.list,
@@ -188,7 +207,9 @@ bool EvaluateAll(const RuleClause& clause, DataRecord& record, bool dgvp_mode) {
     return true;
   }
   // Codes replaced earlier in grouping are kept in the "Old" list; they still count here.
-  const StringList* old_codes = FindOldList(record, clause.data_item);
+  const StringList* old_codes = clause.old_item_id != kNoItemId
+                                    ? record.FindList(clause.old_item_id)
+                                    : FindOldList(record, clause.data_item);
   return old_codes &&
          AnyInList(*old_codes, ClauseIndexRange(clause.from, clause.to, old_codes->size()),
                    clause.list, pass_over);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "record/item_registry.h"
 #include "record/number_reading.h"
 
 namespace tessel {
@@ -10,6 +11,12 @@ namespace tessel {
 namespace {
 
 using Fields = std::vector<std::string>;
+
+// The clause's item names get their ids now, so that evaluating it finds them by index.
+void RegisterClauseItems(RuleClause* clause) {
+  clause->item_id = RegisterItemName(clause->data_item);
+  clause->old_item_id = RegisterItemName(clause->data_item + "Old");
+}
 
 // Hands each row `file` accepts, with its row number, to `row_fn`, which returns a fault text
 // or nullptr.
@@ -130,6 +137,7 @@ bool LoadRules(TableReading* file, const ListDatabase& lists, RuleTable* rules,
       clause.data_item += "CC";
     }
     if (clause.data_item == "EpiDur" && f[4] == "4") clause.data_item += "Array";
+    RegisterClauseItems(&clause);
     Rule& rule = (*rules)[f[0]];
     if (rule.name.empty()) rule.name = f[0];
     rule.clauses.push_back(std::move(clause));

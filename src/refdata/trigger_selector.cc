@@ -95,10 +95,10 @@ TESSEL_TRACE_PATH void NoteLookupMiss(TraceSink& trace, std::string_view code) {
 }
 
 void SetGateTrigger(DataRecord& record, std::string_view field, std::size_t position) {
-  record.Item(kGateTriggerFieldItem).assign(field);
+  record.Item(item::GateTriggerField).assign(field);
   char digits[24];
   auto result = std::to_chars(digits, digits + sizeof(digits), position);
-  record.Item(kGateTriggerPosItem).assign(digits, result.ptr);
+  record.Item(item::GateTriggerPos).assign(digits, result.ptr);
 }
 
 }  // namespace tessel

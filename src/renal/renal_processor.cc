@@ -62,12 +62,12 @@ bool RenalProcessor::Group(GroupingRequest* request) {
     episode.SetSuccess(PrepareEpisode(episode));
 
     // An existing list keeps its elements; the three statuses go on its end.
-    StringList& bbv = episode.List("RenalBBV");
+    StringList& bbv = episode.List(item::RenalBBV);
     for (const char* name : kBbvOrder) bbv.emplace_back(episode.ItemText(name));
 
     SelectHrg(episode);
     if (!episode.success) {
-      episode.SetItem("HRG", kFailedHrg);
+      episode.SetItem(item::HRG, kFailedHrg);
       all_good = false;
     }
   }
@@ -78,7 +78,7 @@ bool RenalProcessor::Group(GroupingRequest* request) {
 bool RenalProcessor::PrepareEpisode(DataRecord& episode) const {
   TracedStep traced(episode, "PrepareEpisode");
   if (!steps_.validator) return traced.Done(false);
-  episode.AddItem("RenalAccess", "");
+  episode.AddItem(item::RenalAccess, "");
   for (const char* name : kVirusItems) {
     // Byte by byte through std::toupper, which follows the process's C locale: "C" unless the
     // host changed it, so only the 26 ASCII letters change and other bytes (UTF-8 sequences
@@ -104,7 +104,7 @@ void RenalProcessor::SelectHrg(DataRecord& episode) const {
   if (!match) return;
   const std::string& hrg = match.entry->hrg;
   if (hrg.empty() || hrg[0] != 'U') {
-    if (episode.success) episode.SetItem("HRG", hrg);
+    if (episode.success) episode.SetItem(item::HRG, hrg);
   } else if (match.entry->error_code == kRenalErrorCode) {
     episode.SetSuccess(false);
     episode.AddError(ErrorRecord::Make(kModalityField, modality, kMsgUZ14, kSectionEpisode));

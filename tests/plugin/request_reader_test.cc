@@ -82,5 +82,41 @@ TEST(RequestReaderTest, DeepNestingDoesNotExhaustTheStack) {
   EXPECT_EQ(read.request.spell.ItemText("Id"), "S");
 }
 
+// The text is parsed in place in a copy: escapes (in names, values, codes and unknown names)
+// are decoded there, the caller's text is left as it was, and the records read the same with
+// the request arena current as without it, for a request larger than the blocks the arena
+// keeps as for the small one after it.
+TEST(RequestReaderTest, ParsesACopyInPlaceInOrOutOfTheArena) {
+  const std::string text =
+      "{\"Spell\":{\"\\u0048RG\":\"A\\\"B\",\"Odd\\tName\":\"\\u00e9\",\"Episodes\":[{"
+      "\"Diagnosis\":[\"A\\/1\",\"\",\"B\\\\2\"],\"Mine\":[\"x\\ny\"],\"Id\":\"1\"}]}}";
+  const std::string big = "{\"Spell\":{\"Id\":\"" + std::string(5 << 20, 'x') + "\"}}";
+  RequestArena arena;
+  for (bool in_arena : {false, true}) {
+    for (const std::string* request : {&text, &big, &text}) {
+      SCOPED_TRACE(std::string(in_arena ? "in the arena, " : "on the heap, ") +
+                   std::to_string(request->size()) + " bytes");
+      RequestArenaScope scope(in_arena ? &arena : nullptr);
+      const std::string before = *request;
+      Read read;
+      ReadText(request->c_str(), &read);
+      ASSERT_TRUE(read.ok);
+      EXPECT_EQ(*request, before);
+      const DataRecord& spell = read.request.spell;
+      if (request == &big) {
+        EXPECT_EQ(spell.ItemText("Id").size(), std::size_t{5 << 20});
+        continue;
+      }
+      EXPECT_EQ(spell.ItemText(item::HRG), "A\"B");
+      EXPECT_EQ(spell.ItemText("Odd\tName"), "\xC3\xA9");
+      ASSERT_EQ(read.request.episodes.size(), 1u);
+      const DataRecord& episode = read.request.episodes[0];
+      EXPECT_EQ(*episode.FindList(item::Diagnosis), (StringList{"A/1", "", "B\\2"}));
+      EXPECT_EQ(*episode.FindList("Mine"), (StringList{"x\ny"}));
+      EXPECT_EQ(episode.ItemText(item::Id), "1");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessel

@@ -1,6 +1,7 @@
 #include "record/request_arena.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -86,6 +87,31 @@ TEST(RequestArenaTest, HugeRequestsAndOddSizes) {
   for (std::size_t i = 0; i < pieces.size(); ++i) EXPECT_EQ(pieces[i][0], static_cast<char>(i));
   arena.Reset();
   EXPECT_EQ(arena.Allocate(1), pieces[0]);
+}
+
+// Small pieces are packed at eight bytes, each still aligned as its type asks, whatever came
+// before it; the default stays aligned for any object.
+TEST(RequestArenaTest, PiecesAlignedAsAskedAndPacked) {
+  RequestArena arena;
+  struct Case {
+    std::size_t bytes;
+    std::size_t align;
+  };
+  const Case cases[] = {{1, 1}, {24, 8}, {4, 4}, {40, 8}, {8, 16}, {3, 1}, {16, 16}, {12, 4}};
+  char* previous_end = nullptr;
+  for (const Case& c : cases) {
+    char* piece = static_cast<char*>(arena.Allocate(c.bytes, c.align));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % c.align, 0u) << c.bytes;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % 8, 0u) << c.bytes;
+    if (previous_end) {
+      EXPECT_GE(piece, previous_end);
+      EXPECT_LT(piece - previous_end, static_cast<std::ptrdiff_t>(c.align < 8 ? 8 : c.align));
+    }
+    std::fill(piece, piece + c.bytes, 'x');
+    previous_end = piece + ((c.bytes + 7) / 8) * 8;
+  }
+  char* any = static_cast<char*>(arena.Allocate(5));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(any) % alignof(std::max_align_t), 0u);
 }
 
 }  // namespace

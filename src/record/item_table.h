@@ -1,0 +1,439 @@
+// The table of a record's items or lists, keyed by item id (item_registry.h). Made for what a
+// record is: a few dozen items, looked up far more often than added, within one request. A
+// search by id probes one array of node pointers and compares ids, with no hash of a name
+// and no text compared; a search by name first takes the name's id from the registry. A name without an id (one only a request brings) is kept by its text in the same
+// array: that is the overflow path, slower, and taken only by such names.
+//
+// Each entry is a node of its own, so a reference to a value stays valid while other entries
+// are added (grouping steps rely on this). Iteration gives (name, value) pairs in no
+// particular order. Nodes and index come from the allocator, the request arena when one was
+// current as the table was made (see request_arena.h). Not thread-safe.
+#ifndef TESSEL_RECORD_ITEM_TABLE_H_
+#define TESSEL_RECORD_ITEM_TABLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "record/item_registry.h"
+#include "record/request_arena.h"
+#include "record/string_hash.h"
+
+namespace tessel {
+
+namespace item_table_detail {
+
+// Whether values of type T draw on the request arena themselves (as a list of texts does).
+template <typename T, typename = void>
+struct TakesArena : std::false_type {};
+template <typename T>
+struct TakesArena<T, std::void_t<typename T::allocator_type>>
+    : std::is_same<typename T::allocator_type, ArenaAllocator<typename T::value_type>> {};
+
+}  // namespace item_table_detail
+
+template <typename V>
+class ItemTable {
+ public:
+  // The name is the registry's text for a registered name, the entry's own copy otherwise.
+  using value_type = std::pair<const std::string&, V>;
+  using mapped_type = V;
+  using size_type = std::size_t;
+  using allocator_type = ArenaAllocator<value_type>;
+
+ private:
+  // key: the id for a registered name; kOverflowBit and the name's hash for another. The
+  // index holds only pointers to nodes, so that it is half the size it would be with the keys
+  // beside them; a probe reads the node's key, and the first probe nearly always finds it.
+  struct Node {
+    uint64_t key;
+    value_type entry;
+  };
+  struct Slot {
+    Node* node;  // nullptr: empty
+  };
+  static constexpr uint64_t kOverflowBit = uint64_t{1} << 63;
+
+  template <bool kConst>
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = ItemTable::value_type;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::conditional_t<kConst, const value_type&, value_type&>;
+    using pointer = std::conditional_t<kConst, const value_type*, value_type*>;
+
+    Iterator() = default;
+    Iterator(const Slot* at, const Slot* end) : at_(at), end_(end) { SkipEmpty(); }
+    operator Iterator<true>() const { return Iterator<true>(at_, end_); }
+
+    reference operator*() const { return at_->node->entry; }
+    pointer operator->() const { return &at_->node->entry; }
+    Iterator& operator++() {
+      ++at_;
+      SkipEmpty();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    void SkipEmpty() {
+      while (at_ != end_ && !at_->node) ++at_;
+    }
+    const Slot* at_ = nullptr;
+    const Slot* end_ = nullptr;
+  };
+
+ public:
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  ItemTable() = default;
+  ~ItemTable() { Release(); }
+
+  // A copy takes the arena current at the copy, never the source's (see ArenaAllocator).
+  ItemTable(const ItemTable& other) : alloc_(other.alloc_.select_on_container_copy_construction()) {
+    CopyFrom(other);
+  }
+  ItemTable& operator=(const ItemTable& other) {
+    if (this != &other) {
+      clear();
+      CopyFrom(other);
+    }
+    return *this;
+  }
+  ItemTable(ItemTable&& other) noexcept : alloc_(other.alloc_) { Take(other); }
+  ItemTable& operator=(ItemTable&& other) noexcept {
+    if (this != &other) {
+      Release();
+      alloc_ = other.alloc_;
+      Take(other);
+    }
+    return *this;
+  }
+
+  allocator_type get_allocator() const { return alloc_; }
+  size_type size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  iterator begin() { return iterator(slots_, slots_ + capacity_); }
+  iterator end() { return iterator(slots_ + capacity_, slots_ + capacity_); }
+  const_iterator begin() const { return const_iterator(slots_, slots_ + capacity_); }
+  const_iterator end() const { return const_iterator(slots_ + capacity_, slots_ + capacity_); }
+
+  // The value of `id` or of `name`, or nullptr.
+  V* Find(ItemId id) {
+    const Slot* slot = FindSlot(id);
+    return slot ? &slot->node->entry.second : nullptr;
+  }
+  const V* Find(ItemId id) const {
+    const Slot* slot = FindSlot(id);
+    return slot ? &slot->node->entry.second : nullptr;
+  }
+  V* Find(std::string_view name) {
+    const Slot* slot = FindSlot(name);
+    return slot ? &slot->node->entry.second : nullptr;
+  }
+  const V* Find(std::string_view name) const {
+    const Slot* slot = FindSlot(name);
+    return slot ? &slot->node->entry.second : nullptr;
+  }
+
+  iterator find(std::string_view name) { return At(FindSlot(name)); }
+  const_iterator find(std::string_view name) const { return At(FindSlot(name)); }
+  size_type count(std::string_view name) const { return FindSlot(name) ? 1 : 0; }
+
+  // Inserts the item with a value made of `args` unless it is there; nothing is built then.
+  // The bool is true when it inserted.
+  template <typename... Args>
+  std::pair<V*, bool> TryEmplace(ItemId id, Args&&... args) {
+    if (const Slot* slot = FindSlot(id)) return {&slot->node->entry.second, false};
+    return {&Insert(id, std::forward<Args>(args)...)->second, true};
+  }
+  template <typename... Args>
+  std::pair<V*, bool> TryEmplace(std::string_view name, Args&&... args) {
+    const ItemId id = FindItemId(name);
+    if (id != kNoItemId) return TryEmplace(id, std::forward<Args>(args)...);
+    const uint64_t key = OverflowKey(name);
+    if (const Slot* slot = FindOverflowSlot(name, key)) return {&slot->node->entry.second, false};
+    return {&InsertOverflow(name, key, std::forward<Args>(args)...)->second, true};
+  }
+
+  // The same in the form of a standard map, for callers that want the entry; it searches
+  // once more for the iterator.
+  template <typename... Args>
+  std::pair<iterator, bool> try_emplace(std::string_view name, Args&&... args) {
+    const bool inserted = TryEmplace(name, std::forward<Args>(args)...).second;
+    return {find(name), inserted};
+  }
+
+  V& operator[](ItemId id) { return *TryEmplace(id).first; }
+  V& operator[](std::string_view name) { return *TryEmplace(name).first; }
+
+  size_type erase(std::string_view name) { return EraseSlot(const_cast<Slot*>(FindSlot(name))); }
+  size_type erase(ItemId id) { return EraseSlot(const_cast<Slot*>(FindSlot(id))); }
+
+  void clear() {
+    for (size_type i = 0; i < capacity_; ++i) {
+      if (slots_[i].node) DestroyNode(slots_[i].node);
+      slots_[i].node = nullptr;
+    }
+    size_ = 0;
+    overflow_count_ = 0;
+  }
+
+  // Room for `count` entries without growing the index.
+  void reserve(size_type count) {
+    size_type capacity = kFirstCapacity;
+    while (capacity * kMaxLoadNumerator < count * kMaxLoadDenominator) capacity *= 2;
+    if (capacity > capacity_) Rehash(capacity);
+  }
+
+ private:
+  using SlotAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Slot>;
+  using NodeAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Node>;
+  using NameAllocator =
+      typename std::allocator_traits<allocator_type>::template rebind_alloc<std::string>;
+  static constexpr bool kValueTakesArena = item_table_detail::TakesArena<V>::value;
+  static constexpr size_type kFirstCapacity = 8;
+  // At most three entries for every four slots, so that searches stay short.
+  static constexpr size_type kMaxLoadNumerator = 3;
+  static constexpr size_type kMaxLoadDenominator = 4;
+
+  static uint64_t IdKey(ItemId id) { return static_cast<uint32_t>(id); }
+  static uint64_t OverflowKey(std::string_view name) {
+    return kOverflowBit | (StringHash()(name) >> 1);
+  }
+  // Ids are dense small numbers: multiplying spreads neighbours over the index.
+  size_type Home(uint64_t key) const {
+    return static_cast<size_type>((key * 0x9E3779B97F4A7C15ull) >> 32) & (capacity_ - 1);
+  }
+
+  iterator At(const Slot* slot) {
+    return slot ? iterator(slot, slots_ + capacity_) : end();
+  }
+  const_iterator At(const Slot* slot) const {
+    return slot ? const_iterator(slot, slots_ + capacity_) : end();
+  }
+
+  inline __attribute__((always_inline)) const Slot* FindSlot(ItemId id) const {
+    if (capacity_ == 0) return nullptr;
+    const uint64_t key = IdKey(id);
+    const size_type mask = capacity_ - 1;
+    for (size_type i = Home(key);; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (!slot.node) break;
+      if (slot.node->key == key) return &slot;
+    }
+    return overflow_count_ == 0 ? nullptr : FindOverflowSlotOf(id);
+  }
+
+  // A name registered after a record kept it by its text is still found by its text.
+  __attribute__((noinline)) const Slot* FindOverflowSlotOf(ItemId id) const {
+    const std::string& name = ItemName(id);
+    return FindOverflowSlot(name, OverflowKey(name));
+  }
+
+  const Slot* FindSlot(std::string_view name) const {
+    const ItemId id = FindItemId(name);
+    if (id != kNoItemId) return FindSlot(id);
+    return overflow_count_ == 0 ? nullptr : FindOverflowSlot(name, OverflowKey(name));
+  }
+
+  const Slot* FindOverflowSlot(std::string_view name, uint64_t key) const {
+    if (capacity_ == 0) return nullptr;
+    const size_type mask = capacity_ - 1;
+    for (size_type i = Home(key);; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (!slot.node) return nullptr;
+      if (slot.node->key == key && slot.node->entry.first == name) return &slot;
+    }
+  }
+
+  void GrowForOneMore() {
+    if ((size_ + 1) * kMaxLoadDenominator > capacity_ * kMaxLoadNumerator) {
+      Rehash(capacity_ ? capacity_ * 2 : kFirstCapacity);
+    }
+  }
+
+  template <typename... Args>
+  Node* MakeNode(uint64_t key, const std::string& name, Args&&... args) {
+    NodeAllocator alloc(alloc_);
+    Node* node = std::allocator_traits<NodeAllocator>::allocate(alloc, 1);
+    node->key = key;
+    value_type* entry = &node->entry;
+    try {
+      if constexpr (kValueTakesArena) {
+        // A value that allocates (a list) takes the table's memory, not whatever arena is
+        // current: a record made outside a request keeps its lists on the heap.
+        ::new (static_cast<void*>(entry)) value_type(
+            std::piecewise_construct, std::forward_as_tuple(name),
+            std::forward_as_tuple(std::forward<Args>(args)...,
+                                  typename V::allocator_type(alloc_)));
+      } else {
+        ::new (static_cast<void*>(entry)) value_type(
+            std::piecewise_construct, std::forward_as_tuple(name),
+            std::forward_as_tuple(std::forward<Args>(args)...));
+      }
+    } catch (...) {
+      std::allocator_traits<NodeAllocator>::deallocate(alloc, node, 1);
+      throw;
+    }
+    return node;
+  }
+
+  template <typename... Args>
+  value_type* Insert(ItemId id, Args&&... args) {
+    GrowForOneMore();
+    Node* node = MakeNode(IdKey(id), ItemName(id), std::forward<Args>(args)...);
+    Place(node);
+    return &node->entry;
+  }
+
+  template <typename... Args>
+  value_type* InsertOverflow(std::string_view name, uint64_t key, Args&&... args) {
+    GrowForOneMore();
+    NameAllocator name_alloc(alloc_);
+    std::string* own_name = std::allocator_traits<NameAllocator>::allocate(name_alloc, 1);
+    Node* node = nullptr;
+    try {
+      ::new (static_cast<void*>(own_name)) std::string(name);
+      try {
+        node = MakeNode(key, *own_name, std::forward<Args>(args)...);
+      } catch (...) {
+        own_name->~basic_string();
+        throw;
+      }
+    } catch (...) {
+      std::allocator_traits<NameAllocator>::deallocate(name_alloc, own_name, 1);
+      throw;
+    }
+    Place(node);
+    ++overflow_count_;
+    return &node->entry;
+  }
+
+  void Place(Node* node) {
+    EmptySlotFor(node->key)->node = node;
+    ++size_;
+  }
+
+  // The empty slot where an entry of `key` goes. REQUIRES: a free slot exists.
+  Slot* EmptySlotFor(uint64_t key) {
+    const size_type mask = capacity_ - 1;
+    size_type i = Home(key);
+    while (slots_[i].node) i = (i + 1) & mask;
+    return &slots_[i];
+  }
+
+  size_type EraseSlot(Slot* slot) {
+    if (!slot) return 0;
+    DestroyNode(slot->node);
+    slot->node = nullptr;
+    --size_;
+    CloseGap(static_cast<size_type>(slot - slots_));
+    return 1;
+  }
+
+  // After slot `gap` was emptied, moves later entries of its run back so that every entry
+  // stays reachable from its home slot without crossing an empty one.
+  void CloseGap(size_type gap) {
+    const size_type mask = capacity_ - 1;
+    for (size_type i = (gap + 1) & mask; slots_[i].node; i = (i + 1) & mask) {
+      const size_type home = Home(slots_[i].node->key);
+      // The entry may move into the gap when its home is not in the cyclic range (gap, i].
+      const bool home_after_gap =
+          gap <= i ? (gap < home && home <= i) : (gap < home || home <= i);
+      if (home_after_gap) continue;
+      slots_[gap] = slots_[i];
+      slots_[i].node = nullptr;
+      gap = i;
+    }
+  }
+
+  void Rehash(size_type capacity) {
+    SlotAllocator slot_alloc(alloc_);
+    Slot* fresh = std::allocator_traits<SlotAllocator>::allocate(slot_alloc, capacity);
+    for (size_type i = 0; i < capacity; ++i) fresh[i] = Slot{nullptr};
+    Slot* old = slots_;
+    const size_type old_capacity = capacity_;
+    slots_ = fresh;
+    capacity_ = capacity;
+    for (size_type i = 0; i < old_capacity; ++i) {
+      if (old[i].node) *EmptySlotFor(old[i].node->key) = old[i];
+    }
+    if (old) std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, old, old_capacity);
+  }
+
+  void DestroyNode(Node* node) {
+    NodeAllocator alloc(alloc_);
+    // An overflow entry's name is its own, made with it.
+    std::string* own_name =
+        (node->key & kOverflowBit) ? const_cast<std::string*>(&node->entry.first) : nullptr;
+    node->entry.~value_type();
+    std::allocator_traits<NodeAllocator>::deallocate(alloc, node, 1);
+    if (own_name) {
+      own_name->~basic_string();
+      NameAllocator name_alloc(alloc_);
+      std::allocator_traits<NameAllocator>::deallocate(name_alloc, own_name, 1);
+      --overflow_count_;
+    }
+  }
+
+  void CopyFrom(const ItemTable& other) {
+    reserve(other.size_);
+    for (size_type i = 0; i < other.capacity_; ++i) {
+      const Node* node = other.slots_[i].node;
+      if (!node) continue;
+      if (node->key & kOverflowBit) {
+        InsertOverflow(node->entry.first, node->key, node->entry.second);
+      } else {
+        Insert(static_cast<ItemId>(node->key), node->entry.second);
+      }
+    }
+  }
+
+  // Takes `other`'s index and entries, leaving it empty. REQUIRES: this table holds nothing.
+  void Take(ItemTable& other) {
+    slots_ = std::exchange(other.slots_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+    size_ = std::exchange(other.size_, 0);
+    overflow_count_ = std::exchange(other.overflow_count_, 0);
+  }
+
+  // Destroys every entry and gives the index back; the table is then empty.
+  void Release() {
+    if (!slots_) return;
+    for (size_type i = 0; i < capacity_; ++i) {
+      if (slots_[i].node) DestroyNode(slots_[i].node);
+    }
+    SlotAllocator slot_alloc(alloc_);
+    std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, slots_, capacity_);
+    slots_ = nullptr;
+    capacity_ = 0;
+    size_ = 0;
+    overflow_count_ = 0;
+  }
+
+  allocator_type alloc_;
+  Slot* slots_ = nullptr;
+  size_type capacity_ = 0;
+  size_type size_ = 0;
+  size_type overflow_count_ = 0;  // entries kept by their text
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_RECORD_ITEM_TABLE_H_

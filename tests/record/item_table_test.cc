@@ -1,0 +1,107 @@
+#include "record/item_table.h"
+
+#include <map>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "record/data_record.h"
+#include "record/item_registry.h"
+
+namespace tessel {
+namespace {
+
+std::map<std::string, std::string> Contents(const ItemTable<std::string>& table) {
+  std::map<std::string, std::string> contents;
+  for (const auto& [name, value] : table) contents.emplace(name, value);
+  return contents;
+}
+
+// Well-known ids are fixed while compiling and agree with the registry at run time.
+TEST(ItemRegistryTest, WellKnownNamesHoldTheirIdsAndKinds) {
+  EXPECT_EQ(FindItemId("HRG"), item::HRG);
+  EXPECT_EQ(ItemName(item::GateTriggerPos), "GateTriggerPos");
+  EXPECT_EQ(ItemKind(item::Procedure), FieldKind::kList);
+  EXPECT_EQ(ItemKind(item::HRG), FieldKind::kSingle);
+  EXPECT_EQ(ItemKind(item::DomCC), FieldKind::kUnknown);
+  EXPECT_EQ(FindItemId("hrg"), kNoItemId);  // names are case-sensitive
+
+  const std::size_t before = RegisteredItemCount();
+  const ItemId id = RegisterItemName("RegistryTestName");
+  EXPECT_EQ(RegisterItemName("RegistryTestName"), id);  // once, whatever the calls
+  EXPECT_EQ(FindItemId("RegistryTestName"), id);
+  EXPECT_EQ(ItemName(id), "RegistryTestName");
+  EXPECT_EQ(RegisteredItemCount(), before + 1);
+}
+
+// Registered names, names no one registered (the overflow path) and a name registered while
+// a record already held it by its text: each is found, replaced and erased alike, against
+// an ordered map as the model, through growth and erases that cut probe runs.
+TEST(ItemTableTest, RegisteredAndOverflowNamesBehaveAsOneMap) {
+  const char* const registered[] = {"HRG", "Age", "Procedure", "GateTriggerPos", "PBC"};
+  ItemTable<std::string> table;
+  std::map<std::string, std::string> model;
+  std::mt19937 random(21);
+  for (int step = 0; step < 20000; ++step) {
+    const std::size_t pick = random() % 200;
+    const std::string name = pick < 5 ? registered[pick] : "Extra" + std::to_string(pick);
+    switch (random() % 4) {
+      case 0:
+      case 1:
+        table[name] = std::to_string(step);
+        model[name] = std::to_string(step);
+        break;
+      case 2: {
+        auto [value, inserted] = table.TryEmplace(name, "first");
+        EXPECT_EQ(inserted, model.emplace(name, "first").second);
+        EXPECT_EQ(*value, model[name]);
+        break;
+      }
+      case 3:
+        EXPECT_EQ(table.erase(name), model.erase(name));
+        break;
+    }
+    ASSERT_EQ(table.size(), model.size());
+    if (step % 997 == 0) {
+      ASSERT_EQ(Contents(table), model) << "at step " << step;
+    }
+  }
+  EXPECT_EQ(Contents(table), model);
+
+  // The record kept "LateName" by its text; once registered, the id finds the same item and
+  // adding by id does not make a second one.
+  table["LateName"] = "kept";
+  const ItemId late = RegisterItemName("LateName");
+  ASSERT_NE(table.Find(late), nullptr);
+  EXPECT_EQ(*table.Find(late), "kept");
+  EXPECT_FALSE(table.TryEmplace(late, "again").second);
+  EXPECT_EQ(table.count("LateName"), 1u);
+  EXPECT_EQ(table.erase(late), 1u);
+  EXPECT_EQ(table.Find("LateName"), nullptr);
+
+  ItemTable<std::string> copy(table);
+  EXPECT_EQ(Contents(copy), Contents(table));
+  ItemTable<std::string> moved(std::move(copy));
+  EXPECT_EQ(Contents(moved), Contents(table));
+}
+
+// A request's own names work through a record exactly as registered ones do, by name or id.
+TEST(ItemTableTest, RecordsTakeNamesByIdOrText) {
+  DataRecord record;
+  record.SetItem(item::HRG, "AA01A");
+  EXPECT_EQ(record.ItemText("HRG"), "AA01A");
+  record.SetItem("NotAnItemAnywhere", "x");
+  EXPECT_EQ(record.ItemText("NotAnItemAnywhere"), "x");
+  EXPECT_EQ(record.FindItem("NotAnItemAnywher"), nullptr);
+  record.List("AnUnknownList").push_back("A01");
+  EXPECT_EQ(*record.FindList("AnUnknownList"), (StringList{"A01"}));
+  EXPECT_EQ(record.FindList(item::Diagnosis), nullptr);
+  record.List(item::Diagnosis).push_back("B02");
+  EXPECT_EQ(record.FindList("Diagnosis")->front(), "B02");
+  EXPECT_EQ(Contents(record.items),
+            (std::map<std::string, std::string>{{"HRG", "AA01A"}, {"NotAnItemAnywhere", "x"}}));
+}
+
+}  // namespace
+}  // namespace tessel
