@@ -214,9 +214,17 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
       std::cerr << "tessel group: " << error << "\n";
       return 2;
     }
-    if (!CheckExtracts(inputs, delimiter, *table_grouping, &total_bytes, &error)) {
+    std::vector<std::vector<std::string>> headers;
+    if (!CheckExtracts(inputs, delimiter, *table_grouping, &total_bytes, &error, &headers)) {
       std::cerr << "tessel group: " << error << "\n";
       return 1;
+    }
+    // With workers, this process only finds each spell's rows and the workers parse them,
+    // which needs every header known before they start (so not for a pipe). With one job,
+    // scanning first would only add a pass.
+    if (jobs > 1 && total_bytes >= 0) {
+      table_grouping->SetHeaders(std::move(headers));
+      table_grouping->ScanOnly();
     }
   }
   AnswerWriter out;
