@@ -114,6 +114,7 @@ void CheckScannedUnits(const std::string& path, char delimiter, std::size_t bloc
   CsvRecord record;
   reader.Next(&record);
   if (!scan->StartInput(0, record, &error)) Fail("the scanning layer refused the header", error);
+  reader.KeepFieldsUpTo(scan->scanned_fields());
   while (reader.Next(&record) == CsvReader::Status::kRecord) scan->AddRecord(record);
   close(fd);
   scan->Finish();

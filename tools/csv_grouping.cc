@@ -137,6 +137,7 @@ bool CsvExtractSource::OpenNext(std::string* error) {
         *error = names_[current_] + ": " + problem;
         return false;
       }
+      if (grouping_->scan_only()) reader_->KeepFieldsUpTo(grouping_->scanned_fields());
       return true;
     }
     CloseCurrent();  // an empty file: on to the next

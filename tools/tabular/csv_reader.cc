@@ -116,8 +116,15 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
       record->fields.emplace_back(start, static_cast<std::size_t>(p - start));
       if (p == line_end) break;
       start = p + 1;
+      if (record->fields.size() == wanted_fields_) {
+        // The rest are only counted: one field per delimiter left, and the last.
+        record->field_count = record->fields.size() + 1 +
+                              static_cast<std::size_t>(std::count(start, line_end, delimiter_));
+        break;
+      }
     }
   }
+  if (record->field_count == 0) record->field_count = record->fields.size();
   record->line = line_;
   record->last_line = line_;
   ++line_;
@@ -136,6 +143,7 @@ CsvReader::Status CsvReader::Next(CsvRecord* record) {
   record->fields.clear();
   record->error.clear();
   record->last_line = 0;
+  record->field_count = 0;
   if (keep_raw_) {
     raw_.clear();
     record->raw_line = line_;
@@ -220,6 +228,7 @@ CsvReader::Status CsvReader::Next(CsvRecord* record) {
     record->fields.emplace_back(cells_.data() + start, end - start);
     start = end;
   }
+  record->field_count = record->fields.size();
   return Status::kRecord;
 }
 

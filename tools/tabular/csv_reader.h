@@ -27,6 +27,9 @@ struct CsvRecord {
   // its line end included, and the line they start on; valid until the next call of Next.
   std::string_view raw;
   int64_t raw_line = 0;
+  // How many fields the record has: fields.size(), but with KeepFieldsUpTo, where `fields`
+  // may hold only the first ones.
+  std::size_t field_count = 0;
 };
 
 class CsvReader {
@@ -54,6 +57,10 @@ class CsvReader {
   // Makes every record carry its raw bytes (CsvRecord::raw), so that where it is parsed in full
   // may be another process than where it was found.
   void KeepRawBytes() { keep_raw_ = true; }
+  // Lets a record read from the block as it lies (no quote, no carriage return) hold only its
+  // first `count` fields, the others only counted: what a caller that looks at none of them
+  // saves (every other record still holds all).
+  void KeepFieldsUpTo(std::size_t count) { wanted_fields_ = count; }
 
   // The next record in *record. kError is a failure to read the input itself (error() says
   // why); a record that cannot be parsed is a kRecord with record->error set.
@@ -98,6 +105,7 @@ class CsvReader {
   std::vector<std::size_t> bounds_;  // where each field ends in cells_
   std::string error_;
   bool keep_raw_ = false;
+  std::size_t wanted_fields_ = ~std::size_t{0};
   std::string raw_;  // the current record's bytes, with KeepRawBytes
 };
 

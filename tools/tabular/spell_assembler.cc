@@ -212,7 +212,7 @@ void SpellAssembler::AddErrorRow(const CsvRecord& record, std::string error) {
   // The cells of a row that could not be read may be anywhere: none is repeated.
   if (scan_only_) {
     // Its cells are made where the unit is made whole.
-  } else if (record.error.empty() && record.fields.size() == layout_.header_size) {
+  } else if (record.error.empty() && record.field_count == layout_.header_size) {
     row.prefix = Prefix(record);
   } else {
     row.prefix.assign(layout_.keep_columns.size() + (layout_.key_column >= 0) +
@@ -230,8 +230,8 @@ void SpellAssembler::Add(const CsvRecord& record) {
     AddErrorRow(record, record.error);
     return;
   }
-  if (record.fields.size() != layout_.header_size) {
-    AddErrorRow(record, "the row has " + std::to_string(record.fields.size()) +
+  if (record.field_count != layout_.header_size) {
+    AddErrorRow(record, "the row has " + std::to_string(record.field_count) +
                             " fields, the header " + std::to_string(layout_.header_size));
     return;
   }

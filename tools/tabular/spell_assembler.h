@@ -9,6 +9,7 @@
 #ifndef TESSEL_TOOLS_TABULAR_SPELL_ASSEMBLER_H_
 #define TESSEL_TOOLS_TABULAR_SPELL_ASSEMBLER_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -76,6 +77,10 @@ class SpellAssembler {
   // only what keeps spells whole and keys checked; Replay makes them whole where they are
   // grouped. REQUIRES: records carry their raw bytes (CsvReader::KeepRawBytes).
   void ScanOnly() { scan_only_ = true; }
+  // How many leading fields of a row a scan-only assembler looks at, for the current input.
+  std::size_t scanned_fields() const {
+    return static_cast<std::size_t>(std::max(layout_.key_column, 0)) + 1;
+  }
 
   // Starts making again a unit a scan-only assembler gave: the records of its raw parts are
   // then added (each part after StartInput of its input, where that changes), and Finish

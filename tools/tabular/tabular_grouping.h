@@ -54,6 +54,8 @@ class TabularGrouping {
   // raw bytes, and every input's header must be the one SetHeaders gave. Before StartInput.
   void ScanOnly() { assembler_.ScanOnly(); scan_only_ = true; }
   bool scan_only() const { return scan_only_; }
+  // How many leading fields of each row the current input's scan looks at.
+  std::size_t scanned_fields() const { return assembler_.scanned_fields(); }
   // Makes whole, into `*unit`, the unit a scan-only grouping gave as `scanned` (the raw
   // members of a SpellUnit): the same request, rows and cells as a grouping that is not
   // scan-only makes. False for bytes that do not make exactly one unit.
