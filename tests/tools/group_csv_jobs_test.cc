@@ -176,7 +176,7 @@ TEST(GroupCsvJobsTest, WorkersReadTheRowsAsOneJobDoes) {
     const std::vector<std::string> one = Tables(dir + "out1");
     EXPECT_GT(SplitLines(one[1]).size(), 300u) << test.name;
     EXPECT_NE(one[4].find(test.shows), std::string::npos) << test.name << "\n" << one[4].substr(one[4].size() - std::min<std::size_t>(one[4].size(), 700));
-    for (const char* jobs : {"2", "5"}) {
+    for (const char* jobs : {"2", "8"}) {
       run(jobs);
       EXPECT_EQ(Tables(dir + "out" + std::string(jobs)), one) << test.name << ", " << jobs;
       EXPECT_EQ(ReadFileText(dir + "answers" + jobs), ReadFileText(dir + "answers1"))
@@ -210,7 +210,7 @@ TEST(GroupCsvJobsTest, AWorkerThatDiesLeavesTheRowsOfTheSpellsBefore) {
   ToolResult healthy = run("1", "healthy.csv", "healthy");
   ASSERT_EQ(healthy.exit_code, 0) << healthy.err;
   const std::vector<std::string> whole = Tables(dir + "healthy");
-  for (const char* jobs : {"2", "4"}) {
+  for (const char* jobs : {"2", "4", "8"}) {
     const std::string out = std::string("dying") + jobs;
     ToolResult dying = run(jobs, "dying.csv", out);
     EXPECT_EQ(dying.exit_code, 1) << jobs;
