@@ -9,7 +9,11 @@
 //     its header, and no record that cannot be read;
 //   - the tables made from each unit's rows sent as bytes (unit_codec.h), as a worker makes
 //     them, are the tables made from the units themselves; any bytes decoded as a unit's rows
-//     are refused or read, never read past.
+//     are refused or read, never read past;
+//   - a scan-only layer reading the file in blocks (as the command's own process does with
+//     workers) cuts the same units, and each, sent as its rows' bytes and made whole again
+//     (as a worker does), is the unit the full layer made; any bytes decoded as a scanned
+//     unit are refused or read, never read past.
 //
 // Input: two flag bytes, then the extract.
 //   byte 0: bits 0-1 the delimiter (, ; | tab); bits 2-4 the method (the schema's order);
@@ -70,6 +74,63 @@ std::vector<Record> ReadAll(CsvReader* reader) {
   }
   if (status == CsvReader::Status::kError) Fail("the reader failed", reader->error());
   return records;
+}
+
+bool SameUnit(const tessel::tabular::SpellUnit& a, const tessel::tabular::SpellUnit& b) {
+  if (a.spell_id != b.spell_id || a.request != b.request || a.rows.size() != b.rows.size() ||
+      a.episode_ids != b.episode_ids || a.episode_rows != b.episode_rows) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.rows.size(); ++i) {
+    const tessel::tabular::UnitRow& x = a.rows[i];
+    const tessel::tabular::UnitRow& y = b.rows[i];
+    if (x.input != y.input || x.line != y.line || x.prefix != y.prefix || x.error != y.error ||
+        x.episode != y.episode) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The extract at `path` cut by a scan-only layer reading in blocks, each unit made whole by
+// another layer from its bytes alone, against the units the full layer `made`.
+void CheckScannedUnits(const std::string& path, char delimiter, std::size_t block,
+                       const tessel::tabular::TabularOptions& options,
+                       const std::vector<std::string>& header,
+                       const std::vector<tessel::tabular::SpellUnit>& made) {
+  std::string error;
+  auto scan = tessel::tabular::TabularGrouping::Create(state->schema, options, delimiter,
+                                                       {"extract.csv"}, &error);
+  auto worker = tessel::tabular::TabularGrouping::Create(state->schema, options, delimiter,
+                                                         {"extract.csv"}, &error);
+  if (!scan || !worker) Fail("a scanning layer could not be made", error);
+  scan->SetHeaders({header});
+  worker->SetHeaders({header});
+  scan->ScanOnly();
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) Fail("cannot open the scratch extract");
+  CsvReader reader(fd, delimiter, block);
+  reader.KeepRawBytes();
+  CsvRecord record;
+  reader.Next(&record);
+  if (!scan->StartInput(0, record, &error)) Fail("the scanning layer refused the header", error);
+  reader.KeepFieldsUpTo(scan->scanned_fields());
+  while (reader.Next(&record) == CsvReader::Status::kRecord) scan->AddRecord(record);
+  close(fd);
+  scan->Finish();
+  std::size_t at = 0;
+  tessel::tabular::SpellUnit unit, scanned, whole;
+  while (scan->NextUnit(&unit)) {
+    if (at >= made.size()) Fail("the scan cut more units");
+    std::string bytes;
+    tessel::tabular::EncodeScannedUnit(unit, &bytes);
+    if (!tessel::tabular::DecodeScannedUnit(bytes, &scanned)) Fail("a scanned unit did not come back");
+    if (!worker->RebuildUnit(scanned, &whole)) Fail("a scanned unit could not be made whole");
+    if (!SameUnit(whole, made[at])) Fail("a unit made from its rows' bytes differs", whole.request);
+    scan->Recycle(std::move(unit));
+    ++at;
+  }
+  if (at != made.size()) Fail("the scan cut fewer units");
 }
 
 }  // namespace
@@ -140,7 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Any bytes as a unit's rows.
     tessel::tabular::SpellUnit junk;
     tessel::tabular::DecodeUnitRows(text, &junk);
+    tessel::tabular::DecodeScannedUnit(text, &junk);
   }
+  std::vector<tessel::tabular::SpellUnit> made;
   std::size_t rows = 0;
   tessel::tabular::SpellUnit unit;
   while (grouping->NextUnit(&unit)) {
@@ -162,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sent.request = unit.request;
     if (!tessel::tabular::DecodeUnitRows(bytes, &sent)) Fail("a unit's rows did not come back");
     worker->AddAnswer(sent, answer, &worker_tables);
+    made.push_back(unit);
   }
   if (worker_tables.episodes != tables.episodes || worker_tables.spells != tables.spells ||
       worker_tables.unbundled != tables.unbundled || worker_tables.lists != tables.lists ||
@@ -169,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("the rows sent as bytes made other tables");
   }
   if (rows + 1 != records.size()) Fail("a row was lost or doubled");
+  CheckScannedUnits(path, delimiter, block, options, header.fields, made);
 
   CsvReader episodes(tables.episodes, delimiter);
   std::vector<Record> written = ReadAll(&episodes);

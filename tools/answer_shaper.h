@@ -19,6 +19,16 @@ class AnswerShaper {
  public:
   virtual ~AnswerShaper() = default;
 
+  // The request to hand the plug-in for what the source gave as `request` with `context`,
+  // called just before it is grouped, where it is grouped: a front end whose source only
+  // finds where each request's input lies makes the request here, from the context, so that
+  // the work of making it is shared out too. The text returned is followed by a NUL and stays
+  // valid until the next call; Shape is then given it as the request.
+  virtual std::string_view Request(std::string_view context, std::string_view request) {
+    (void)context;
+    return request;
+  }
+
   // Appends to `*out` what the sink takes for `answer`, the answer to `request`, which the
   // source gave with `context` (RequestSource::context), and counts it into `summary` when it
   // is not null. What one call appends reaches the sink in one Accept, whole, in input order

@@ -17,6 +17,11 @@ namespace {
 // What TableShaper makes of one answer: the byte counts of its parts, then the parts: the
 // answer line, then the rows of each table in the order of TableText's members.
 constexpr int kShapedParts = 6;
+
+// The first byte of a context: what follows is the unit's rows, or the bytes they were read
+// from.
+constexpr char kUnitRows = 'U';
+constexpr char kScannedRows = 'R';
 using ShapedHead = uint32_t[kShapedParts];
 
 std::string Reason(int error_number) { return std::strerror(error_number); }
@@ -44,10 +49,12 @@ std::vector<std::string> ExtractNames(const std::vector<std::string>& paths) {
 
 bool CheckExtracts(const std::vector<std::string>& paths, char delimiter,
                    const tabular::TabularGrouping& grouping, int64_t* total_bytes,
-                   std::string* error) {
+                   std::string* error, std::vector<std::vector<std::string>>* headers) {
+  std::vector<std::vector<std::string>> names(paths.size());
   int64_t total = 0;
   bool known = true;
-  for (const std::string& path : paths) {
+  for (std::size_t input = 0; input < paths.size(); ++input) {
+    const std::string& path = paths[input];
     struct stat info;
     if (path == "-" || (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
                         !S_ISDIR(info.st_mode))) {
@@ -76,8 +83,10 @@ bool CheckExtracts(const std::vector<std::string>& paths, char delimiter,
       *error = path + ": " + problem;
       return false;
     }
+    names[input].assign(header.fields.begin(), header.fields.end());
   }
   *total_bytes = known ? total : -1;
+  if (known && headers) *headers = std::move(names);
   return true;
 }
 
@@ -116,6 +125,7 @@ bool CsvExtractSource::OpenNext(std::string* error) {
     fd_ = OpenExtract(paths_[current_], error);
     if (fd_ < 0) return false;
     reader_ = std::make_unique<tabular::CsvReader>(fd_, delimiter_);
+    if (grouping_->scan_only()) reader_->KeepRawBytes();
     tabular::CsvReader::Status status = reader_->Next(&record_);
     if (status == tabular::CsvReader::Status::kError) {
       *error = "cannot read " + names_[current_] + ": " + reader_->error();
@@ -127,6 +137,7 @@ bool CsvExtractSource::OpenNext(std::string* error) {
         *error = names_[current_] + ": " + problem;
         return false;
       }
+      if (grouping_->scan_only()) reader_->KeepFieldsUpTo(grouping_->scanned_fields());
       return true;
     }
     CloseCurrent();  // an empty file: on to the next
@@ -145,7 +156,13 @@ RequestSource::Status CsvExtractSource::Next(std::string_view* request, std::str
       const tabular::UnitRow& first = unit_.rows.front();
       position_ = {first.input, first.line};
       context_.clear();
-      tabular::EncodeUnitRows(unit_, &context_);
+      if (grouping_->scan_only()) {
+        context_.push_back(kScannedRows);
+        tabular::EncodeScannedUnit(unit_, &context_);
+      } else {
+        context_.push_back(kUnitRows);
+        tabular::EncodeUnitRows(unit_, &context_);
+      }
       *request = unit_.request;
       return Status::kRequest;
     }
@@ -175,13 +192,31 @@ RequestSource::Status CsvExtractSource::Next(std::string_view* request, std::str
 TableShaper::TableShaper(tabular::TabularGrouping* grouping, bool answer_lines)
     : grouping_(grouping), answer_lines_(answer_lines) {}
 
-void TableShaper::Shape(std::string_view context, std::string_view request,
-                        std::string_view answer, std::string* out, RunSummary* summary) {
-  unit_.request.assign(request);
-  if (!tabular::DecodeUnitRows(context, &unit_)) {
-    // The source encodes every context it gives; anything else is a fault of this program.
+std::string_view TableShaper::Request(std::string_view context, std::string_view request) {
+  made_ = false;
+  if (context.empty() || context.front() != kScannedRows) return request;
+  // The source encodes every context it gives; anything else is a fault of this program.
+  if (!tabular::DecodeScannedUnit(context.substr(1), &scanned_) ||
+      !grouping_->RebuildUnit(scanned_, &unit_)) {
     std::abort();
   }
+  made_ = true;
+  return unit_.request;
+}
+
+void TableShaper::Shape(std::string_view context, std::string_view request,
+                        std::string_view answer, std::string* out, RunSummary* summary) {
+  if (!made_) {
+    if (context.empty() || context.front() != kUnitRows) {
+      Request(context, request);
+      if (!made_) std::abort();
+    } else {
+      unit_.request.assign(request);
+      if (!tabular::DecodeUnitRows(context.substr(1), &unit_)) std::abort();
+    }
+  }
+  made_ = false;
+  request = unit_.request;
   text_.Clear();
   grouping_->AddAnswer(unit_, answer, &text_);
   if (summary) Count(unit_, summary);

@@ -30,11 +30,13 @@ std::vector<std::string> ExtractNames(const std::vector<std::string>& paths);
 
 // Opens every extract once and checks its header against the layout, so that a file that cannot
 // be read or a header that lacks a field stops the run before anything is grouped. Learns the
-// total size when every input is a regular file (otherwise -1). Standard input is checked
+// total size when every input is a regular file (otherwise -1), and then, when `headers` is
+// not null, every input's header names (none for an empty file). Standard input is checked
 // when it is read.
 bool CheckExtracts(const std::vector<std::string>& paths, char delimiter,
                    const tabular::TabularGrouping& grouping, int64_t* total_bytes,
-                   std::string* error);
+                   std::string* error,
+                   std::vector<std::vector<std::string>>* headers = nullptr);
 
 class CsvExtractSource : public RequestSource {
  public:
@@ -44,7 +46,8 @@ class CsvExtractSource : public RequestSource {
   ~CsvExtractSource() override;
 
   Status Next(std::string_view* request, std::string* error) override;
-  // The unit's rows (tabular/unit_codec.h), for TableShaper.
+  // For TableShaper: the unit's rows (tabular/unit_codec.h), or, from a scan-only grouping,
+  // the bytes they were read from, its request then being empty and made by the shaper.
   std::string_view context() const override { return context_; }
   SourcePosition position() const override { return position_; }
   std::string Describe(SourcePosition position) const override;
@@ -80,6 +83,8 @@ class TableShaper : public AnswerShaper {
   // outlives the shaper.
   TableShaper(tabular::TabularGrouping* grouping, bool answer_lines);
 
+  // Makes the unit of a scanned context whole (TabularGrouping::RebuildUnit), and its request.
+  std::string_view Request(std::string_view context, std::string_view request) override;
   void Shape(std::string_view context, std::string_view request, std::string_view answer,
              std::string* out, RunSummary* summary) override;
 
@@ -90,6 +95,8 @@ class TableShaper : public AnswerShaper {
   tabular::TabularGrouping* grouping_;
   const bool answer_lines_;
   tabular::SpellUnit unit_;  // the unit being answered, reused
+  tabular::SpellUnit scanned_;  // a scanned context's unit, as it came
+  bool made_ = false;           // unit_ was made whole by Request, for the next Shape
   tabular::TableText text_;
   AnswerFacts facts_;  // reused, so that counting an answer rarely allocates
 };

@@ -214,9 +214,21 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
       std::cerr << "tessel group: " << error << "\n";
       return 2;
     }
-    if (!CheckExtracts(inputs, delimiter, *table_grouping, &total_bytes, &error)) {
+    std::vector<std::vector<std::string>> headers;
+    if (!CheckExtracts(inputs, delimiter, *table_grouping, &total_bytes, &error, &headers)) {
       std::cerr << "tessel group: " << error << "\n";
       return 1;
+    }
+    // With many workers this process, which reads for all of them, is the limit: it then only
+    // finds each spell's rows and the workers parse them, which needs every header known
+    // before they start (so not for a pipe). With fewer, it has time to spare for parsing,
+    // which the workers, then the limit, do not: 200,000 admitted spells took 4% to 13% longer
+    // scanned with 2 to 6 jobs, 6% less with 8 and 32% less with 15 (one job only would add a
+    // pass).
+    constexpr int kJobsThatScan = 8;
+    if (jobs >= kJobsThatScan && total_bytes >= 0) {
+      table_grouping->SetHeaders(std::move(headers));
+      table_grouping->ScanOnly();
     }
   }
   AnswerWriter out;

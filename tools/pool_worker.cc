@@ -144,6 +144,7 @@ bool TakeRequest(const char** at, const char* end, std::string_view* context,
       std::string_view context, request;
       if (!TakeRequest(&at, end, &context, &request)) _exit(kProtocolFault);
       __atomic_store_n(current_request, header.first_seq + i, __ATOMIC_RELAXED);
+      if (shaper) request = shaper->Request(context, request);
       std::size_t length = AnswerRequest(plugin, request, &answer);
       const std::string_view answered(answer.data(), length);
       if (shaper) {

@@ -28,6 +28,7 @@ bool GroupInProcess(const PluginLibrary& plugin, RequestSource* source, AnswerSh
       copy.assign(text);
       request = copy;
     }
+    if (shaper) request = shaper->Request(source->context(), request);
     std::size_t length = AnswerRequest(plugin, request, &buffer);
     if (shaper) {
       shaped.clear();

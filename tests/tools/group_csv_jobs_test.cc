@@ -98,6 +98,93 @@ TEST(GroupCsvJobsTest, TheSameBytesWhereverTheBatchesEnd) {
   }
 }
 
+// Where the workers parse the rows this process only cut into spells, both must read every
+// corner of the format alike: each extract groups to the same bytes with workers as with one
+// job. Every case's rows stand in many spells, so that its odd row lands inside a worker's
+// share of the rows rather than at the start.
+TEST(GroupCsvJobsTest, WorkersReadTheRowsAsOneJobDoes) {
+  std::string header;
+  const std::vector<std::string> rows = ExampleRows(&header);
+  // `count` spells of two rows, in the form `row` gives each, keys from `first`.
+  auto spells = [&](int first, int count, const std::string& end,
+                    const std::string& delimiter = ",") {
+    std::string text;
+    for (int n = first; n < first + count; ++n) {
+      for (int order : {2, 1}) {
+        std::string row = "S" + std::to_string(n) + "," + std::to_string(order) +
+                          rows[n % rows.size()] + ",\"n\"\"" + std::to_string(n) + "\"\"\"";
+        if (delimiter != ",") {
+          for (char& c : row) c = c == ',' ? delimiter[0] : c;
+        }
+        text += row + end;
+      }
+    }
+    return text;
+  };
+  std::string semicolon_header = header;
+  for (char& c : semicolon_header) c = c == ',' ? ';' : c;
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::string> options;
+    const char* shows;  // what errors.csv holds, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"a byte-order mark, CRLF, blank lines and no last line end",
+       {"\xEF\xBB\xBF" + header + "\r\n" + spells(1, 300, "\r\n") + "\r\n\n" +
+        spells(301, 300, "\r\n") + "S601,1" + rows[0] + ",last"},
+       {},
+       ""},
+      {"a quote that runs to the end of the file",
+       {header + "\n" + spells(1, 400, "\n") + "S401,1" + rows[1] + ",\"open\nS402,1" +
+        rows[2] + ",x\n"},
+       {},
+       "in0.csv,802,,,ROW,the quoted field opened on line 802 runs to the end of the file"},
+      {"text after a closing quote and a ragged row inside spells",
+       {header + "\n" + spells(1, 300, "\n") + "S300,3" + rows[1] + ",\"a\"b\n" + "S300,4,x\n" +
+        spells(301, 300, "\n")},
+       {},
+       "the row has 3 fields, the header 23"},
+      {"a spell that goes on into the next file and a key that comes back there",
+       {header + "\n" + spells(1, 300, "\n"),
+        header + "\n" + "S300,3" + rows[3] + ",next file\n" + spells(301, 300, "\n") +
+            "S7,1" + rows[0] + ",back\n" + spells(601, 10, "\n")},
+       {},
+       "came back after other keys (first seen on line 14 of "},
+      {"semicolons", {semicolon_header + "\n" + spells(1, 600, "\n", ";")}, {"--delimiter", ";"}, ""},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Case& test = cases[c];
+    const std::string dir = MakeScratchDir("csv-corners-" + std::to_string(c));
+    std::vector<std::string> paths;
+    for (std::size_t f = 0; f < test.files.size(); ++f) {
+      paths.push_back(dir + "in" + std::to_string(f) + ".csv");
+      WriteFileText(paths.back(), test.files[f]);
+    }
+    auto run = [&](const std::string& jobs) {
+      std::vector<std::string> args = {"group", "--data", SampleDataDir(), "--quiet", "--csv",
+                                       "--method", "APC", "--spell-key", "PROVSPNO",
+                                       "--episode-order", "EPIORDER", "--keep", "NOTE", "--out",
+                                       dir + "out" + jobs, "-o", dir + "answers" + jobs, "-j",
+                                       jobs};
+      args.insert(args.end(), test.options.begin(), test.options.end());
+      args.insert(args.end(), paths.begin(), paths.end());
+      ToolResult result = RunTool(args);
+      EXPECT_EQ(result.exit_code, 0) << test.name << ", " << jobs << ": " << result.err;
+    };
+    run("1");
+    const std::vector<std::string> one = Tables(dir + "out1");
+    EXPECT_GT(SplitLines(one[1]).size(), 300u) << test.name;
+    EXPECT_NE(one[4].find(test.shows), std::string::npos) << test.name << "\n" << one[4].substr(one[4].size() - std::min<std::size_t>(one[4].size(), 700));
+    for (const char* jobs : {"2", "8"}) {
+      run(jobs);
+      EXPECT_EQ(Tables(dir + "out" + std::string(jobs)), one) << test.name << ", " << jobs;
+      EXPECT_EQ(ReadFileText(dir + "answers" + jobs), ReadFileText(dir + "answers1"))
+          << test.name << ", " << jobs;
+    }
+  }
+}
+
 // A worker killed by its plug-in: the run fails naming the spell's first line, and every
 // table holds the rows of the spells answered before it, as a run over just those would.
 TEST(GroupCsvJobsTest, AWorkerThatDiesLeavesTheRowsOfTheSpellsBefore) {
@@ -123,7 +210,7 @@ TEST(GroupCsvJobsTest, AWorkerThatDiesLeavesTheRowsOfTheSpellsBefore) {
   ToolResult healthy = run("1", "healthy.csv", "healthy");
   ASSERT_EQ(healthy.exit_code, 0) << healthy.err;
   const std::vector<std::string> whole = Tables(dir + "healthy");
-  for (const char* jobs : {"2", "4"}) {
+  for (const char* jobs : {"2", "4", "8"}) {
     const std::string out = std::string("dying") + jobs;
     ToolResult dying = run(jobs, "dying.csv", out);
     EXPECT_EQ(dying.exit_code, 1) << jobs;

@@ -18,6 +18,15 @@ CsvReader::CsvReader(std::string_view text, char delimiter)
   MarkStops();
 }
 
+void CsvReader::Restart(std::string_view text, int64_t line) {
+  at_ = text.data();
+  end_ = text.data() + text.size();
+  eof_ = true;
+  started_ = true;
+  line_ = line;
+  error_.clear();
+}
+
 void CsvReader::MarkStops() {
   for (char c : {delimiter_, '\n', '\r'}) stops_[static_cast<unsigned char>(c)] = true;
 }
@@ -107,12 +116,22 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
       record->fields.emplace_back(start, static_cast<std::size_t>(p - start));
       if (p == line_end) break;
       start = p + 1;
+      if (record->fields.size() == wanted_fields_) {
+        // The rest are only counted: one field per delimiter left, and the last.
+        record->field_count = record->fields.size() + 1 +
+                              static_cast<std::size_t>(std::count(start, line_end, delimiter_));
+        break;
+      }
     }
   }
+  if (record->field_count == 0) record->field_count = record->fields.size();
   record->line = line_;
   record->last_line = line_;
   ++line_;
-  Take(length + 1);
+  // Its raw bytes are the block's too: no copy.
+  if (keep_raw_) record->raw = std::string_view(at_, length + 1);
+  at_ += length + 1;
+  consumed_ += length + 1;
   return true;
 }
 
@@ -124,6 +143,11 @@ CsvReader::Status CsvReader::Next(CsvRecord* record) {
   record->fields.clear();
   record->error.clear();
   record->last_line = 0;
+  record->field_count = 0;
+  if (keep_raw_) {
+    raw_.clear();
+    record->raw_line = line_;
+  }
   if (ReadPlainLine(record)) return Status::kRecord;
   cells_.clear();
   bounds_.clear();
@@ -197,12 +221,14 @@ CsvReader::Status CsvReader::Next(CsvRecord* record) {
   }
   if (record->last_line == 0) record->last_line = line_;
   if (!error_.empty()) return Status::kError;
+  if (keep_raw_) record->raw = raw_;
   std::size_t start = 0;
   record->fields.reserve(bounds_.size());
   for (std::size_t end : bounds_) {
     record->fields.emplace_back(cells_.data() + start, end - start);
     start = end;
   }
+  record->field_count = record->fields.size();
   return Status::kRecord;
 }
 

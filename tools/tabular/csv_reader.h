@@ -23,6 +23,13 @@ struct CsvRecord {
   int64_t line = 0;                      // the line the record starts on, from 1
   int64_t last_line = 0;  // the line it ends on (a later one when a field holds a line feed)
   std::string error;                     // set when the record could not be read as written
+  // With KeepRawBytes: the input's bytes the record was read from, blank lines before it and
+  // its line end included, and the line they start on; valid until the next call of Next.
+  std::string_view raw;
+  int64_t raw_line = 0;
+  // How many fields the record has: fields.size(), but with KeepFieldsUpTo, where `fields`
+  // may hold only the first ones.
+  std::size_t field_count = 0;
 };
 
 class CsvReader {
@@ -41,6 +48,19 @@ class CsvReader {
   CsvReader(int fd, char delimiter, std::size_t block_bytes = kBlockBytes);
   // Reads `text`, which must outlive the reader.
   CsvReader(std::string_view text, char delimiter);
+
+  // Reads `text` next, as the rest of an input whose line `line` it starts on: bytes of records
+  // another reader gave as CsvRecord::raw read back into the same records. No byte-order mark
+  // is looked for. REQUIRES: the reader reads text, not a descriptor.
+  void Restart(std::string_view text, int64_t line);
+
+  // Makes every record carry its raw bytes (CsvRecord::raw), so that where it is parsed in full
+  // may be another process than where it was found.
+  void KeepRawBytes() { keep_raw_ = true; }
+  // Lets a record read from the block as it lies (no quote, no carriage return) hold only its
+  // first `count` fields, the others only counted: what a caller that looks at none of them
+  // saves (every other record still holds all).
+  void KeepFieldsUpTo(std::size_t count) { wanted_fields_ = count; }
 
   // The next record in *record. kError is a failure to read the input itself (error() says
   // why); a record that cannot be parsed is a kRecord with record->error set.
@@ -65,6 +85,7 @@ class CsvReader {
   void SkipByteOrderMark();
   void MarkStops();
   void Take(std::size_t count) {
+    if (keep_raw_) raw_.append(at_, count);
     at_ += count;
     consumed_ += count;
   }
@@ -83,6 +104,9 @@ class CsvReader {
   std::string cells_;                // the current record's field bytes, end to end
   std::vector<std::size_t> bounds_;  // where each field ends in cells_
   std::string error_;
+  bool keep_raw_ = false;
+  std::size_t wanted_fields_ = ~std::size_t{0};
+  std::string raw_;  // the current record's bytes, with KeepRawBytes
 };
 
 }  // namespace tessel::tabular

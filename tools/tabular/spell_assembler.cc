@@ -129,7 +129,27 @@ void SpellAssembler::OpenUnit(std::string_view spell_id) {
     unit_ = SpellUnit();
   }
   unit_.spell_id.assign(spell_id);
+  unit_.rows_before = rows_ - 1;  // opened by the row just counted
   episode_count_ = 0;
+}
+
+void SpellAssembler::BeginReplay(const SpellUnit& scanned) {
+  replaying_ = true;
+  replay_error_ = scanned.key_error;
+  open_ = false;
+  rows_ = scanned.rows_before;
+}
+
+void SpellAssembler::PushRow(const CsvRecord& record, UnitRow&& row) {
+  if (scan_only_) {
+    std::vector<SpellUnit::RawPart>& parts = unit_.raw_parts;
+    if (parts.empty() || parts.back().input != input_) {
+      parts.push_back({input_, record.raw_line, 0});
+    }
+    parts.back().bytes += record.raw.size();
+    unit_.raw.append(record.raw);
+  }
+  unit_.rows.push_back(std::move(row));
 }
 
 void SpellAssembler::Recycle(SpellUnit&& unit) {
@@ -139,13 +159,16 @@ void SpellAssembler::Recycle(SpellUnit&& unit) {
   unit.rows.clear();
   unit.episode_ids.clear();
   unit.episode_rows.clear();
+  unit.raw.clear();
+  unit.raw_parts.clear();
+  unit.key_error.clear();
   spare_.push_back(std::move(unit));
 }
 
 void SpellAssembler::CloseUnit() {
   if (!open_) return;
   open_ = false;
-  if (episode_count_ > 0) {
+  if (episode_count_ > 0 && !scan_only_) {
     auto end = episodes_.begin() + static_cast<std::ptrdiff_t>(episode_count_);
     std::stable_sort(episodes_.begin(), end, [](const Episode& a, const Episode& b) {
       if (a.has_order != b.has_order) return a.has_order;
@@ -187,14 +210,16 @@ void SpellAssembler::AddErrorRow(const CsvRecord& record, std::string error) {
   row.line = record.line;
   row.error = std::move(error);
   // The cells of a row that could not be read may be anywhere: none is repeated.
-  if (record.error.empty() && record.fields.size() == layout_.header_size) {
+  if (scan_only_) {
+    // Its cells are made where the unit is made whole.
+  } else if (record.error.empty() && record.field_count == layout_.header_size) {
     row.prefix = Prefix(record);
   } else {
     row.prefix.assign(layout_.keep_columns.size() + (layout_.key_column >= 0) +
                           (layout_.order_column >= 0),
                       delimiter_);
   }
-  unit_.rows.push_back(std::move(row));
+  PushRow(record, std::move(row));
   // Without a key such a row stands alone, like every row.
   if (layout_.key_column < 0) CloseUnit();
 }
@@ -205,8 +230,8 @@ void SpellAssembler::Add(const CsvRecord& record) {
     AddErrorRow(record, record.error);
     return;
   }
-  if (record.fields.size() != layout_.header_size) {
-    AddErrorRow(record, "the row has " + std::to_string(record.fields.size()) +
+  if (record.field_count != layout_.header_size) {
+    AddErrorRow(record, "the row has " + std::to_string(record.field_count) +
                             " fields, the header " + std::to_string(layout_.header_size));
     return;
   }
@@ -223,10 +248,16 @@ void SpellAssembler::Add(const CsvRecord& record) {
       CloseUnit();
       OpenUnit(key);
       open_key_.assign(key);
-      uint64_t first = seen_.FindOrAdd(std::hash<std::string_view>()(key),
-                                       Place(input_, record.line));
-      open_grouped_ = first == 0;
-      if (!open_grouped_) {
+      // Where the unit is made again, whether its key came back was settled by the scan.
+      uint64_t first = 0;
+      if (!replaying_) {
+        first = seen_.FindOrAdd(std::hash<std::string_view>()(key), Place(input_, record.line));
+      }
+      open_grouped_ = replaying_ ? replay_error_.empty() : first == 0;
+      if (!open_grouped_ && replaying_) {
+        unit_.spell_id.clear();
+        open_error_ = replay_error_;
+      } else if (!open_grouped_) {
         unit_.spell_id.clear();
         int first_input = static_cast<int>(first >> 44);
         int64_t first_line = static_cast<int64_t>(first & ((uint64_t{1} << 44) - 1));
@@ -238,6 +269,7 @@ void SpellAssembler::Add(const CsvRecord& record) {
                       " came back after other keys (first seen on " + where +
                       "); the input must be sorted by " + options_.spell_key;
       }
+      if (!open_grouped_) unit_.key_error = open_error_;
     }
     if (!open_grouped_) {
       AddErrorRow(record, open_error_);
@@ -247,12 +279,17 @@ void SpellAssembler::Add(const CsvRecord& record) {
   UnitRow row;
   row.input = input_;
   row.line = record.line;
+  if (scan_only_) {
+    PushRow(record, std::move(row));
+    if (layout_.key_column < 0) CloseUnit();
+    return;
+  }
   row.prefix = Prefix(record);
   if (episode_count_ == episodes_.size()) episodes_.emplace_back();
   Episode& episode = episodes_[episode_count_++];
   ReadEpisode(record, &episode);
   episode.row = unit_.rows.size();
-  unit_.rows.push_back(std::move(row));
+  PushRow(record, std::move(row));
   if (layout_.key_column < 0) CloseUnit();
 }
 

@@ -9,6 +9,7 @@
 #ifndef TESSEL_TOOLS_TABULAR_SPELL_ASSEMBLER_H_
 #define TESSEL_TOOLS_TABULAR_SPELL_ASSEMBLER_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -40,6 +41,19 @@ struct SpellUnit {
   std::vector<UnitRow> rows;  // in input order
   std::vector<std::string> episode_ids;  // in request order
   std::vector<std::size_t> episode_rows;  // the row of each episode, in request order
+
+  // From a scan-only assembler, in place of the request and the rows' cells: the bytes its
+  // records were read from (CsvRecord::raw), end to end, in one part per input they come from,
+  // and what of the rows before it the unit's making needs.
+  struct RawPart {
+    int input = 0;
+    int64_t line = 0;  // the line the part's bytes start on
+    std::size_t bytes = 0;
+  };
+  std::string raw;
+  std::vector<RawPart> raw_parts;
+  uint64_t rows_before = 0;  // data rows of the run before its first
+  std::string key_error;     // for the rows of a key that came back; empty otherwise
 };
 
 class SpellAssembler {
@@ -57,6 +71,22 @@ class SpellAssembler {
   void Add(const CsvRecord& record);
   // Ends the last input: the open spell is complete.
   void Finish();
+
+  // Scan-only: units are cut as ever, but hold their rows' bytes (SpellUnit::raw) and each
+  // row's place, no request and no cells, so that the process that reads the extract does
+  // only what keeps spells whole and keys checked; Replay makes them whole where they are
+  // grouped. REQUIRES: records carry their raw bytes (CsvReader::KeepRawBytes).
+  void ScanOnly() { scan_only_ = true; }
+  // How many leading fields of a row a scan-only assembler looks at, for the current input.
+  std::size_t scanned_fields() const {
+    return static_cast<std::size_t>(std::max(layout_.key_column, 0)) + 1;
+  }
+
+  // Starts making again a unit a scan-only assembler gave: the records of its raw parts are
+  // then added (each part after StartInput of its input, where that changes), and Finish
+  // makes the same unit, whole. The rows before it and whether its key came back are taken
+  // from `scanned` rather than from what this assembler has seen.
+  void BeginReplay(const SpellUnit& scanned);
 
   // The next complete unit, in input order; false when none is ready.
   bool TakeUnit(SpellUnit* unit);
@@ -83,6 +113,8 @@ class SpellAssembler {
   };
 
   void AddErrorRow(const CsvRecord& record, std::string error);
+  // Puts `row`, read from `record`, into the open unit.
+  void PushRow(const CsvRecord& record, UnitRow&& row);
   void OpenUnit(std::string_view spell_id);
   void CloseUnit();
   std::string Prefix(const CsvRecord& record) const;
@@ -101,6 +133,9 @@ class SpellAssembler {
   std::vector<std::string> input_names_;
   uint64_t rows_ = 0;  // data rows so far, for the Id of spells without a key
 
+  bool scan_only_ = false;
+  bool replaying_ = false;
+  std::string replay_error_;  // the key error of the unit being replayed
   bool open_ = false;        // a unit is being filled
   bool open_grouped_ = false;  // ... and its rows are grouped (not a key that came back)
   std::string open_key_;

@@ -45,6 +45,22 @@ class TabularGrouping {
   // Gives back a unit whose answer has been added, so that later units reuse its room.
   void Recycle(SpellUnit&& unit) { assembler_.Recycle(std::move(unit)); }
 
+  // Each input's header names as read before the run started (empty for an input with none),
+  // so that units may be made whole elsewhere (RebuildUnit). Set before the workers start.
+  void SetHeaders(std::vector<std::vector<std::string>> headers) {
+    headers_ = std::move(headers);
+  }
+  // Units come from here scanned only (SpellAssembler::ScanOnly): records must carry their
+  // raw bytes, and every input's header must be the one SetHeaders gave. Before StartInput.
+  void ScanOnly() { assembler_.ScanOnly(); scan_only_ = true; }
+  bool scan_only() const { return scan_only_; }
+  // How many leading fields of each row the current input's scan looks at.
+  std::size_t scanned_fields() const { return assembler_.scanned_fields(); }
+  // Makes whole, into `*unit`, the unit a scan-only grouping gave as `scanned` (the raw
+  // members of a SpellUnit): the same request, rows and cells as a grouping that is not
+  // scan-only makes. False for bytes that do not make exactly one unit.
+  bool RebuildUnit(const SpellUnit& scanned, SpellUnit* unit);
+
   const MethodFields& fields() const { return fields_; }
   bool has_spells() const { return tables_->has_spells(); }
   void Headers(TableText* out) const { tables_->Headers(out); }
@@ -62,9 +78,17 @@ class TabularGrouping {
 
   const MethodFields fields_;
   const TabularOptions options_;
+  const char delimiter_;
   const std::vector<std::string> input_names_;
   SpellAssembler assembler_;
   std::unique_ptr<AnswerTables> tables_;
+  std::vector<std::vector<std::string>> headers_;
+  bool scan_only_ = false;
+  // Where scanned units are made whole: made on first use, and the input its layout is for.
+  std::unique_ptr<SpellAssembler> rebuilder_;
+  int rebuild_input_ = -1;
+  CsvReader rebuild_reader_;
+  CsvRecord rebuild_record_;
 };
 
 }  // namespace tessel::tabular

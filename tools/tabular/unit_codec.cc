@@ -104,4 +104,42 @@ bool DecodeUnitRows(std::string_view bytes, SpellUnit* unit) {
   return in.done();
 }
 
+void EncodeScannedUnit(const SpellUnit& unit, std::string* out) {
+  PutNumber(static_cast<uint64_t>(unit.rows_before), out);
+  PutText(unit.key_error, out);
+  PutNumber(static_cast<uint32_t>(unit.raw_parts.size()), out);
+  for (const SpellUnit::RawPart& part : unit.raw_parts) {
+    PutNumber(static_cast<int32_t>(part.input), out);
+    PutNumber(static_cast<int64_t>(part.line), out);
+    PutNumber(static_cast<uint64_t>(part.bytes), out);
+  }
+  PutText(unit.raw, out);
+}
+
+bool DecodeScannedUnit(std::string_view bytes, SpellUnit* unit) {
+  Reader in(bytes);
+  uint64_t rows_before = 0;
+  uint32_t count = 0;
+  constexpr std::size_t kPartBytes = sizeof(int32_t) + sizeof(int64_t) + sizeof(uint64_t);
+  if (!in.Take(&rows_before) || !in.TakeText(&unit->key_error) ||
+      !in.TakeCount(kPartBytes, &count)) {
+    return false;
+  }
+  unit->rows_before = rows_before;
+  unit->raw_parts.resize(count);
+  uint64_t total = 0;
+  for (SpellUnit::RawPart& part : unit->raw_parts) {
+    int32_t input = 0;
+    int64_t line = 0;
+    uint64_t size = 0;
+    if (!in.Take(&input) || !in.Take(&line) || !in.Take(&size) || input < 0 ||
+        size > bytes.size()) {
+      return false;
+    }
+    part = {input, line, static_cast<std::size_t>(size)};
+    total += size;
+  }
+  return in.TakeText(&unit->raw) && total == unit->raw.size() && in.done();
+}
+
 }  // namespace tessel::tabular

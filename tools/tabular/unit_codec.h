@@ -20,6 +20,15 @@ void EncodeUnitRows(const SpellUnit& unit, std::string* out);
 // its room. False, with `*unit` in some state, for bytes that are not one whole unit.
 bool DecodeUnitRows(std::string_view bytes, SpellUnit* unit);
 
+// A unit as a scan-only assembler gives it (its raw parts, the rows before it, its key error),
+// for it to be made whole where it is grouped: appended to `*out`.
+void EncodeScannedUnit(const SpellUnit& unit, std::string* out);
+
+// Fills those members of `*unit` from bytes of EncodeScannedUnit, leaving the rest as they are;
+// false for bytes that are not one whole scanned unit, or parts that do not add up to its raw
+// bytes.
+bool DecodeScannedUnit(std::string_view bytes, SpellUnit* unit);
+
 }  // namespace tessel::tabular
 
 #endif  // TESSEL_TOOLS_TABULAR_UNIT_CODEC_H_

@@ -3,6 +3,8 @@
 // become spells and requests, and what the tables say for an answer.
 #include "tabular/tabular_grouping.h"
 
+#include "tabular/unit_codec.h"
+
 #include <string>
 #include <vector>
 
@@ -221,6 +223,86 @@ TEST(TabularGroupingTest, WithoutAKeyEachRowIsASpell) {
 
 // The tables of one spell: the rows in input order (not episode order), the kept columns,
 // the errors with their file and line, the lists as long tables.
+// A unit's rows: what the tables are made from, one line each.
+std::vector<std::string> Described(const SpellUnit& unit) {
+  std::vector<std::string> out = {unit.spell_id + " " + unit.request};
+  for (const UnitRow& row : unit.rows) {
+    out.push_back(std::to_string(row.input) + ":" + std::to_string(row.line) + " [" +
+                  row.prefix + "] " + std::to_string(row.episode) + " " + row.error);
+  }
+  for (std::size_t i = 0; i < unit.episode_ids.size(); ++i) {
+    out.push_back(unit.episode_ids[i] + "@" + std::to_string(unit.episode_rows[i]));
+  }
+  return out;
+}
+
+// Where the rows are only scanned and made whole elsewhere from their bytes, every unit is the
+// one a grouping that parses them makes: keys that come back (in the other file too), spells
+// that go on into the next file, rows that cannot be read, blank lines, quoted line feeds.
+TEST(TabularGroupingTest, ScannedUnitsAreMadeWholeAsParsedOnes) {
+  struct Case {
+    const char* name;
+    const char* key;
+    std::vector<std::string> files;
+  };
+  const std::vector<Case> cases = {
+      {"keys", "SPELL",
+       {"SPELL,Age,DIAG_1,DIAG_2,NOTE\nS1,40,A,,x\n\nS1,41,\"B\nC\",D,\"q\"\"\"\r\n"
+        "S2,42,E,,\nS2,1\nS1,43,F,,back\n,44,G,,blank\nS3,45,\"open",
+        "SPELL,Age,DIAG_1,DIAG_2,NOTE\nS3,46,H,,next file\nS2,47,I,,\"a\"b\nS4,48,J,,\n"}},
+      {"no key", "",
+       {"Age,NOTE\n40,x\n41\n\n42,\"y\nz\"\n43,w", "Age,NOTE\n44,v\n"}},
+  };
+  for (const Case& c : cases) {
+    TabularOptions options;
+    options.method = c.key[0] ? "T" : "O";
+    options.spell_key = c.key;
+    options.keep = {"NOTE"};
+    std::string error;
+    auto parsed = Make(options, &error);
+    auto scanned = Make(options, &error);
+    auto worker = Make(options, &error);
+    ASSERT_TRUE(parsed && scanned && worker) << error;
+    std::vector<std::vector<std::string>> headers;
+    for (const std::string& file : c.files) {
+      headers.push_back({});
+      CsvReader reader(file, ',');
+      CsvRecord header;
+      reader.Next(&header);
+      headers.back().assign(header.fields.begin(), header.fields.end());
+    }
+    scanned->SetHeaders(headers);
+    worker->SetHeaders(headers);
+    scanned->ScanOnly();
+    for (std::size_t f = 0; f < c.files.size(); ++f) {
+      Feed(parsed.get(), c.files[f], static_cast<int>(f));
+      CsvReader reader(c.files[f], ',');
+      reader.KeepRawBytes();
+      CsvRecord record;
+      reader.Next(&record);
+      ASSERT_TRUE(scanned->StartInput(static_cast<int>(f), record, &error)) << error;
+      reader.KeepFieldsUpTo(scanned->scanned_fields());
+      while (reader.Next(&record) == CsvReader::Status::kRecord) scanned->AddRecord(record);
+    }
+    parsed->Finish();
+    scanned->Finish();
+    SpellUnit expected, unit, sent, whole;
+    int units = 0;
+    while (parsed->NextUnit(&expected)) {
+      ++units;
+      ASSERT_TRUE(scanned->NextUnit(&unit)) << c.name << ": a unit too few";
+      EXPECT_TRUE(unit.request.empty()) << c.name;
+      std::string bytes;
+      EncodeScannedUnit(unit, &bytes);
+      ASSERT_TRUE(DecodeScannedUnit(bytes, &sent)) << c.name;
+      ASSERT_TRUE(worker->RebuildUnit(sent, &whole)) << c.name;
+      EXPECT_EQ(Described(whole), Described(expected)) << c.name << ", unit " << units;
+    }
+    EXPECT_FALSE(scanned->NextUnit(&unit)) << c.name << ": a unit too many";
+    EXPECT_GE(units, 5) << c.name;
+  }
+}
+
 TEST(TabularGroupingTest, AnswersBecomeTableRows) {
   TabularOptions options;
   options.method = "T";
