@@ -22,6 +22,8 @@ constexpr int kShapedParts = 6;
 // from.
 constexpr char kUnitRows = 'U';
 constexpr char kScannedRows = 'R';
+// The context of a unit answered where it was read: the source still holds it.
+constexpr char kHeldUnit = 'H';
 using ShapedHead = uint32_t[kShapedParts];
 
 std::string Reason(int error_number) { return std::strerror(error_number); }
@@ -156,7 +158,9 @@ RequestSource::Status CsvExtractSource::Next(std::string_view* request, std::str
       const tabular::UnitRow& first = unit_.rows.front();
       position_ = {first.input, first.line};
       context_.clear();
-      if (grouping_->scan_only()) {
+      if (in_process_) {
+        context_.push_back(kHeldUnit);
+      } else if (grouping_->scan_only()) {
         context_.push_back(kScannedRows);
         tabular::EncodeScannedUnit(unit_, &context_);
       } else {
@@ -206,7 +210,11 @@ std::string_view TableShaper::Request(std::string_view context, std::string_view
 
 void TableShaper::Shape(std::string_view context, std::string_view request,
                         std::string_view answer, std::string* out, RunSummary* summary) {
-  if (!made_) {
+  const tabular::SpellUnit* unit = &unit_;
+  if (!made_ && !context.empty() && context.front() == kHeldUnit) {
+    if (!source_) std::abort();
+    unit = &source_->held_unit();
+  } else if (!made_) {
     if (context.empty() || context.front() != kUnitRows) {
       Request(context, request);
       if (!made_) std::abort();
@@ -216,10 +224,10 @@ void TableShaper::Shape(std::string_view context, std::string_view request,
     }
   }
   made_ = false;
-  request = unit_.request;
+  request = unit->request;
   text_.Clear();
-  grouping_->AddAnswer(unit_, answer, &text_);
-  if (summary) Count(unit_, summary);
+  grouping_->AddAnswer(*unit, answer, &text_);
+  if (summary) Count(*unit, summary);
   const bool with_answer = answer_lines_ && !request.empty();
   const std::string_view parts[kShapedParts] = {
       with_answer ? answer : std::string_view(), text_.episodes, text_.spells, text_.unbundled,

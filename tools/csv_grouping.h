@@ -49,9 +49,18 @@ class CsvExtractSource : public RequestSource {
   // For TableShaper: the unit's rows (tabular/unit_codec.h), or, from a scan-only grouping,
   // the bytes they were read from, its request then being empty and made by the shaper.
   std::string_view context() const override { return context_; }
+  // The unit's request is a std::string's text, so it goes to the plug-in in place.
+  bool nul_terminated() const override { return true; }
   SourcePosition position() const override { return position_; }
   std::string Describe(SourcePosition position) const override;
   uint64_t bytes_consumed() const override;
+
+  // Where every unit is answered in this process, before the next Next: the context then only
+  // says so, and the shaper reads the unit held here (held_unit) rather than a copy of its
+  // rows encoded and decoded again.
+  void HoldUnitsInProcess() { in_process_ = true; }
+  // The unit last handed on; valid until the next Next.
+  const tabular::SpellUnit& held_unit() const { return unit_; }
 
  private:
   // Opens the next extract and starts it with its header; false with *error set.
@@ -69,6 +78,7 @@ class CsvExtractSource : public RequestSource {
   // The unit last handed on, its request and rows valid until the next call.
   tabular::SpellUnit unit_;
   bool holds_unit_ = false;
+  bool in_process_ = false;
   std::string context_;
   uint64_t consumed_before_ = 0;  // bytes of the extracts already closed
   bool finished_ = false;
@@ -87,6 +97,9 @@ class TableShaper : public AnswerShaper {
   std::string_view Request(std::string_view context, std::string_view request) override;
   void Shape(std::string_view context, std::string_view request, std::string_view answer,
              std::string* out, RunSummary* summary) override;
+  // Reads held units from `source` (see CsvExtractSource::HoldUnitsInProcess). REQUIRES:
+  // `source` outlives the shaper and lives in the process that shapes.
+  void ReadHeldUnitsOf(const CsvExtractSource* source) { source_ = source; }
 
  private:
   // Counts the unit's rows and its answer (the last one added) into the summary.
@@ -94,6 +107,7 @@ class TableShaper : public AnswerShaper {
 
   tabular::TabularGrouping* grouping_;
   const bool answer_lines_;
+  const CsvExtractSource* source_ = nullptr;
   tabular::SpellUnit unit_;  // the unit being answered, reused
   tabular::SpellUnit scanned_;  // a scanned context's unit, as it came
   bool made_ = false;           // unit_ was made whole by Request, for the next Shape

@@ -281,6 +281,12 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     for (int fd : tables->fds()) grouping.close_in_workers.push_back(fd);
     // The shaper counts each unit as it makes its rows, rows that were not grouped included.
     grouping.shaper = shaper.get();
+    // With one job each unit is answered before the next is read: the shaper reads the unit
+    // where the source holds it.
+    if (jobs <= 1) {
+      extracts->HoldUnitsInProcess();
+      shaper->ReadHeldUnitsOf(extracts.get());
+    }
     ok = GroupRequests(plugin, grouping, extracts.get(), tables.get(), &progress, &summary,
                        &error);
   } else {
