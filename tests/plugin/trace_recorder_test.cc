@@ -89,5 +89,28 @@ TEST(TraceRecorderTest, SeesWritesThroughAnItemTakenBeforeAnInnerStep) {
             R"({"Event":"Chosen"}]}]})");
 }
 
+// Errors taken away through MutableErrors are seen on a record nothing else touched.
+TEST(TraceRecorderTest, SeesErrorsWithdrawnFromAnUntouchedRecord) {
+  GroupingRequest request;
+  request.spell.SetItem("Id", "S1");
+  request.episodes.resize(1);
+  DataRecord& episode = request.episodes[0];
+  episode.SetItem("Id", "1");
+  episode.AddError(ErrorRecord::FreeText("Age", "early"));
+
+  TraceRecorder recorder;
+  recorder.Attach(request, "APC");
+  {
+    TracedStep step(request.spell, "Withdraw");
+    episode.MutableErrors().clear();
+  }
+  EXPECT_EQ(recorder.Finish(),
+            R"({"Group":"APC","Records":[{"Record":"Spell","Id":"S1"},)"
+            R"({"Record":"Episode 1","Id":"1"}],)"
+            R"("Steps":[{"Step":"Withdraw","Record":"Spell","Events":[)"
+            R"({"Event":"ErrorWithdrawn","Record":"Episode 1","RaisedBy":"Withdraw",)"
+            R"("Field":"Age","Message":"early","Value":"","Index":""}]}]})");
+}
+
 }  // namespace
 }  // namespace tessel
