@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <rapidjson/reader.h>
+
 #include "tabular/text_cells.h"
 
 namespace tessel::tabular {
@@ -9,18 +11,8 @@ namespace tessel::tabular {
 namespace {
 
 constexpr const char* kUnbundled = "UnbundledHRG";
-
-std::string_view StringMember(const rapidjson::Value& object, const char* name) {
-  if (!object.IsObject()) return {};
-  auto it = object.FindMember(name);
-  if (it == object.MemberEnd() || !it->value.IsString()) return {};
-  return std::string_view(it->value.GetString(), it->value.GetStringLength());
-}
-
-std::string_view View(const rapidjson::Value& value) {
-  return value.IsString() ? std::string_view(value.GetString(), value.GetStringLength())
-                          : std::string_view();
-}
+// The cells of an error, in the order of ErrorCells::cells and of errors.csv.
+constexpr std::string_view kErrorNames[5] = {"Field", "Message", "Value", "Index", "Section"};
 
 }  // namespace
 
@@ -31,6 +23,14 @@ void AnswerDigest::Clear() {
   errors.clear();
 }
 
+void AnswerTables::Members::Clear() {
+  has_success = success = hrg_seen = has_hrg = false;
+  hrg = {};
+  errors.clear();
+  std::fill(singles.begin(), singles.end(), std::string_view());
+  for (std::vector<std::string_view>& list : lists) list.clear();
+}
+
 const char* const AnswerTables::kFileNames[5] = {"episodes.csv", "spells.csv", "unbundled.csv",
                                                  "lists.csv", "errors.csv"};
 
@@ -38,10 +38,7 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
                            char delimiter, std::vector<std::string> input_names)
     : options_(options),
       delimiter_(delimiter),
-      input_names_(std::move(input_names)),
-      pool_block_(new char[kPoolBytes]),
-      pool_(std::make_unique<rapidjson::MemoryPoolAllocator<>>(pool_block_.get(), kPoolBytes)),
-      answer_(std::make_unique<rapidjson::Document>(pool_.get())) {
+      input_names_(std::move(input_names)) {
   for (const FieldInfo& field : fields.spell_outputs) {
     (field.is_list ? spell_lists_ : spell_singles_).push_back(field.name);
   }
@@ -72,8 +69,6 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
   spell_episodes_slot_ = single(spell_slots_, "EpiCount");
   spell_.singles.resize(spell_singles_.size());
   spell_.lists.resize(spell_lists_.size());
-  episode_.singles.resize(episode_singles_.size());
-  episode_.lists.resize(episode_lists_.size());
 }
 
 void AnswerTables::Cell(std::string* out, std::string_view text) const {
@@ -120,51 +115,199 @@ bool AnswerTables::Slots::Find(std::string_view name, std::size_t* next, int* sl
   return true;
 }
 
-void AnswerTables::ReadMembers(const rapidjson::Value& object, const Slots& slots,
-                               Members* members) {
-  members->has_success = members->success = false;
-  members->errors = members->episodes = nullptr;
-  std::fill(members->singles.begin(), members->singles.end(), std::string_view());
-  std::fill(members->lists.begin(), members->lists.end(), nullptr);
-  if (!object.IsObject()) return;
-  // One pass over the members; the answer writes each output at most once per name that
-  // matters, and a later one of the same name wins, as a reader of the JSON would have it.
-  std::size_t next = 0;
-  for (const auto& member : object.GetObject()) {
-    std::string_view name(member.name.GetString(), member.name.GetStringLength());
-    if (name == "Success") {
-      members->has_success = member.value.IsBool();
-      members->success = members->has_success && member.value.GetBool();
-    } else if (name == "Errors") {
-      members->errors = member.value.IsArray() ? &member.value : nullptr;
-    } else if (name == "Episodes") {
-      members->episodes = member.value.IsArray() ? &member.value : nullptr;
-    } else {
-      int slot = 0;
-      if (!slots.Find(name, &next, &slot)) continue;
-      if (slot >= 0) {
-        members->singles[static_cast<std::size_t>(slot)] = View(member.value);
-      } else if (member.value.IsArray()) {
-        members->lists[static_cast<std::size_t>(-1 - slot)] = &member.value;
-      }
+// The SAX reader's handler: each value goes where the frame it stands in says, and a value
+// that is not of the kind its place wants reads as blank (or, for a list, leaves it as it was),
+// as the rows would have it of a document. Objects and arrays no row reads are walked past.
+class AnswerTables::Reader {
+ public:
+  explicit Reader(AnswerTables* tables) : tables_(*tables), frames_(tables->frames_) {}
+
+  // Whether the answer's root was an object.
+  bool read_object() const { return read_object_; }
+
+  bool Null() { return Value(Kind::kOther, {}); }
+  bool Bool(bool value) { return Value(value ? Kind::kTrue : Kind::kFalse, {}); }
+  bool Int(int) { return Value(Kind::kOther, {}); }
+  bool Uint(unsigned) { return Value(Kind::kOther, {}); }
+  bool Int64(int64_t) { return Value(Kind::kOther, {}); }
+  bool Uint64(uint64_t) { return Value(Kind::kOther, {}); }
+  bool Double(double) { return Value(Kind::kOther, {}); }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return Value(Kind::kOther, {}); }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return Value(Kind::kString, std::string_view(text, length));
+  }
+  bool StartObject() { return Value(Kind::kObject, {}); }
+  bool StartArray() { return Value(Kind::kArray, {}); }
+  bool EndObject(rapidjson::SizeType) { return Close(); }
+  bool EndArray(rapidjson::SizeType) { return Close(); }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    Name(std::string_view(text, length));
+    return true;
+  }
+
+ private:
+  enum class Kind { kString, kTrue, kFalse, kOther, kObject, kArray };
+
+  bool Close() {
+    frames_.pop_back();
+    return true;
+  }
+  void Name(std::string_view name);
+  bool Value(Kind kind, std::string_view text);
+
+  AnswerTables& tables_;
+  std::vector<Frame>& frames_;
+  bool read_object_ = false;
+};
+
+void AnswerTables::Reader::Name(std::string_view name) {
+  Frame& top = frames_.back();
+  top.fills = Fills::kNothing;
+  top.hrg = false;
+  if (top.open == Open::kError) {
+    for (std::size_t cell = 0; cell < 5; ++cell) {
+      if (name != kErrorNames[cell]) continue;
+      top.fills = Fills::kCell;
+      top.slot = cell;
     }
+    return;
+  }
+  if (top.open != Open::kObject) return;
+  Members& members = *top.members;
+  const bool spell = &members == &tables_.spell_;
+  if (name == "HRG" && !members.hrg_seen) top.hrg = members.hrg_seen = true;
+  if (name == "Success") {
+    top.fills = Fills::kSuccess;
+  } else if (name == "Errors") {
+    top.fills = Fills::kErrors;
+  } else if (name == "Episodes") {
+    // An episode's own Episodes go nowhere.
+    top.fills = spell ? Fills::kEpisodes : Fills::kNothing;
+  } else {
+    int slot = 0;
+    if (!(spell ? tables_.spell_slots_ : tables_.episode_slots_).Find(name, &top.next, &slot)) {
+      return;
+    }
+    top.fills = slot >= 0 ? Fills::kSingle : Fills::kList;
+    top.slot = static_cast<std::size_t>(slot >= 0 ? slot : -1 - slot);
   }
 }
 
-void AnswerTables::AddErrors(const rapidjson::Value* errors, const SpellUnit& unit,
+bool AnswerTables::Reader::Value(Kind kind, std::string_view text) {
+  const bool opens = kind == Kind::kObject || kind == Kind::kArray;
+  const std::string_view cell = kind == Kind::kString ? text : std::string_view();
+  if (frames_.empty()) {
+    read_object_ = kind == Kind::kObject;
+    if (opens) frames_.push_back({read_object_ ? Open::kObject : Open::kOther, &tables_.spell_});
+    return true;
+  }
+  Frame& top = frames_.back();
+  Members& members = *top.members;
+  Frame inner{Open::kOther, &members};
+  switch (top.open) {
+    case Open::kObject:
+      if (top.hrg && kind == Kind::kString) {
+        members.has_hrg = true;
+        members.hrg = text;
+      }
+      switch (top.fills) {
+        case Fills::kSuccess:
+          members.has_success = kind == Kind::kTrue || kind == Kind::kFalse;
+          members.success = kind == Kind::kTrue;
+          break;
+        case Fills::kErrors:
+          members.errors.clear();
+          if (kind == Kind::kArray) inner.open = Open::kErrors;
+          break;
+        case Fills::kEpisodes:
+          tables_.episode_count_ = 0;
+          if (kind == Kind::kArray) inner.open = Open::kEpisodes;
+          break;
+        case Fills::kSingle:
+          members.singles[top.slot] = cell;
+          break;
+        case Fills::kList:
+          if (kind == Kind::kArray) {
+            members.lists[top.slot].clear();
+            inner.open = Open::kList;
+            inner.slot = top.slot;
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    case Open::kErrors:
+      // An element that is not an object is an error of blank cells.
+      members.errors.emplace_back();
+      if (kind == Kind::kObject) inner.open = Open::kError;
+      break;
+    case Open::kError:
+      if (top.fills == Fills::kCell) {
+        ErrorCells& error = members.errors.back();
+        const unsigned bit = 1u << top.slot;
+        if (!(error.seen & bit)) {
+          error.seen |= bit;
+          error.cells[top.slot] = cell;
+        }
+      }
+      break;
+    case Open::kList:
+      members.lists[top.slot].push_back(cell);
+      break;
+    case Open::kEpisodes: {
+      // No frame points into the episodes while one is added: the spell's are below.
+      Members* episode = tables_.NewEpisode();
+      if (kind == Kind::kObject) {
+        inner.open = Open::kObject;
+        inner.members = episode;
+      }
+      break;
+    }
+    case Open::kOther:
+      break;
+  }
+  if (opens) frames_.push_back(inner);
+  return true;
+}
+
+AnswerTables::Members* AnswerTables::NewEpisode() {
+  if (episode_count_ == episodes_.size()) {
+    episodes_.emplace_back();
+    episodes_.back().singles.resize(episode_singles_.size());
+    episodes_.back().lists.resize(episode_lists_.size());
+  }
+  Members* episode = &episodes_[episode_count_++];
+  episode->Clear();
+  return episode;
+}
+
+void AnswerTables::Read(std::string_view answer) {
+  spell_.Clear();
+  episode_count_ = 0;
+  frames_.clear();
+  text_.assign(answer);
+  Reader handler(this);
+  rapidjson::InsituStringStream stream(text_.data());
+  rapidjson::Reader reader;
+  constexpr unsigned kFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseInsituFlag;
+  if (reader.Parse<kFlags>(stream, handler).IsError() || !handler.read_object()) {
+    spell_.Clear();
+    episode_count_ = 0;
+  }
+}
+
+void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
                              const UnitRow& row, std::string_view episode, TableText* out) {
-  if (!errors) return;
-  for (const rapidjson::Value& error : errors->GetArray()) {
+  for (const ErrorCells& error : errors) {
     std::string& text = out->errors;
     Cell(&text, input_names_[row.input]);
     Cell(&text, std::to_string(row.line));
     Cell(&text, unit.spell_id);
     Cell(&text, episode);
-    for (const char* name : {"Field", "Message", "Value", "Index", "Section"}) {
-      Cell(&text, StringMember(error, name));
-    }
+    for (std::string_view value : error.cells) Cell(&text, value);
     EndRow(&text);
-    digest_.errors.emplace_back(StringMember(error, "Field"), StringMember(error, "Message"));
+    digest_.errors.emplace_back(error.cells[0], error.cells[1]);
   }
 }
 
@@ -172,23 +315,21 @@ void AnswerTables::AddLists(const Members& members, const std::vector<std::strin
                             const std::string& spell, std::string_view episode,
                             TableText* out) const {
   for (std::size_t n = 0; n < names.size(); ++n) {
-    const rapidjson::Value* list = members.lists[n];
-    if (!list) continue;
     const bool unbundled = names[n] == kUnbundled;
     std::size_t position = 0;
-    for (const rapidjson::Value& element : list->GetArray()) {
+    for (std::string_view element : members.lists[n]) {
       ++position;
       if (unbundled) {
         Cell(&out->unbundled, spell);
         Cell(&out->unbundled, episode);
-        Cell(&out->unbundled, View(element));
+        Cell(&out->unbundled, element);
         EndRow(&out->unbundled);
       } else {
         Cell(&out->lists, spell);
         Cell(&out->lists, episode);
         Cell(&out->lists, names[n]);
         Cell(&out->lists, std::to_string(position));
-        Cell(&out->lists, View(element));
+        Cell(&out->lists, element);
         EndRow(&out->lists);
       }
     }
@@ -196,26 +337,17 @@ void AnswerTables::AddLists(const Members& members, const std::vector<std::strin
 }
 
 void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText* out) {
-  static const rapidjson::Value kNone;
   digest_.Clear();
-  const rapidjson::Value* root = &kNone;
-  if (!unit.request.empty()) {
-    answer_->SetNull();
-    pool_->Clear();
-    text_.assign(answer);
-    answer_->ParseInsitu(text_.data());
-    if (!answer_->HasParseError() && answer_->IsObject()) root = answer_.get();
+  if (unit.request.empty()) {
+    spell_.Clear();
+    episode_count_ = 0;
+  } else {
+    Read(answer);
   }
-  ReadMembers(*root, spell_slots_, &spell_);
   digest_.has_success = spell_.has_success;
   digest_.success = spell_.success;
-  if (root->IsObject()) {
-    auto hrg = root->FindMember("HRG");
-    if (hrg != root->MemberEnd() && hrg->value.IsString()) {
-      digest_.has_spell_hrg = true;
-      digest_.spell_hrg = View(hrg->value);
-    }
-  }
+  digest_.has_spell_hrg = spell_.has_hrg;
+  digest_.spell_hrg = spell_.hrg;
   if (spell_days_slot_ >= 0) digest_.spell_days = spell_.singles[spell_days_slot_];
   if (spell_episodes_slot_ >= 0) digest_.spell_episodes = spell_.singles[spell_episodes_slot_];
 
@@ -235,7 +367,6 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
   }
 
   // Every row, in input order.
-  const rapidjson::Value* episodes = spell_.episodes;
   for (const UnitRow& row : unit.rows) {
     std::string& text = out->episodes;
     text += row.prefix;
@@ -258,27 +389,25 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
       continue;
     }
     const std::string& id = unit.episode_ids[static_cast<std::size_t>(row.episode)];
-    const bool answered = episodes && static_cast<rapidjson::SizeType>(row.episode) <
-                                          episodes->Size();
-    ReadMembers(answered ? (*episodes)[static_cast<rapidjson::SizeType>(row.episode)] : kNone,
-                episode_slots_, &episode_);
     Cell(&text, unit.spell_id);
     Cell(&text, id);
-    Cell(&text, episode_.success ? "true" : "false");
-    for (std::string_view value : episode_.singles) Cell(&text, value);
+    if (static_cast<std::size_t>(row.episode) >= episode_count_) {
+      // Not answered: blank.
+      Cell(&text, "false");
+      for (std::size_t i = 0; i < episode_singles_.size(); ++i) Cell(&text, "");
+      EndRow(&text);
+      continue;
+    }
+    const Members& episode = episodes_[static_cast<std::size_t>(row.episode)];
+    Cell(&text, episode.success ? "true" : "false");
+    for (std::string_view value : episode.singles) Cell(&text, value);
     EndRow(&text);
-    AddErrors(episode_.errors, unit, row, id, out);
-    AddLists(episode_, episode_lists_, unit.spell_id, id, out);
+    AddErrors(episode.errors, unit, row, id, out);
+    AddLists(episode, episode_lists_, unit.spell_id, id, out);
   }
   // The episodes' HRGs in the answer's order, as the summary counts them.
-  if (episodes) {
-    for (const rapidjson::Value& episode : episodes->GetArray()) {
-      if (!episode.IsObject()) continue;
-      auto hrg = episode.FindMember("HRG");
-      if (hrg != episode.MemberEnd() && hrg->value.IsString()) {
-        digest_.episode_hrgs.push_back(View(hrg->value));
-      }
-    }
+  for (std::size_t i = 0; i < episode_count_; ++i) {
+    if (episodes_[i].has_hrg) digest_.episode_hrgs.push_back(episodes_[i].hrg);
   }
 }
 
