@@ -1,6 +1,11 @@
 #include "tabular/answer_tables.h"
 
 #include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <rapidjson/reader.h>
 
@@ -11,8 +16,125 @@ namespace tessel::tabular {
 namespace {
 
 constexpr const char* kUnbundled = "UnbundledHRG";
-// The cells of an error, in the order of ErrorCells::cells and of errors.csv.
-constexpr std::string_view kErrorNames[5] = {"Field", "Message", "Value", "Index", "Section"};
+
+// Whether `name` is `word`: a comparison of known length, which the compiler makes inline.
+template <std::size_t N>
+bool Is(std::string_view name, const char (&word)[N]) {
+  return name.size() == N - 1 && std::memcmp(name.data(), word, N - 1) == 0;
+}
+
+// The cell of an error that `name` fills (in the order of errors.csv), or -1.
+int ErrorCell(std::string_view name) {
+  if (Is(name, "Field")) return 0;
+  if (Is(name, "Message")) return 1;
+  if (Is(name, "Value")) return 2;
+  if (Is(name, "Index")) return 3;
+  if (Is(name, "Section")) return 4;
+  return -1;
+}
+
+// Reads JSON as the plug-in writes its answers, with no white space, escape or number, telling
+// `handler` what it reads as rapidjson's reader would; false, having told it part of the text,
+// for text outside that form (which may still be JSON) and for text that is not one value.
+// Strings are told where they stand in the text, which is left as it was.
+template <typename Handler>
+class PlainJson {
+ public:
+  PlainJson(std::string_view text, Handler* handler)
+      : at_(text.data()), end_(text.data() + text.size()), handler_(*handler) {}
+
+  bool Read() { return Value(0) && at_ == end_; }
+
+ private:
+  // Deeper than any answer: left to the full reader.
+  static constexpr int kMaxDepth = 64;
+
+  bool Value(int depth) {
+    if (at_ == end_ || depth > kMaxDepth) return false;
+    std::string_view text;
+    switch (*at_) {
+      case '{':
+        ++at_;
+        handler_.StartObject();
+        if (Take('}')) return handler_.EndObject(0);
+        do {
+          if (!String(&text) || !Take(':')) return false;
+          handler_.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()), false);
+          if (!Value(depth + 1)) return false;
+        } while (Take(','));
+        return Take('}') && handler_.EndObject(0);
+      case '[':
+        ++at_;
+        handler_.StartArray();
+        if (Take(']')) return handler_.EndArray(0);
+        do {
+          if (!Value(depth + 1)) return false;
+        } while (Take(','));
+        return Take(']') && handler_.EndArray(0);
+      case '"':
+        return String(&text) &&
+               handler_.String(text.data(), static_cast<rapidjson::SizeType>(text.size()), false);
+      case 't':
+        return Word("true") && handler_.Bool(true);
+      case 'f':
+        return Word("false") && handler_.Bool(false);
+      case 'n':
+        return Word("null") && handler_.Null();
+      default:
+        return false;
+    }
+  }
+  bool Take(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+  bool Word(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() ||
+        std::string_view(at_, word.size()) != word) {
+      return false;
+    }
+    at_ += word.size();
+    return true;
+  }
+  bool String(std::string_view* text) {
+    if (!Take('"')) return false;
+    const char* start = at_;
+#ifdef __SSE2__
+    // Sixteen bytes at a time to the first that ends the string or that this reader leaves
+    // to the full one: a quote, a reverse solidus or a byte below 0x20.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i solidus = _mm_set1_epi8('\\');
+    const __m128i below = _mm_set1_epi8(0x1F);
+    while (end_ - at_ >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at_));
+      const __m128i stops = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, solidus)),
+          _mm_cmpeq_epi8(_mm_max_epu8(bytes, below), below));
+      const int mask = _mm_movemask_epi8(stops);
+      if (mask != 0) {
+        at_ += __builtin_ctz(static_cast<unsigned>(mask));
+        break;
+      }
+      at_ += 16;
+    }
+#endif
+    for (; at_ != end_; ++at_) {
+      const unsigned char c = static_cast<unsigned char>(*at_);
+      if (c == '"') {
+        *text = std::string_view(start, static_cast<std::size_t>(at_ - start));
+        ++at_;
+        return true;
+      }
+      if (c == '\\' || c < 0x20) return false;
+    }
+    return false;
+  }
+
+  const char* at_;
+  const char* const end_;
+  Handler& handler_;
+};
 
 }  // namespace
 
@@ -39,6 +161,7 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
     : options_(options),
       delimiter_(delimiter),
       input_names_(std::move(input_names)) {
+  for (char c : {delimiter, '"', '\n', '\r', '\xEF'}) quoted_[static_cast<unsigned char>(c)] = true;
   for (const FieldInfo& field : fields.spell_outputs) {
     (field.is_list ? spell_lists_ : spell_singles_).push_back(field.name);
   }
@@ -72,7 +195,20 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
 }
 
 void AnswerTables::Cell(std::string* out, std::string_view text) const {
-  AppendCsvField(out, text, delimiter_);
+  // Most cells need no quotes, which a look-up a byte tells at less cost than AppendCsvField
+  // (a byte-order mark starts with 0xEF); those that may are left to it.
+  bool plain = true;
+  for (char c : text) {
+    if (quoted_[static_cast<unsigned char>(c)]) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    out->append(text);
+  } else {
+    AppendCsvField(out, text, delimiter_);
+  }
   out->push_back(delimiter_);
 }
 
@@ -165,25 +301,25 @@ void AnswerTables::Reader::Name(std::string_view name) {
   top.fills = Fills::kNothing;
   top.hrg = false;
   if (top.open == Open::kError) {
-    for (std::size_t cell = 0; cell < 5; ++cell) {
-      if (name != kErrorNames[cell]) continue;
+    const int cell = ErrorCell(name);
+    if (cell >= 0) {
       top.fills = Fills::kCell;
-      top.slot = cell;
+      top.slot = static_cast<std::size_t>(cell);
     }
     return;
   }
   if (top.open != Open::kObject) return;
   Members& members = *top.members;
   const bool spell = &members == &tables_.spell_;
-  if (name == "HRG" && !members.hrg_seen) top.hrg = members.hrg_seen = true;
-  if (name == "Success") {
+  if (Is(name, "HRG") && !members.hrg_seen) top.hrg = members.hrg_seen = true;
+  if (Is(name, "Success")) {
     top.fills = Fills::kSuccess;
-  } else if (name == "Errors") {
+  } else if (Is(name, "Errors")) {
     top.fills = Fills::kErrors;
-  } else if (name == "Episodes") {
+  } else if (Is(name, "Episodes")) {
     // An episode's own Episodes go nowhere.
     top.fills = spell ? Fills::kEpisodes : Fills::kNothing;
-  } else {
+  } else if (!Is(name, "Id")) {  // every answer's, and no table's
     int slot = 0;
     if (!(spell ? tables_.spell_slots_ : tables_.episode_slots_).Find(name, &top.next, &slot)) {
       return;
@@ -283,18 +419,26 @@ AnswerTables::Members* AnswerTables::NewEpisode() {
 }
 
 void AnswerTables::Read(std::string_view answer) {
-  spell_.Clear();
-  episode_count_ = 0;
-  frames_.clear();
+  auto start = [this] {
+    spell_.Clear();
+    episode_count_ = 0;
+    frames_.clear();
+  };
+  // The answers as the plug-in writes them are read by PlainJson, at a fraction of the cost;
+  // any other text again from the start by rapidjson's reader, whose verdict stands.
+  start();
   text_.assign(answer);
+  Reader plain(this);
+  if (PlainJson<Reader>(text_, &plain).Read()) {
+    if (!plain.read_object()) start();
+    return;
+  }
+  start();
   Reader handler(this);
   rapidjson::InsituStringStream stream(text_.data());
   rapidjson::Reader reader;
   constexpr unsigned kFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseInsituFlag;
-  if (reader.Parse<kFlags>(stream, handler).IsError() || !handler.read_object()) {
-    spell_.Clear();
-    episode_count_ = 0;
-  }
+  if (reader.Parse<kFlags>(stream, handler).IsError() || !handler.read_object()) start();
 }
 
 void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,

@@ -112,6 +112,7 @@ class AnswerTables {
 
   const TabularOptions& options_;
   const char delimiter_;
+  bool quoted_[256] = {};  // the bytes of a cell that may need it quoted
   std::vector<std::string> input_names_;
   std::vector<std::string> spell_singles_, spell_lists_;
   std::vector<std::string> episode_singles_, episode_lists_;
@@ -120,7 +121,8 @@ class AnswerTables {
   // The answer is read with the SAX reader straight into what the rows need, rather than into
   // a document first; every piece below is kept from answer to answer, so that reading one
   // rarely allocates.
-  std::string text_;  // the answer, NUL-terminated for the in-place parse
+  std::string text_;  // the answer, NUL-terminated for the in-place parse; the texts read
+                      // point into it
   Members spell_;
   std::vector<Members> episodes_;  // the first episode_count_ are the answer's
   std::size_t episode_count_ = 0;
