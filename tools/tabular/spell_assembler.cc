@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -88,18 +89,34 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
 }
 
 void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) const {
-  std::string& out = episode->members;
-  out.clear();
-  episode->id.clear();
-  episode->has_order = false;
+  // Written in place into room made first for the most it can take, rather than appended a
+  // piece at a time: this runs for every row.
+  std::size_t room = 0;
   for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
-    out += single_keys_[i];
-    AppendJsonString(&out, record.fields[layout_.singles[i].column]);
-    out.push_back(',');
+    const std::string_view field = record.fields[layout_.singles[i].column];
+    room += single_keys_[i].size() + JsonStringBound(field.size()) + 1;
+  }
+  for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
+    room += list_keys_[l].size() + 2;
+    for (int column : layout_.lists[l].columns) {
+      room += JsonStringBound(record.fields[column].size()) + 1;
+    }
+  }
+  std::string& out = episode->members;
+  out.resize(room);
+  char* at = out.data();
+  auto put = [&at](std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  };
+  for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
+    put(single_keys_[i]);
+    at = WriteJsonString(at, record.fields[layout_.singles[i].column]);
+    *at++ = ',';
   }
   for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
     const ColumnLayout::List& list = layout_.lists[l];
-    out += list_keys_[l];
+    put(list_keys_[l]);
     // Blanks at the end are left out; a blank before a code keeps its place, so that the
     // codes after it keep their positions (a blank first diagnosis must not make the second
     // one primary).
@@ -109,11 +126,14 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
       --count;
     }
     for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0) out.push_back(',');
-      AppendJsonString(&out, record.fields[list.columns[i]]);
+      if (i > 0) *at++ = ',';
+      at = WriteJsonString(at, record.fields[list.columns[i]]);
     }
-    out.append("],");
+    put("],");
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
+  episode->id.clear();
+  episode->has_order = false;
   if (layout_.id_column >= 0) episode->id.assign(record.fields[layout_.id_column]);
   if (layout_.order_column >= 0) {
     episode->has_order = ReadOrder(record.fields[layout_.order_column], &episode->order);

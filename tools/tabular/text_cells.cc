@@ -1,5 +1,7 @@
 #include "tabular/text_cells.h"
 
+#include <cstring>
+
 namespace tessel::tabular {
 
 namespace {
@@ -18,28 +20,40 @@ constexpr EscapeTable kEscape;
 }  // namespace
 
 void AppendJsonString(std::string* out, std::string_view text) {
+  const std::size_t start = out->size();
+  out->resize(start + JsonStringBound(text.size()));
+  char* end = WriteJsonString(out->data() + start, text);
+  out->resize(static_cast<std::size_t>(end - out->data()));
+}
+
+char* WriteJsonString(char* at, std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
-  out->push_back('"');
+  *at++ = '"';
   std::size_t plain = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (!kEscape.escape[c]) continue;
-    out->append(text.data() + plain, i - plain);
+    std::memcpy(at, text.data() + plain, i - plain);
+    at += i - plain;
     plain = i + 1;
+    *at++ = '\\';
     switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '\n': out->append("\\n"); break;
-      case '\r': out->append("\\r"); break;
-      case '\t': out->append("\\t"); break;
+      case '"': *at++ = '"'; break;
+      case '\\': *at++ = '\\'; break;
+      case '\n': *at++ = 'n'; break;
+      case '\r': *at++ = 'r'; break;
+      case '\t': *at++ = 't'; break;
       default:
-        out->append("\\u00");
-        out->push_back(kHex[c >> 4]);
-        out->push_back(kHex[c & 0xF]);
+        std::memcpy(at, "u00", 3);
+        at += 3;
+        *at++ = kHex[c >> 4];
+        *at++ = kHex[c & 0xF];
     }
   }
-  out->append(text.data() + plain, text.size() - plain);
-  out->push_back('"');
+  std::memcpy(at, text.data() + plain, text.size() - plain);
+  at += text.size() - plain;
+  *at++ = '"';
+  return at;
 }
 
 void AppendCsvField(std::string* out, std::string_view text, char delimiter) {

@@ -5,6 +5,7 @@
 #ifndef TESSEL_TOOLS_TABULAR_TEXT_CELLS_H_
 #define TESSEL_TOOLS_TABULAR_TEXT_CELLS_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,12 @@ namespace tessel::tabular {
 
 // Appends `text` as a JSON string, quotes included.
 void AppendJsonString(std::string* out, std::string_view text);
+
+// The most bytes WriteJsonString writes for a text of `size` bytes.
+constexpr std::size_t JsonStringBound(std::size_t size) { return 2 + 6 * size; }
+// Writes `text` as AppendJsonString appends it, at `at`, which has room for
+// JsonStringBound(text.size()) bytes; returns the end of what it wrote.
+char* WriteJsonString(char* at, std::string_view text);
 
 // Appends `text` as one CSV field: quoted (with doubled quotes) when it holds the delimiter, a
 // quote or a line end, or starts with a byte-order mark, so that a reader gets it back as is.
