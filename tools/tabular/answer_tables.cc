@@ -195,22 +195,64 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
 }
 
 void AnswerTables::Cell(std::string* out, std::string_view text) const {
-  // Most cells need no quotes, which a look-up a byte tells at less cost than AppendCsvField
-  // (a byte-order mark starts with 0xEF); those that may are left to it.
-  bool plain = true;
-  for (char c : text) {
-    if (quoted_[static_cast<unsigned char>(c)]) {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) {
-    out->append(text);
-  } else {
-    AppendCsvField(out, text, delimiter_);
-  }
+  AppendCsvField(out, text, delimiter_);
   out->push_back(delimiter_);
 }
+
+// Writes its cells in place at the end of `out`, each followed by the delimiter, the last one's
+// made the line feed by End: room is made a row at a time rather than appended a cell at a
+// time, and most cells need no quotes, which a look-up a byte tells (a byte-order mark starts
+// with 0xEF); those that may are left to WriteCsvField. The text past the row is not the
+// table's until End.
+class AnswerTables::Row {
+ public:
+  Row(const AnswerTables& tables, std::string* out)
+      : out_(*out), delimiter_(tables.delimiter_), quoted_(tables.quoted_), at_(out->size()),
+        end_(at_) {}
+
+  void Cell(std::string_view text) {
+    Room(CsvFieldBound(text.size()) + 1);
+    char* at = out_.data() + at_;
+    bool plain = true;
+    for (char c : text) {
+      if (quoted_[static_cast<unsigned char>(c)]) {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) {
+      std::memcpy(at, text.data(), text.size());
+      at += text.size();
+    } else {
+      at = WriteCsvField(at, text, delimiter_);
+    }
+    *at++ = delimiter_;
+    at_ = static_cast<std::size_t>(at - out_.data());
+  }
+  // Cells already written as this row writes them, each with its delimiter.
+  void Cells(std::string_view cells) {
+    Room(cells.size());
+    std::memcpy(out_.data() + at_, cells.data(), cells.size());
+    at_ += cells.size();
+  }
+  void End() {
+    out_[at_ - 1] = '\n';
+    out_.resize(at_);
+  }
+
+ private:
+  void Room(std::size_t bytes) {
+    if (end_ - at_ >= bytes) return;
+    end_ = at_ + std::max<std::size_t>(bytes, 512);
+    out_.resize(end_);
+  }
+
+  std::string& out_;
+  const char delimiter_;
+  const bool* const quoted_;
+  std::size_t at_;   // where the next cell goes
+  std::size_t end_;  // the room made so far
+};
 
 void AnswerTables::EndRow(std::string* out) const { out->back() = '\n'; }
 
@@ -444,13 +486,13 @@ void AnswerTables::Read(std::string_view answer) {
 void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
                              const UnitRow& row, std::string_view episode, TableText* out) {
   for (const ErrorCells& error : errors) {
-    std::string& text = out->errors;
-    Cell(&text, input_names_[row.input]);
-    Cell(&text, std::to_string(row.line));
-    Cell(&text, unit.spell_id);
-    Cell(&text, episode);
-    for (std::string_view value : error.cells) Cell(&text, value);
-    EndRow(&text);
+    Row cells(*this, &out->errors);
+    cells.Cell(input_names_[row.input]);
+    cells.Cell(std::to_string(row.line));
+    cells.Cell(unit.spell_id);
+    cells.Cell(episode);
+    for (std::string_view value : error.cells) cells.Cell(value);
+    cells.End();
     digest_.errors.emplace_back(error.cells[0], error.cells[1]);
   }
 }
@@ -463,19 +505,15 @@ void AnswerTables::AddLists(const Members& members, const std::vector<std::strin
     std::size_t position = 0;
     for (std::string_view element : members.lists[n]) {
       ++position;
-      if (unbundled) {
-        Cell(&out->unbundled, spell);
-        Cell(&out->unbundled, episode);
-        Cell(&out->unbundled, element);
-        EndRow(&out->unbundled);
-      } else {
-        Cell(&out->lists, spell);
-        Cell(&out->lists, episode);
-        Cell(&out->lists, names[n]);
-        Cell(&out->lists, std::to_string(position));
-        Cell(&out->lists, element);
-        EndRow(&out->lists);
+      Row cells(*this, unbundled ? &out->unbundled : &out->lists);
+      cells.Cell(spell);
+      cells.Cell(episode);
+      if (!unbundled) {
+        cells.Cell(names[n]);
+        cells.Cell(std::to_string(position));
       }
+      cells.Cell(element);
+      cells.End();
     }
   }
 }
@@ -498,11 +536,12 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
   // The spell: its row, its errors (credited to its first row in the file) and its lists.
   if (!unit.request.empty()) {
     if (has_spells()) {
-      Cell(&out->spells, unit.spell_id);
-      Cell(&out->spells, spell_.success ? "true" : "false");
-      Cell(&out->spells, std::to_string(unit.episode_ids.size()));
-      for (std::string_view value : spell_.singles) Cell(&out->spells, value);
-      EndRow(&out->spells);
+      Row cells(*this, &out->spells);
+      cells.Cell(unit.spell_id);
+      cells.Cell(spell_.success ? "true" : "false");
+      cells.Cell(std::to_string(unit.episode_ids.size()));
+      for (std::string_view value : spell_.singles) cells.Cell(value);
+      cells.End();
     }
     const UnitRow& first =
         unit.rows[*std::min_element(unit.episode_rows.begin(), unit.episode_rows.end())];
@@ -512,40 +551,40 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
 
   // Every row, in input order.
   for (const UnitRow& row : unit.rows) {
-    std::string& text = out->episodes;
-    text += row.prefix;
+    Row cells(*this, &out->episodes);
+    cells.Cells(row.prefix);
     // A row that is not grouped belongs to no spell, even where it stands inside one.
     if (!row.error.empty()) {
-      Cell(&text, "");
-      Cell(&text, "");
-      Cell(&text, "false");
-      for (std::size_t i = 0; i < episode_singles_.size(); ++i) text.push_back(delimiter_);
-      EndRow(&text);
-      std::string& errors = out->errors;
-      Cell(&errors, input_names_[row.input]);
-      Cell(&errors, std::to_string(row.line));
-      Cell(&errors, "");
-      Cell(&errors, "");
-      Cell(&errors, "ROW");
-      Cell(&errors, row.error);
-      for (int i = 0; i < 3; ++i) errors.push_back(delimiter_);
-      EndRow(&errors);
+      cells.Cell("");
+      cells.Cell("");
+      cells.Cell("false");
+      for (std::size_t i = 0; i < episode_singles_.size(); ++i) cells.Cell("");
+      cells.End();
+      Row error(*this, &out->errors);
+      error.Cell(input_names_[row.input]);
+      error.Cell(std::to_string(row.line));
+      error.Cell("");
+      error.Cell("");
+      error.Cell("ROW");
+      error.Cell(row.error);
+      for (int i = 0; i < 3; ++i) error.Cell("");
+      error.End();
       continue;
     }
     const std::string& id = unit.episode_ids[static_cast<std::size_t>(row.episode)];
-    Cell(&text, unit.spell_id);
-    Cell(&text, id);
+    cells.Cell(unit.spell_id);
+    cells.Cell(id);
     if (static_cast<std::size_t>(row.episode) >= episode_count_) {
       // Not answered: blank.
-      Cell(&text, "false");
-      for (std::size_t i = 0; i < episode_singles_.size(); ++i) Cell(&text, "");
-      EndRow(&text);
+      cells.Cell("false");
+      for (std::size_t i = 0; i < episode_singles_.size(); ++i) cells.Cell("");
+      cells.End();
       continue;
     }
     const Members& episode = episodes_[static_cast<std::size_t>(row.episode)];
-    Cell(&text, episode.success ? "true" : "false");
-    for (std::string_view value : episode.singles) Cell(&text, value);
-    EndRow(&text);
+    cells.Cell(episode.success ? "true" : "false");
+    for (std::string_view value : episode.singles) cells.Cell(value);
+    cells.End();
     AddErrors(episode.errors, unit, row, id, out);
     AddLists(episode, episode_lists_, unit.spell_id, id, out);
   }

@@ -72,6 +72,8 @@ class AnswerTables {
  private:
   void Cell(std::string* out, std::string_view text) const;
   void EndRow(std::string* out) const;
+  // One row written at the end of a table's text (answer_tables.cc).
+  class Row;
   // The cells of one error: Field, Message, Value, Index, Section.
   struct ErrorCells {
     std::string_view cells[5];

@@ -57,6 +57,13 @@ char* WriteJsonString(char* at, std::string_view text) {
 }
 
 void AppendCsvField(std::string* out, std::string_view text, char delimiter) {
+  const std::size_t start = out->size();
+  out->resize(start + CsvFieldBound(text.size()));
+  char* end = WriteCsvField(out->data() + start, text, delimiter);
+  out->resize(static_cast<std::size_t>(end - out->data()));
+}
+
+char* WriteCsvField(char* at, std::string_view text, char delimiter) {
   bool quote = text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF";
   for (char c : text) {
     if (c == delimiter || c == '"' || c == '\n' || c == '\r') {
@@ -65,15 +72,16 @@ void AppendCsvField(std::string* out, std::string_view text, char delimiter) {
     }
   }
   if (!quote) {
-    out->append(text);
-    return;
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
   }
-  out->push_back('"');
+  *at++ = '"';
   for (char c : text) {
-    if (c == '"') out->push_back('"');
-    out->push_back(c);
+    if (c == '"') *at++ = '"';
+    *at++ = c;
   }
-  out->push_back('"');
+  *at++ = '"';
+  return at;
 }
 
 }  // namespace tessel::tabular

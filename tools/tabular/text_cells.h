@@ -24,6 +24,12 @@ char* WriteJsonString(char* at, std::string_view text);
 // quote or a line end, or starts with a byte-order mark, so that a reader gets it back as is.
 void AppendCsvField(std::string* out, std::string_view text, char delimiter);
 
+// The most bytes WriteCsvField writes for a text of `size` bytes.
+constexpr std::size_t CsvFieldBound(std::size_t size) { return 2 + 2 * size; }
+// Writes `text` as AppendCsvField appends it, at `at`, which has room for
+// CsvFieldBound(text.size()) bytes; returns the end of what it wrote.
+char* WriteCsvField(char* at, std::string_view text, char delimiter);
+
 }  // namespace tessel::tabular
 
 #endif  // TESSEL_TOOLS_TABULAR_TEXT_CELLS_H_
