@@ -75,17 +75,30 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
 }
 
 std::string SpellAssembler::Prefix(const CsvRecord& record) const {
-  std::string prefix;
-  auto cell = [&](int column) {
-    if (column >= 0 && static_cast<std::size_t>(column) < record.fields.size()) {
-      AppendCsvField(&prefix, record.fields[column], delimiter_);
-    }
-    prefix.push_back(delimiter_);
+  auto each_column = [this](auto&& take) {
+    if (layout_.key_column >= 0) take(layout_.key_column);
+    if (layout_.order_column >= 0) take(layout_.order_column);
+    for (int column : layout_.keep_columns) take(column);
   };
-  if (layout_.key_column >= 0) cell(layout_.key_column);
-  if (layout_.order_column >= 0) cell(layout_.order_column);
-  for (int column : layout_.keep_columns) cell(column);
-  return prefix;
+  auto field = [&record](int column) {
+    return column >= 0 && static_cast<std::size_t>(column) < record.fields.size()
+               ? record.fields[column]
+               : std::string_view();
+  };
+  // Written in place into room made first for the most it can take, on the stack when it is
+  // small, so that a short prefix costs no allocation.
+  std::size_t room = 0;
+  each_column([&](int column) { room += CsvFieldBound(field(column).size()) + 1; });
+  char small[256];
+  std::string large;
+  if (room > sizeof(small)) large.resize(room);
+  char* const start = room > sizeof(small) ? large.data() : small;
+  char* at = start;
+  each_column([&](int column) {
+    at = WriteCsvField(at, field(column), delimiter_);
+    *at++ = delimiter_;
+  });
+  return std::string(start, static_cast<std::size_t>(at - start));
 }
 
 void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) const {
