@@ -120,11 +120,11 @@ class AnswerTables {
   std::vector<std::string> episode_singles_, episode_lists_;
   Slots spell_slots_, episode_slots_;
   int spell_days_slot_ = -1, spell_episodes_slot_ = -1;
-  // The answer is read with the SAX reader straight into what the rows need, rather than into
-  // a document first; every piece below is kept from answer to answer, so that reading one
+  // The answer is read event by event straight into what the rows need, rather than into a
+  // document first; every piece below is kept from answer to answer, so that reading one
   // rarely allocates.
-  std::string text_;  // the answer, NUL-terminated for the in-place parse; the texts read
-                      // point into it
+  std::string text_;  // the answer, NUL-terminated for the in-place parse; what is read of it
+                      // points into it
   Members spell_;
   std::vector<Members> episodes_;  // the first episode_count_ are the answer's
   std::size_t episode_count_ = 0;

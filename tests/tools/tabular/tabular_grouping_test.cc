@@ -360,6 +360,13 @@ TEST(TabularGroupingTest, AnswersOfAnyShapeReadAsJsonReads) {
        R"({"Id":"2","Success":true,"HRG":"E2","Errors":[]}]})",
        "S K1,true,2,AB1\nE K1,2,K1,2,true,E2\nE K1,1,K1,1,true,E1\nU K1,,X1\nL K1,1,SSC,1,s\n"
        "# true,AB1,,[E1,E2],[]\n"},
+      {"white space and numbers read as the same shape without them",
+       R"( { "Success" : true, "Id" : "K1", "HRG" : "AB1", "N" : -1.5e3,)"
+       R"( "UnbundledHRG" : [ "X1" ], "Errors" : [ ], )"
+       R"("Episodes" : [ { "Id" : "1", "Success" : true, "HRG" : "E1", )"
+       R"("SSC" : [ "s" ] } , { "Id" : "2", "Success" : true, "HRG" : "E2", "Errors" : [ ] } ] } )",
+       "S K1,true,2,AB1\nE K1,2,K1,2,true,E2\nE K1,1,K1,1,true,E1\nU K1,,X1\nL K1,1,SSC,1,s\n"
+       "# true,AB1,,[E1,E2],[]\n"},
       {"later members win, the counted HRG is the first",
        R"({"Success":false,"HRG":"A","HRG":"B","Success":true,)"
        R"("Episodes":[{"HRG":"C","HRG":"D"}],"Episodes":[{"HRG":"E","Success":1},{"HRG":"F"}]})",
