@@ -220,20 +220,14 @@ class AnswerTables::Row {
         break;
       }
     }
-    if (plain) {
-      std::memcpy(at, text.data(), text.size());
-      at += text.size();
-    } else {
-      at = WriteCsvField(at, text, delimiter_);
-    }
+    at = plain ? CopyText(at, text) : WriteCsvField(at, text, delimiter_);
     *at++ = delimiter_;
     at_ = static_cast<std::size_t>(at - out_.data());
   }
   // Cells already written as this row writes them, each with its delimiter.
   void Cells(std::string_view cells) {
     Room(cells.size());
-    std::memcpy(out_.data() + at_, cells.data(), cells.size());
-    at_ += cells.size();
+    at_ = static_cast<std::size_t>(CopyText(out_.data() + at_, cells) - out_.data());
   }
   void End() {
     out_[at_ - 1] = '\n';

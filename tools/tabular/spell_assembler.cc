@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -118,18 +117,14 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
   std::string& out = episode->members;
   out.resize(room);
   char* at = out.data();
-  auto put = [&at](std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    at += text.size();
-  };
   for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
-    put(single_keys_[i]);
+    at = CopyText(at, single_keys_[i]);
     at = WriteJsonString(at, record.fields[layout_.singles[i].column]);
     *at++ = ',';
   }
   for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
     const ColumnLayout::List& list = layout_.lists[l];
-    put(list_keys_[l]);
+    at = CopyText(at, list_keys_[l]);
     // Blanks at the end are left out; a blank before a code keeps its place, so that the
     // codes after it keep their positions (a blank first diagnosis must not make the second
     // one primary).
@@ -142,7 +137,7 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
       if (i > 0) *at++ = ',';
       at = WriteJsonString(at, record.fields[list.columns[i]]);
     }
-    put("],");
+    at = CopyText(at, "],");
   }
   out.resize(static_cast<std::size_t>(at - out.data()));
   episode->id.clear();

@@ -1,7 +1,5 @@
 #include "tabular/text_cells.h"
 
-#include <cstring>
-
 namespace tessel::tabular {
 
 namespace {
@@ -33,8 +31,7 @@ char* WriteJsonString(char* at, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (!kEscape.escape[c]) continue;
-    std::memcpy(at, text.data() + plain, i - plain);
-    at += i - plain;
+    at = CopyText(at, text.substr(plain, i - plain));
     plain = i + 1;
     *at++ = '\\';
     switch (c) {
@@ -44,14 +41,12 @@ char* WriteJsonString(char* at, std::string_view text) {
       case '\r': *at++ = 'r'; break;
       case '\t': *at++ = 't'; break;
       default:
-        std::memcpy(at, "u00", 3);
-        at += 3;
+        at = CopyText(at, "u00");
         *at++ = kHex[c >> 4];
         *at++ = kHex[c & 0xF];
     }
   }
-  std::memcpy(at, text.data() + plain, text.size() - plain);
-  at += text.size() - plain;
+  at = CopyText(at, text.substr(plain));
   *at++ = '"';
   return at;
 }
@@ -72,8 +67,7 @@ char* WriteCsvField(char* at, std::string_view text, char delimiter) {
     }
   }
   if (!quote) {
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
+    return CopyText(at, text);
   }
   *at++ = '"';
   for (char c : text) {

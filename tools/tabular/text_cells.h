@@ -6,6 +6,7 @@
 #define TESSEL_TOOLS_TABULAR_TEXT_CELLS_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,13 @@ namespace tessel::tabular {
 
 // Appends `text` as a JSON string, quotes included.
 void AppendJsonString(std::string* out, std::string_view text);
+
+// Copies `text` to `at` (an empty text, whose bytes may be null, copies nothing); returns the
+// end of the copy.
+inline char* CopyText(char* at, std::string_view text) {
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
 
 // The most bytes WriteJsonString writes for a text of `size` bytes.
 constexpr std::size_t JsonStringBound(std::size_t size) { return 2 + 6 * size; }
