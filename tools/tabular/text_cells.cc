@@ -31,7 +31,7 @@ char* WriteJsonString(char* at, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (!kEscape.escape[c]) continue;
-    at = CopyText(at, text.substr(plain, i - plain));
+    at = CopyText(at, std::string_view(text.data() + plain, i - plain));
     plain = i + 1;
     *at++ = '\\';
     switch (c) {
@@ -46,7 +46,7 @@ char* WriteJsonString(char* at, std::string_view text) {
         *at++ = kHex[c & 0xF];
     }
   }
-  at = CopyText(at, text.substr(plain));
+  if (plain < text.size()) at = CopyText(at, text.substr(plain));
   *at++ = '"';
   return at;
 }
