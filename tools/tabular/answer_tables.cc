@@ -287,9 +287,10 @@ bool AnswerTables::Slots::Find(std::string_view name, std::size_t* next, int* sl
   return true;
 }
 
-// The SAX reader's handler: each value goes where the frame it stands in says, and a value
-// that is not of the kind its place wants reads as blank (or, for a list, leaves it as it was),
-// as the rows would have it of a document. Objects and arrays no row reads are walked past.
+// What both readers of an answer (PlainJson and rapidjson's SAX reader) tell what they read:
+// each value goes where the frame it stands in says, and a value that is not of the kind its
+// place wants reads as blank (or, for a list, leaves it as it was), as the rows would have it
+// of a document. Objects and arrays no row reads are walked past.
 class AnswerTables::Reader {
  public:
   explicit Reader(AnswerTables* tables) : tables_(*tables), frames_(tables->frames_) {}
