@@ -7,7 +7,31 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tessel::tools {
+
+namespace {
+
+// The line feeds in `size` bytes at `data`: every byte written is counted, so sixteen at a
+// time where the machine can.
+uint64_t CountLineFeeds(const char* data, std::size_t size) {
+  uint64_t count = 0;
+  std::size_t at = 0;
+#ifdef __SSE2__
+  const __m128i feed = _mm_set1_epi8('\n');
+  for (; size - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    count += static_cast<uint64_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)))));
+  }
+#endif
+  return count + static_cast<uint64_t>(std::count(data + at, data + size, '\n'));
+}
+
+}  // namespace
 
 AnswerWriter::~AnswerWriter() {
   std::string ignored;
@@ -50,7 +74,7 @@ bool AnswerWriter::WriteOut(const char* data, std::size_t size, std::string* err
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Fail(n < 0 ? errno : EIO, error);
     bytes_out_ += static_cast<uint64_t>(n);
-    whole_lines_ += static_cast<uint64_t>(std::count(data, data + n, '\n'));
+    whole_lines_ += CountLineFeeds(data, static_cast<std::size_t>(n));
     data += n;
     size -= static_cast<std::size_t>(n);
   }

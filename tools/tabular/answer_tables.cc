@@ -1,6 +1,13 @@
 #include "tabular/answer_tables.h"
 
 #include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <rapidjson/reader.h>
 
 #include "tabular/text_cells.h"
 
@@ -10,17 +17,124 @@ namespace {
 
 constexpr const char* kUnbundled = "UnbundledHRG";
 
-std::string_view StringMember(const rapidjson::Value& object, const char* name) {
-  if (!object.IsObject()) return {};
-  auto it = object.FindMember(name);
-  if (it == object.MemberEnd() || !it->value.IsString()) return {};
-  return std::string_view(it->value.GetString(), it->value.GetStringLength());
+// Whether `name` is `word`: a comparison of known length, which the compiler makes inline.
+template <std::size_t N>
+bool Is(std::string_view name, const char (&word)[N]) {
+  return name.size() == N - 1 && std::memcmp(name.data(), word, N - 1) == 0;
 }
 
-std::string_view View(const rapidjson::Value& value) {
-  return value.IsString() ? std::string_view(value.GetString(), value.GetStringLength())
-                          : std::string_view();
+// The cell of an error that `name` fills (in the order of errors.csv), or -1.
+int ErrorCell(std::string_view name) {
+  if (Is(name, "Field")) return 0;
+  if (Is(name, "Message")) return 1;
+  if (Is(name, "Value")) return 2;
+  if (Is(name, "Index")) return 3;
+  if (Is(name, "Section")) return 4;
+  return -1;
 }
+
+// Reads JSON as the plug-in writes its answers, with no white space, escape or number, telling
+// `handler` what it reads as rapidjson's reader would; false, having told it part of the text,
+// for text outside that form (which may still be JSON) and for text that is not one value.
+// Strings are told where they stand in the text, which is left as it was.
+template <typename Handler>
+class PlainJson {
+ public:
+  PlainJson(std::string_view text, Handler* handler)
+      : at_(text.data()), end_(text.data() + text.size()), handler_(*handler) {}
+
+  bool Read() { return Value(0) && at_ == end_; }
+
+ private:
+  // Deeper than any answer: left to the full reader.
+  static constexpr int kMaxDepth = 64;
+
+  bool Value(int depth) {
+    if (at_ == end_ || depth > kMaxDepth) return false;
+    std::string_view text;
+    switch (*at_) {
+      case '{':
+        ++at_;
+        handler_.StartObject();
+        if (Take('}')) return handler_.EndObject(0);
+        do {
+          if (!String(&text) || !Take(':')) return false;
+          handler_.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()), false);
+          if (!Value(depth + 1)) return false;
+        } while (Take(','));
+        return Take('}') && handler_.EndObject(0);
+      case '[':
+        ++at_;
+        handler_.StartArray();
+        if (Take(']')) return handler_.EndArray(0);
+        do {
+          if (!Value(depth + 1)) return false;
+        } while (Take(','));
+        return Take(']') && handler_.EndArray(0);
+      case '"':
+        return String(&text) &&
+               handler_.String(text.data(), static_cast<rapidjson::SizeType>(text.size()), false);
+      case 't':
+        return Word("true") && handler_.Bool(true);
+      case 'f':
+        return Word("false") && handler_.Bool(false);
+      case 'n':
+        return Word("null") && handler_.Null();
+      default:
+        return false;
+    }
+  }
+  bool Take(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+  bool Word(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() ||
+        std::string_view(at_, word.size()) != word) {
+      return false;
+    }
+    at_ += word.size();
+    return true;
+  }
+  bool String(std::string_view* text) {
+    if (!Take('"')) return false;
+    const char* start = at_;
+#ifdef __SSE2__
+    // Sixteen bytes at a time to the first that ends the string or that this reader leaves
+    // to the full one: a quote, a reverse solidus or a byte below 0x20.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i solidus = _mm_set1_epi8('\\');
+    const __m128i below = _mm_set1_epi8(0x1F);
+    while (end_ - at_ >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at_));
+      const __m128i stops = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, solidus)),
+          _mm_cmpeq_epi8(_mm_max_epu8(bytes, below), below));
+      const int mask = _mm_movemask_epi8(stops);
+      if (mask != 0) {
+        at_ += __builtin_ctz(static_cast<unsigned>(mask));
+        break;
+      }
+      at_ += 16;
+    }
+#endif
+    for (; at_ != end_; ++at_) {
+      const unsigned char c = static_cast<unsigned char>(*at_);
+      if (c == '"') {
+        *text = std::string_view(start, static_cast<std::size_t>(at_ - start));
+        ++at_;
+        return true;
+      }
+      if (c == '\\' || c < 0x20) return false;
+    }
+    return false;
+  }
+
+  const char* at_;
+  const char* const end_;
+  Handler& handler_;
+};
 
 }  // namespace
 
@@ -31,6 +145,14 @@ void AnswerDigest::Clear() {
   errors.clear();
 }
 
+void AnswerTables::Members::Clear() {
+  has_success = success = hrg_seen = has_hrg = false;
+  hrg = {};
+  errors.clear();
+  std::fill(singles.begin(), singles.end(), std::string_view());
+  for (std::vector<std::string_view>& list : lists) list.clear();
+}
+
 const char* const AnswerTables::kFileNames[5] = {"episodes.csv", "spells.csv", "unbundled.csv",
                                                  "lists.csv", "errors.csv"};
 
@@ -38,10 +160,8 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
                            char delimiter, std::vector<std::string> input_names)
     : options_(options),
       delimiter_(delimiter),
-      input_names_(std::move(input_names)),
-      pool_block_(new char[kPoolBytes]),
-      pool_(std::make_unique<rapidjson::MemoryPoolAllocator<>>(pool_block_.get(), kPoolBytes)),
-      answer_(std::make_unique<rapidjson::Document>(pool_.get())) {
+      input_names_(std::move(input_names)) {
+  for (char c : {delimiter, '"', '\n', '\r', '\xEF'}) quoted_[static_cast<unsigned char>(c)] = true;
   for (const FieldInfo& field : fields.spell_outputs) {
     (field.is_list ? spell_lists_ : spell_singles_).push_back(field.name);
   }
@@ -72,14 +192,61 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
   spell_episodes_slot_ = single(spell_slots_, "EpiCount");
   spell_.singles.resize(spell_singles_.size());
   spell_.lists.resize(spell_lists_.size());
-  episode_.singles.resize(episode_singles_.size());
-  episode_.lists.resize(episode_lists_.size());
 }
 
 void AnswerTables::Cell(std::string* out, std::string_view text) const {
   AppendCsvField(out, text, delimiter_);
   out->push_back(delimiter_);
 }
+
+// Writes its cells in place at the end of `out`, each followed by the delimiter, the last one's
+// made the line feed by End: room is made a row at a time rather than appended a cell at a
+// time, and most cells need no quotes, which a look-up a byte tells (a byte-order mark starts
+// with 0xEF); those that may are left to WriteCsvField. The text past the row is not the
+// table's until End.
+class AnswerTables::Row {
+ public:
+  Row(const AnswerTables& tables, std::string* out)
+      : out_(*out), delimiter_(tables.delimiter_), quoted_(tables.quoted_), at_(out->size()),
+        end_(at_) {}
+
+  void Cell(std::string_view text) {
+    Room(CsvFieldBound(text.size()) + 1);
+    char* at = out_.data() + at_;
+    bool plain = true;
+    for (char c : text) {
+      if (quoted_[static_cast<unsigned char>(c)]) {
+        plain = false;
+        break;
+      }
+    }
+    at = plain ? CopyText(at, text) : WriteCsvField(at, text, delimiter_);
+    *at++ = delimiter_;
+    at_ = static_cast<std::size_t>(at - out_.data());
+  }
+  // Cells already written as this row writes them, each with its delimiter.
+  void Cells(std::string_view cells) {
+    Room(cells.size());
+    at_ = static_cast<std::size_t>(CopyText(out_.data() + at_, cells) - out_.data());
+  }
+  void End() {
+    out_[at_ - 1] = '\n';
+    out_.resize(at_);
+  }
+
+ private:
+  void Room(std::size_t bytes) {
+    if (end_ - at_ >= bytes) return;
+    end_ = at_ + std::max<std::size_t>(bytes, 512);
+    out_.resize(end_);
+  }
+
+  std::string& out_;
+  const char delimiter_;
+  const bool* const quoted_;
+  std::size_t at_;   // where the next cell goes
+  std::size_t end_;  // the room made so far
+};
 
 void AnswerTables::EndRow(std::string* out) const { out->back() = '\n'; }
 
@@ -120,51 +287,208 @@ bool AnswerTables::Slots::Find(std::string_view name, std::size_t* next, int* sl
   return true;
 }
 
-void AnswerTables::ReadMembers(const rapidjson::Value& object, const Slots& slots,
-                               Members* members) {
-  members->has_success = members->success = false;
-  members->errors = members->episodes = nullptr;
-  std::fill(members->singles.begin(), members->singles.end(), std::string_view());
-  std::fill(members->lists.begin(), members->lists.end(), nullptr);
-  if (!object.IsObject()) return;
-  // One pass over the members; the answer writes each output at most once per name that
-  // matters, and a later one of the same name wins, as a reader of the JSON would have it.
-  std::size_t next = 0;
-  for (const auto& member : object.GetObject()) {
-    std::string_view name(member.name.GetString(), member.name.GetStringLength());
-    if (name == "Success") {
-      members->has_success = member.value.IsBool();
-      members->success = members->has_success && member.value.GetBool();
-    } else if (name == "Errors") {
-      members->errors = member.value.IsArray() ? &member.value : nullptr;
-    } else if (name == "Episodes") {
-      members->episodes = member.value.IsArray() ? &member.value : nullptr;
-    } else {
-      int slot = 0;
-      if (!slots.Find(name, &next, &slot)) continue;
-      if (slot >= 0) {
-        members->singles[static_cast<std::size_t>(slot)] = View(member.value);
-      } else if (member.value.IsArray()) {
-        members->lists[static_cast<std::size_t>(-1 - slot)] = &member.value;
-      }
+// What both readers of an answer (PlainJson and rapidjson's SAX reader) tell what they read:
+// each value goes where the frame it stands in says, and a value that is not of the kind its
+// place wants reads as blank (or, for a list, leaves it as it was), as the rows would have it
+// of a document. Objects and arrays no row reads are walked past.
+class AnswerTables::Reader {
+ public:
+  explicit Reader(AnswerTables* tables) : tables_(*tables), frames_(tables->frames_) {}
+
+  // Whether the answer's root was an object.
+  bool read_object() const { return read_object_; }
+
+  bool Null() { return Value(Kind::kOther, {}); }
+  bool Bool(bool value) { return Value(value ? Kind::kTrue : Kind::kFalse, {}); }
+  bool Int(int) { return Value(Kind::kOther, {}); }
+  bool Uint(unsigned) { return Value(Kind::kOther, {}); }
+  bool Int64(int64_t) { return Value(Kind::kOther, {}); }
+  bool Uint64(uint64_t) { return Value(Kind::kOther, {}); }
+  bool Double(double) { return Value(Kind::kOther, {}); }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return Value(Kind::kOther, {}); }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return Value(Kind::kString, std::string_view(text, length));
+  }
+  bool StartObject() { return Value(Kind::kObject, {}); }
+  bool StartArray() { return Value(Kind::kArray, {}); }
+  bool EndObject(rapidjson::SizeType) { return Close(); }
+  bool EndArray(rapidjson::SizeType) { return Close(); }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    Name(std::string_view(text, length));
+    return true;
+  }
+
+ private:
+  enum class Kind { kString, kTrue, kFalse, kOther, kObject, kArray };
+
+  bool Close() {
+    frames_.pop_back();
+    return true;
+  }
+  void Name(std::string_view name);
+  bool Value(Kind kind, std::string_view text);
+
+  AnswerTables& tables_;
+  std::vector<Frame>& frames_;
+  bool read_object_ = false;
+};
+
+void AnswerTables::Reader::Name(std::string_view name) {
+  Frame& top = frames_.back();
+  top.fills = Fills::kNothing;
+  top.hrg = false;
+  if (top.open == Open::kError) {
+    const int cell = ErrorCell(name);
+    if (cell >= 0) {
+      top.fills = Fills::kCell;
+      top.slot = static_cast<std::size_t>(cell);
     }
+    return;
+  }
+  if (top.open != Open::kObject) return;
+  Members& members = *top.members;
+  const bool spell = &members == &tables_.spell_;
+  if (Is(name, "HRG") && !members.hrg_seen) top.hrg = members.hrg_seen = true;
+  if (Is(name, "Success")) {
+    top.fills = Fills::kSuccess;
+  } else if (Is(name, "Errors")) {
+    top.fills = Fills::kErrors;
+  } else if (Is(name, "Episodes")) {
+    // An episode's own Episodes go nowhere.
+    top.fills = spell ? Fills::kEpisodes : Fills::kNothing;
+  } else if (!Is(name, "Id")) {  // every answer's, and no table's
+    int slot = 0;
+    if (!(spell ? tables_.spell_slots_ : tables_.episode_slots_).Find(name, &top.next, &slot)) {
+      return;
+    }
+    top.fills = slot >= 0 ? Fills::kSingle : Fills::kList;
+    top.slot = static_cast<std::size_t>(slot >= 0 ? slot : -1 - slot);
   }
 }
 
-void AnswerTables::AddErrors(const rapidjson::Value* errors, const SpellUnit& unit,
-                             const UnitRow& row, std::string_view episode, TableText* out) {
-  if (!errors) return;
-  for (const rapidjson::Value& error : errors->GetArray()) {
-    std::string& text = out->errors;
-    Cell(&text, input_names_[row.input]);
-    Cell(&text, std::to_string(row.line));
-    Cell(&text, unit.spell_id);
-    Cell(&text, episode);
-    for (const char* name : {"Field", "Message", "Value", "Index", "Section"}) {
-      Cell(&text, StringMember(error, name));
+bool AnswerTables::Reader::Value(Kind kind, std::string_view text) {
+  const bool opens = kind == Kind::kObject || kind == Kind::kArray;
+  const std::string_view cell = kind == Kind::kString ? text : std::string_view();
+  if (frames_.empty()) {
+    read_object_ = kind == Kind::kObject;
+    if (opens) frames_.push_back({read_object_ ? Open::kObject : Open::kOther, &tables_.spell_});
+    return true;
+  }
+  Frame& top = frames_.back();
+  Members& members = *top.members;
+  Frame inner{Open::kOther, &members};
+  switch (top.open) {
+    case Open::kObject:
+      if (top.hrg && kind == Kind::kString) {
+        members.has_hrg = true;
+        members.hrg = text;
+      }
+      switch (top.fills) {
+        case Fills::kSuccess:
+          members.has_success = kind == Kind::kTrue || kind == Kind::kFalse;
+          members.success = kind == Kind::kTrue;
+          break;
+        case Fills::kErrors:
+          members.errors.clear();
+          if (kind == Kind::kArray) inner.open = Open::kErrors;
+          break;
+        case Fills::kEpisodes:
+          tables_.episode_count_ = 0;
+          if (kind == Kind::kArray) inner.open = Open::kEpisodes;
+          break;
+        case Fills::kSingle:
+          members.singles[top.slot] = cell;
+          break;
+        case Fills::kList:
+          if (kind == Kind::kArray) {
+            members.lists[top.slot].clear();
+            inner.open = Open::kList;
+            inner.slot = top.slot;
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    case Open::kErrors:
+      // An element that is not an object is an error of blank cells.
+      members.errors.emplace_back();
+      if (kind == Kind::kObject) inner.open = Open::kError;
+      break;
+    case Open::kError:
+      if (top.fills == Fills::kCell) {
+        ErrorCells& error = members.errors.back();
+        const unsigned bit = 1u << top.slot;
+        if (!(error.seen & bit)) {
+          error.seen |= bit;
+          error.cells[top.slot] = cell;
+        }
+      }
+      break;
+    case Open::kList:
+      members.lists[top.slot].push_back(cell);
+      break;
+    case Open::kEpisodes: {
+      // No frame points into the episodes while one is added: the spell's are below.
+      Members* episode = tables_.NewEpisode();
+      if (kind == Kind::kObject) {
+        inner.open = Open::kObject;
+        inner.members = episode;
+      }
+      break;
     }
-    EndRow(&text);
-    digest_.errors.emplace_back(StringMember(error, "Field"), StringMember(error, "Message"));
+    case Open::kOther:
+      break;
+  }
+  if (opens) frames_.push_back(inner);
+  return true;
+}
+
+AnswerTables::Members* AnswerTables::NewEpisode() {
+  if (episode_count_ == episodes_.size()) {
+    episodes_.emplace_back();
+    episodes_.back().singles.resize(episode_singles_.size());
+    episodes_.back().lists.resize(episode_lists_.size());
+  }
+  Members* episode = &episodes_[episode_count_++];
+  episode->Clear();
+  return episode;
+}
+
+void AnswerTables::Read(std::string_view answer) {
+  auto start = [this] {
+    spell_.Clear();
+    episode_count_ = 0;
+    frames_.clear();
+  };
+  // The answers as the plug-in writes them are read by PlainJson, at a fraction of the cost;
+  // any other text again from the start by rapidjson's reader, whose verdict stands.
+  start();
+  text_.assign(answer);
+  Reader plain(this);
+  if (PlainJson<Reader>(text_, &plain).Read()) {
+    if (!plain.read_object()) start();
+    return;
+  }
+  start();
+  Reader handler(this);
+  rapidjson::InsituStringStream stream(text_.data());
+  rapidjson::Reader reader;
+  constexpr unsigned kFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseInsituFlag;
+  if (reader.Parse<kFlags>(stream, handler).IsError() || !handler.read_object()) start();
+}
+
+void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
+                             const UnitRow& row, std::string_view episode, TableText* out) {
+  for (const ErrorCells& error : errors) {
+    Row cells(*this, &out->errors);
+    cells.Cell(input_names_[row.input]);
+    cells.Cell(std::to_string(row.line));
+    cells.Cell(unit.spell_id);
+    cells.Cell(episode);
+    for (std::string_view value : error.cells) cells.Cell(value);
+    cells.End();
+    digest_.errors.emplace_back(error.cells[0], error.cells[1]);
   }
 }
 
@@ -172,61 +496,47 @@ void AnswerTables::AddLists(const Members& members, const std::vector<std::strin
                             const std::string& spell, std::string_view episode,
                             TableText* out) const {
   for (std::size_t n = 0; n < names.size(); ++n) {
-    const rapidjson::Value* list = members.lists[n];
-    if (!list) continue;
     const bool unbundled = names[n] == kUnbundled;
     std::size_t position = 0;
-    for (const rapidjson::Value& element : list->GetArray()) {
+    for (std::string_view element : members.lists[n]) {
       ++position;
-      if (unbundled) {
-        Cell(&out->unbundled, spell);
-        Cell(&out->unbundled, episode);
-        Cell(&out->unbundled, View(element));
-        EndRow(&out->unbundled);
-      } else {
-        Cell(&out->lists, spell);
-        Cell(&out->lists, episode);
-        Cell(&out->lists, names[n]);
-        Cell(&out->lists, std::to_string(position));
-        Cell(&out->lists, View(element));
-        EndRow(&out->lists);
+      Row cells(*this, unbundled ? &out->unbundled : &out->lists);
+      cells.Cell(spell);
+      cells.Cell(episode);
+      if (!unbundled) {
+        cells.Cell(names[n]);
+        cells.Cell(std::to_string(position));
       }
+      cells.Cell(element);
+      cells.End();
     }
   }
 }
 
 void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText* out) {
-  static const rapidjson::Value kNone;
   digest_.Clear();
-  const rapidjson::Value* root = &kNone;
-  if (!unit.request.empty()) {
-    answer_->SetNull();
-    pool_->Clear();
-    text_.assign(answer);
-    answer_->ParseInsitu(text_.data());
-    if (!answer_->HasParseError() && answer_->IsObject()) root = answer_.get();
+  if (unit.request.empty()) {
+    spell_.Clear();
+    episode_count_ = 0;
+  } else {
+    Read(answer);
   }
-  ReadMembers(*root, spell_slots_, &spell_);
   digest_.has_success = spell_.has_success;
   digest_.success = spell_.success;
-  if (root->IsObject()) {
-    auto hrg = root->FindMember("HRG");
-    if (hrg != root->MemberEnd() && hrg->value.IsString()) {
-      digest_.has_spell_hrg = true;
-      digest_.spell_hrg = View(hrg->value);
-    }
-  }
+  digest_.has_spell_hrg = spell_.has_hrg;
+  digest_.spell_hrg = spell_.hrg;
   if (spell_days_slot_ >= 0) digest_.spell_days = spell_.singles[spell_days_slot_];
   if (spell_episodes_slot_ >= 0) digest_.spell_episodes = spell_.singles[spell_episodes_slot_];
 
   // The spell: its row, its errors (credited to its first row in the file) and its lists.
   if (!unit.request.empty()) {
     if (has_spells()) {
-      Cell(&out->spells, unit.spell_id);
-      Cell(&out->spells, spell_.success ? "true" : "false");
-      Cell(&out->spells, std::to_string(unit.episode_ids.size()));
-      for (std::string_view value : spell_.singles) Cell(&out->spells, value);
-      EndRow(&out->spells);
+      Row cells(*this, &out->spells);
+      cells.Cell(unit.spell_id);
+      cells.Cell(spell_.success ? "true" : "false");
+      cells.Cell(std::to_string(unit.episode_ids.size()));
+      for (std::string_view value : spell_.singles) cells.Cell(value);
+      cells.End();
     }
     const UnitRow& first =
         unit.rows[*std::min_element(unit.episode_rows.begin(), unit.episode_rows.end())];
@@ -235,50 +545,47 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
   }
 
   // Every row, in input order.
-  const rapidjson::Value* episodes = spell_.episodes;
   for (const UnitRow& row : unit.rows) {
-    std::string& text = out->episodes;
-    text += row.prefix;
+    Row cells(*this, &out->episodes);
+    cells.Cells(row.prefix);
     // A row that is not grouped belongs to no spell, even where it stands inside one.
     if (!row.error.empty()) {
-      Cell(&text, "");
-      Cell(&text, "");
-      Cell(&text, "false");
-      for (std::size_t i = 0; i < episode_singles_.size(); ++i) text.push_back(delimiter_);
-      EndRow(&text);
-      std::string& errors = out->errors;
-      Cell(&errors, input_names_[row.input]);
-      Cell(&errors, std::to_string(row.line));
-      Cell(&errors, "");
-      Cell(&errors, "");
-      Cell(&errors, "ROW");
-      Cell(&errors, row.error);
-      for (int i = 0; i < 3; ++i) errors.push_back(delimiter_);
-      EndRow(&errors);
+      cells.Cell("");
+      cells.Cell("");
+      cells.Cell("false");
+      for (std::size_t i = 0; i < episode_singles_.size(); ++i) cells.Cell("");
+      cells.End();
+      Row error(*this, &out->errors);
+      error.Cell(input_names_[row.input]);
+      error.Cell(std::to_string(row.line));
+      error.Cell("");
+      error.Cell("");
+      error.Cell("ROW");
+      error.Cell(row.error);
+      for (int i = 0; i < 3; ++i) error.Cell("");
+      error.End();
       continue;
     }
     const std::string& id = unit.episode_ids[static_cast<std::size_t>(row.episode)];
-    const bool answered = episodes && static_cast<rapidjson::SizeType>(row.episode) <
-                                          episodes->Size();
-    ReadMembers(answered ? (*episodes)[static_cast<rapidjson::SizeType>(row.episode)] : kNone,
-                episode_slots_, &episode_);
-    Cell(&text, unit.spell_id);
-    Cell(&text, id);
-    Cell(&text, episode_.success ? "true" : "false");
-    for (std::string_view value : episode_.singles) Cell(&text, value);
-    EndRow(&text);
-    AddErrors(episode_.errors, unit, row, id, out);
-    AddLists(episode_, episode_lists_, unit.spell_id, id, out);
+    cells.Cell(unit.spell_id);
+    cells.Cell(id);
+    if (static_cast<std::size_t>(row.episode) >= episode_count_) {
+      // Not answered: blank.
+      cells.Cell("false");
+      for (std::size_t i = 0; i < episode_singles_.size(); ++i) cells.Cell("");
+      cells.End();
+      continue;
+    }
+    const Members& episode = episodes_[static_cast<std::size_t>(row.episode)];
+    cells.Cell(episode.success ? "true" : "false");
+    for (std::string_view value : episode.singles) cells.Cell(value);
+    cells.End();
+    AddErrors(episode.errors, unit, row, id, out);
+    AddLists(episode, episode_lists_, unit.spell_id, id, out);
   }
   // The episodes' HRGs in the answer's order, as the summary counts them.
-  if (episodes) {
-    for (const rapidjson::Value& episode : episodes->GetArray()) {
-      if (!episode.IsObject()) continue;
-      auto hrg = episode.FindMember("HRG");
-      if (hrg != episode.MemberEnd() && hrg->value.IsString()) {
-        digest_.episode_hrgs.push_back(View(hrg->value));
-      }
-    }
+  for (std::size_t i = 0; i < episode_count_; ++i) {
+    if (episodes_[i].has_hrg) digest_.episode_hrgs.push_back(episodes_[i].hrg);
   }
 }
 

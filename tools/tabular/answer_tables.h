@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <rapidjson/document.h>
-
 #include "tabular/column_layout.h"
 #include "tabular/method_fields.h"
 #include "tabular/spell_assembler.h"
@@ -74,14 +72,25 @@ class AnswerTables {
  private:
   void Cell(std::string* out, std::string_view text) const;
   void EndRow(std::string* out) const;
-  // The members of one answer object: where each output field is, by its slot.
+  // One row written at the end of a table's text (answer_tables.cc).
+  class Row;
+  // The cells of one error: Field, Message, Value, Index, Section.
+  struct ErrorCells {
+    std::string_view cells[5];
+    unsigned seen = 0;  // a bit for each name met: its first member is the one read
+  };
+  // What one answer object says, as a reader of its JSON would have it: the texts point into
+  // the answer being read.
   struct Members {
     bool has_success = false;
     bool success = false;
-    const rapidjson::Value* errors = nullptr;
-    const rapidjson::Value* episodes = nullptr;
+    bool hrg_seen = false;  // the first member named HRG is the one counted
+    bool has_hrg = false;
+    std::string_view hrg;
+    std::vector<ErrorCells> errors;
     std::vector<std::string_view> singles;
-    std::vector<const rapidjson::Value*> lists;
+    std::vector<std::vector<std::string_view>> lists;
+    void Clear();
   };
   // Slot of each output name: a single's index, or -1 - a list's index; `order` holds them in
   // the order the answers write them, `index` where each name is in `order`.
@@ -91,28 +100,46 @@ class AnswerTables {
     // The slot of `name`, trying the one after `*next` first; false for another name.
     bool Find(std::string_view name, std::size_t* next, int* slot) const;
   };
-  static void ReadMembers(const rapidjson::Value& object, const Slots& slots, Members* members);
-  void AddErrors(const rapidjson::Value* errors, const SpellUnit& unit, const UnitRow& row,
-                 std::string_view episode, TableText* out);
+  // Reads an answer's events into spell_ and episodes_ (answer_tables.cc).
+  class Reader;
+  // Reads `answer` into spell_ and episodes_; when it is not one whole JSON object, as if no
+  // answer had come.
+  void Read(std::string_view answer);
+  // The next episode of the answer, made blank.
+  Members* NewEpisode();
+  void AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
+                 const UnitRow& row, std::string_view episode, TableText* out);
   void AddLists(const Members& members, const std::vector<std::string>& names,
                 const std::string& spell, std::string_view episode, TableText* out) const;
 
   const TabularOptions& options_;
   const char delimiter_;
+  bool quoted_[256] = {};  // the bytes of a cell that may need it quoted
   std::vector<std::string> input_names_;
   std::vector<std::string> spell_singles_, spell_lists_;
   std::vector<std::string> episode_singles_, episode_lists_;
   Slots spell_slots_, episode_slots_;
   int spell_days_slot_ = -1, spell_episodes_slot_ = -1;
-  // The parsed answer's values live in a pool that is emptied before each answer, so that
-  // memory stays at one answer's worth however many are read; the pool's first block is
-  // its own and kept.
-  static constexpr std::size_t kPoolBytes = std::size_t{64} << 10;
-  std::unique_ptr<char[]> pool_block_;
-  std::unique_ptr<rapidjson::MemoryPoolAllocator<>> pool_;
-  std::unique_ptr<rapidjson::Document> answer_;
-  std::string text_;  // the answer, NUL-terminated for the in-place parse
-  Members spell_, episode_;
+  // The answer is read event by event straight into what the rows need, rather than into a
+  // document first; every piece below is kept from answer to answer, so that reading one
+  // rarely allocates.
+  std::string text_;  // the answer, NUL-terminated for the in-place parse; what is read of it
+                      // points into it
+  Members spell_;
+  std::vector<Members> episodes_;  // the first episode_count_ are the answer's
+  std::size_t episode_count_ = 0;
+  // One open object or array of the answer being read, and what its next value fills.
+  enum class Open { kObject, kErrors, kError, kList, kEpisodes, kOther };
+  enum class Fills { kNothing, kSuccess, kErrors, kEpisodes, kSingle, kList, kCell };
+  struct Frame {
+    Open open;
+    Members* members;  // the object's, or the one the array belongs to
+    Fills fills = Fills::kNothing;  // what the value after the last name fills
+    std::size_t slot = 0;           // which single, list or error cell
+    bool hrg = false;               // that value is the counted HRG too
+    std::size_t next = 0;           // the object's next slot, tried first for the next name
+  };
+  std::vector<Frame> frames_;  // the Reader's stack
   AnswerDigest digest_;
 };
 

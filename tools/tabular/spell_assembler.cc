@@ -74,32 +74,57 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
 }
 
 std::string SpellAssembler::Prefix(const CsvRecord& record) const {
-  std::string prefix;
-  auto cell = [&](int column) {
-    if (column >= 0 && static_cast<std::size_t>(column) < record.fields.size()) {
-      AppendCsvField(&prefix, record.fields[column], delimiter_);
-    }
-    prefix.push_back(delimiter_);
+  auto each_column = [this](auto&& take) {
+    if (layout_.key_column >= 0) take(layout_.key_column);
+    if (layout_.order_column >= 0) take(layout_.order_column);
+    for (int column : layout_.keep_columns) take(column);
   };
-  if (layout_.key_column >= 0) cell(layout_.key_column);
-  if (layout_.order_column >= 0) cell(layout_.order_column);
-  for (int column : layout_.keep_columns) cell(column);
-  return prefix;
+  auto field = [&record](int column) {
+    return column >= 0 && static_cast<std::size_t>(column) < record.fields.size()
+               ? record.fields[column]
+               : std::string_view();
+  };
+  // Written in place into room made first for the most it can take, on the stack when it is
+  // small, so that a short prefix costs no allocation.
+  std::size_t room = 0;
+  each_column([&](int column) { room += CsvFieldBound(field(column).size()) + 1; });
+  char small[256];
+  std::string large;
+  if (room > sizeof(small)) large.resize(room);
+  char* const start = room > sizeof(small) ? large.data() : small;
+  char* at = start;
+  each_column([&](int column) {
+    at = WriteCsvField(at, field(column), delimiter_);
+    *at++ = delimiter_;
+  });
+  return std::string(start, static_cast<std::size_t>(at - start));
 }
 
 void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) const {
-  std::string& out = episode->members;
-  out.clear();
-  episode->id.clear();
-  episode->has_order = false;
+  // Written in place into room made first for the most it can take, rather than appended a
+  // piece at a time: this runs for every row.
+  std::size_t room = 0;
   for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
-    out += single_keys_[i];
-    AppendJsonString(&out, record.fields[layout_.singles[i].column]);
-    out.push_back(',');
+    const std::string_view field = record.fields[layout_.singles[i].column];
+    room += single_keys_[i].size() + JsonStringBound(field.size()) + 1;
+  }
+  for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
+    room += list_keys_[l].size() + 2;
+    for (int column : layout_.lists[l].columns) {
+      room += JsonStringBound(record.fields[column].size()) + 1;
+    }
+  }
+  std::string& out = episode->members;
+  out.resize(room);
+  char* at = out.data();
+  for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
+    at = CopyText(at, single_keys_[i]);
+    at = WriteJsonString(at, record.fields[layout_.singles[i].column]);
+    *at++ = ',';
   }
   for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
     const ColumnLayout::List& list = layout_.lists[l];
-    out += list_keys_[l];
+    at = CopyText(at, list_keys_[l]);
     // Blanks at the end are left out; a blank before a code keeps its place, so that the
     // codes after it keep their positions (a blank first diagnosis must not make the second
     // one primary).
@@ -109,11 +134,14 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
       --count;
     }
     for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0) out.push_back(',');
-      AppendJsonString(&out, record.fields[list.columns[i]]);
+      if (i > 0) *at++ = ',';
+      at = WriteJsonString(at, record.fields[list.columns[i]]);
     }
-    out.append("],");
+    at = CopyText(at, "],");
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
+  episode->id.clear();
+  episode->has_order = false;
   if (layout_.id_column >= 0) episode->id.assign(record.fields[layout_.id_column]);
   if (layout_.order_column >= 0) {
     episode->has_order = ReadOrder(record.fields[layout_.order_column], &episode->order);

@@ -18,31 +18,47 @@ constexpr EscapeTable kEscape;
 }  // namespace
 
 void AppendJsonString(std::string* out, std::string_view text) {
+  const std::size_t start = out->size();
+  out->resize(start + JsonStringBound(text.size()));
+  char* end = WriteJsonString(out->data() + start, text);
+  out->resize(static_cast<std::size_t>(end - out->data()));
+}
+
+char* WriteJsonString(char* at, std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
-  out->push_back('"');
+  *at++ = '"';
   std::size_t plain = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (!kEscape.escape[c]) continue;
-    out->append(text.data() + plain, i - plain);
+    at = CopyText(at, std::string_view(text.data() + plain, i - plain));
     plain = i + 1;
+    *at++ = '\\';
     switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '\n': out->append("\\n"); break;
-      case '\r': out->append("\\r"); break;
-      case '\t': out->append("\\t"); break;
+      case '"': *at++ = '"'; break;
+      case '\\': *at++ = '\\'; break;
+      case '\n': *at++ = 'n'; break;
+      case '\r': *at++ = 'r'; break;
+      case '\t': *at++ = 't'; break;
       default:
-        out->append("\\u00");
-        out->push_back(kHex[c >> 4]);
-        out->push_back(kHex[c & 0xF]);
+        at = CopyText(at, "u00");
+        *at++ = kHex[c >> 4];
+        *at++ = kHex[c & 0xF];
     }
   }
-  out->append(text.data() + plain, text.size() - plain);
-  out->push_back('"');
+  if (plain < text.size()) at = CopyText(at, text.substr(plain));
+  *at++ = '"';
+  return at;
 }
 
 void AppendCsvField(std::string* out, std::string_view text, char delimiter) {
+  const std::size_t start = out->size();
+  out->resize(start + CsvFieldBound(text.size()));
+  char* end = WriteCsvField(out->data() + start, text, delimiter);
+  out->resize(static_cast<std::size_t>(end - out->data()));
+}
+
+char* WriteCsvField(char* at, std::string_view text, char delimiter) {
   bool quote = text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF";
   for (char c : text) {
     if (c == delimiter || c == '"' || c == '\n' || c == '\r') {
@@ -51,15 +67,15 @@ void AppendCsvField(std::string* out, std::string_view text, char delimiter) {
     }
   }
   if (!quote) {
-    out->append(text);
-    return;
+    return CopyText(at, text);
   }
-  out->push_back('"');
+  *at++ = '"';
   for (char c : text) {
-    if (c == '"') out->push_back('"');
-    out->push_back(c);
+    if (c == '"') *at++ = '"';
+    *at++ = c;
   }
-  out->push_back('"');
+  *at++ = '"';
+  return at;
 }
 
 }  // namespace tessel::tabular

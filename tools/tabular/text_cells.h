@@ -5,6 +5,8 @@
 #ifndef TESSEL_TOOLS_TABULAR_TEXT_CELLS_H_
 #define TESSEL_TOOLS_TABULAR_TEXT_CELLS_H_
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,9 +15,28 @@ namespace tessel::tabular {
 // Appends `text` as a JSON string, quotes included.
 void AppendJsonString(std::string* out, std::string_view text);
 
+// Copies `text` to `at` (an empty text, whose bytes may be null, copies nothing); returns the
+// end of the copy.
+inline char* CopyText(char* at, std::string_view text) {
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// The most bytes WriteJsonString writes for a text of `size` bytes.
+constexpr std::size_t JsonStringBound(std::size_t size) { return 2 + 6 * size; }
+// Writes `text` as AppendJsonString appends it, at `at`, which has room for
+// JsonStringBound(text.size()) bytes; returns the end of what it wrote.
+char* WriteJsonString(char* at, std::string_view text);
+
 // Appends `text` as one CSV field: quoted (with doubled quotes) when it holds the delimiter, a
 // quote or a line end, or starts with a byte-order mark, so that a reader gets it back as is.
 void AppendCsvField(std::string* out, std::string_view text, char delimiter);
+
+// The most bytes WriteCsvField writes for a text of `size` bytes.
+constexpr std::size_t CsvFieldBound(std::size_t size) { return 2 + 2 * size; }
+// Writes `text` as AppendCsvField appends it, at `at`, which has room for
+// CsvFieldBound(text.size()) bytes; returns the end of what it wrote.
+char* WriteCsvField(char* at, std::string_view text, char delimiter);
 
 }  // namespace tessel::tabular
 

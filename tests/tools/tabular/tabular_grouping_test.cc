@@ -340,5 +340,119 @@ TEST(TabularGroupingTest, AnswersBecomeTableRows) {
             "a.csv,2,K1,2,Age,\"is \"\"odd\"\"\",7,0,\n");
 }
 
+// The tables and the counts read an answer as any reader of its JSON would, whatever its
+// shape: a later member of the same name wins (a list only when it is a list), a value of the
+// wrong kind reads as blank, an error's and the counted HRG's first member of a name wins, and
+// an answer that is not one whole JSON object reads as no answer at all. The rows below leave
+// out the headers; "#" is the digest the run summary counts.
+TEST(TabularGroupingTest, AnswersOfAnyShapeReadAsJsonReads) {
+  struct Case {
+    const char* name;
+    const char* answer;
+    const char* tables;
+  };
+  const char* const kNone =
+      "S K1,false,2,\nE K1,2,K1,2,false,\nE K1,1,K1,1,false,\n# -,-,,[],[]\n";
+  const Case cases[] = {
+      {"the usual shape",
+       R"({"Success":true,"Id":"K1","HRG":"AB1","UnbundledHRG":["X1"],"Errors":[],)"
+       R"("Episodes":[{"Id":"1","Success":true,"HRG":"E1","SSC":["s"]},)"
+       R"({"Id":"2","Success":true,"HRG":"E2","Errors":[]}]})",
+       "S K1,true,2,AB1\nE K1,2,K1,2,true,E2\nE K1,1,K1,1,true,E1\nU K1,,X1\nL K1,1,SSC,1,s\n"
+       "# true,AB1,,[E1,E2],[]\n"},
+      {"white space and numbers read as the same shape without them",
+       R"( { "Success" : true, "Id" : "K1", "HRG" : "AB1", "N" : -1.5e3,)"
+       R"( "UnbundledHRG" : [ "X1" ], "Errors" : [ ], )"
+       R"("Episodes" : [ { "Id" : "1", "Success" : true, "HRG" : "E1", )"
+       R"("SSC" : [ "s" ] } , { "Id" : "2", "Success" : true, "HRG" : "E2", "Errors" : [ ] } ] } )",
+       "S K1,true,2,AB1\nE K1,2,K1,2,true,E2\nE K1,1,K1,1,true,E1\nU K1,,X1\nL K1,1,SSC,1,s\n"
+       "# true,AB1,,[E1,E2],[]\n"},
+      {"later members win, the counted HRG is the first",
+       R"({"Success":false,"HRG":"A","HRG":"B","Success":true,)"
+       R"("Episodes":[{"HRG":"C","HRG":"D"}],"Episodes":[{"HRG":"E","Success":1},{"HRG":"F"}]})",
+       "S K1,true,2,B\nE K1,2,K1,2,false,F\nE K1,1,K1,1,false,E\n# true,A,,[E,F],[]\n"},
+      {"values of the wrong kind are blank",
+       R"({"Success":"yes","HRG":7,"UnbundledHRG":[1,{"a":[2]},"u",null,[true]],)"
+       R"("Episodes":[{"HRG":{"HRG":"no"},"Success":null,"SSC":"s"},{"HRG":false}]})",
+       "S K1,false,2,\nE K1,2,K1,2,false,\nE K1,1,K1,1,false,\n"
+       "U K1,,\nU K1,,\nU K1,,u\nU K1,,\nU K1,,\n"
+       "# -,-,,[],[]\n"},
+      {"a list stays unless a list replaces it",
+       R"({"UnbundledHRG":["X"],"UnbundledHRG":5,"Episodes":[{"SSC":["a","b"],)"
+       R"("SSC":["c"]}]})",
+       "S K1,false,2,\nE K1,2,K1,2,false,\nE K1,1,K1,1,false,\nU K1,,X\nL K1,1,SSC,1,c\n"
+       "# -,-,,[],[]\n"},
+      {"errors: the first member of a name, blank when not a string or not an object",
+       R"({"Errors":[{"Field":"F","Field":"G","Message":1,"Message":"m","Value":"v\"q"},"oops",)"
+       R"({"Index":[1,{"Field":"no"}],"Section":"s"}],)"
+       R"("Episodes":[{"Errors":[{"Field":"A"}],"Errors":{"Field":"B"}},)"
+       R"({"Errors":[{"Field":"C","Message":"c"}]}]})",
+       "S K1,false,2,\nE K1,2,K1,2,false,\nE K1,1,K1,1,false,\nR a.csv,2,K1,,F,,\"v\"\"q\",,\n"
+       "R a.csv,2,K1,,,,,,\nR a.csv,2,K1,,,,,,s\nR a.csv,2,K1,2,C,c,,,\n"
+       "# -,-,,[],[F:|:|:|C:c]\n"},
+      {"an episode that is not an object is answered blank",
+       R"({"Episodes":[5,{"Success":true,"HRG":"H"}],"Other":{"Episodes":[{"HRG":"no"}]}})",
+       "S K1,false,2,\nE K1,2,K1,2,true,H\nE K1,1,K1,1,false,\n# -,-,,[H],[]\n"},
+      {"escapes are read in names and values",
+       R"({"\u0048RG":"A\u0042","Succ\u0065ss":true,"Episodes":[{"H\u0052G":"\u00e9"}]})",
+       "S K1,true,2,AB\nE K1,2,K1,2,false,\nE K1,1,K1,1,false,\xC3\xA9\n"
+       "# true,AB,,[\xC3\xA9],[]\n"},
+      {"Errors and Episodes not arrays are none", R"({"Errors":[{"Field":"F"}],"Errors":null,)"
+       R"("Episodes":[{"HRG":"H"}],"Episodes":"x"})", kNone},
+      {"an unfinished answer is no answer", R"({"Success":true,"HRG":"A","Episodes":[{)", kNone},
+      {"text after the answer makes it no answer", R"({"Success":true,"HRG":"A"} x)", kNone},
+      {"an answer that is not an object is no answer", R"([{"Success":true,"HRG":"A"}])",
+       kNone},
+      {"a bad number is no answer", R"({"Success":true,"HRG":"A","N":1e999})", kNone},
+  };
+  TabularOptions options;
+  options.method = "T";
+  options.spell_key = "SPELL";
+  options.episode_order = "ORD";
+  std::string error;
+  auto grouping = Make(options, &error);
+  ASSERT_TRUE(grouping) << error;
+  Feed(grouping.get(), "SPELL,ORD,Age,DIAG_1\nK1,2,7,A\nK1,1,7,B\n");
+  grouping->Finish();
+  SpellUnit unit;
+  ASSERT_TRUE(grouping->NextUnit(&unit));
+  // Each table's rows, each line marked with its table, then the digest.
+  auto render = [](const TableText& text, const AnswerDigest& digest) {
+    std::string out;
+    auto mark = [&out](char table, const std::string& rows) {
+      std::size_t at = 0;
+      while (at < rows.size()) {
+        std::size_t end = rows.find('\n', at);
+        out += std::string(1, table) + " " + rows.substr(at, end + 1 - at);
+        at = end + 1;
+      }
+    };
+    mark('S', text.spells);
+    mark('E', text.episodes);
+    mark('U', text.unbundled);
+    mark('L', text.lists);
+    mark('R', text.errors);
+    out += "# ";
+    out += digest.has_success ? (digest.success ? "true" : "false") : "-";
+    out += ",";
+    out += digest.has_spell_hrg ? std::string(digest.spell_hrg) : "-";
+    out += "," + std::string(digest.spell_days) + ",[";
+    for (std::size_t i = 0; i < digest.episode_hrgs.size(); ++i) {
+      out += (i ? "," : "") + std::string(digest.episode_hrgs[i]);
+    }
+    out += "],[";
+    for (std::size_t i = 0; i < digest.errors.size(); ++i) {
+      out += (i ? "|" : "") + std::string(digest.errors[i].first) + ":" +
+             std::string(digest.errors[i].second);
+    }
+    return out + "]\n";
+  };
+  for (const Case& c : cases) {
+    TableText text;
+    grouping->AddAnswer(unit, c.answer, &text);
+    EXPECT_EQ(render(text, grouping->last_digest()), c.tables) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tessel::tabular

@@ -41,6 +41,11 @@ TEST(TextCellsTest, JsonStringsReadBackAsTheBytesTheyWere) {
   std::string json;
   AppendJsonString(&json, "\x01\"\\");
   EXPECT_EQ(json, "\"\\u0001\\\"\\\\\"");
+  // The room WriteJsonString is given is what the text takes at the most.
+  json = "x";
+  AppendJsonString(&json, "\x1F\x02");
+  EXPECT_EQ(json, "x\"\\u001F\\u0002\"");
+  EXPECT_EQ(json.size(), 1 + JsonStringBound(2));
 }
 
 TEST(TextCellsTest, CsvFieldsReadBackAsTheBytesTheyWere) {
