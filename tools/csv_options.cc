@@ -4,7 +4,34 @@
 #include <cstdio>
 #include <cstring>
 
+#include <CLI/CLI.hpp>
+
 namespace tessel::tools {
+
+void CsvWords::Declare(CLI::App* command, bool with_keep) {
+  command->add_flag("--csv", csv);
+  AddValueOption(command, "--method", &method);
+  AddValueOption(command, "--spell-key", &spell_key);
+  AddValueOption(command, "--episode-order", &episode_order);
+  if (with_keep) AddValueOption(command, "--keep", &keep);
+  AddValueOption(command, "--map", &map_path);
+  AddValueOption(command, "--delimiter", &delimiter);
+}
+
+bool CsvWords::ReadTableOptions(tabular::TabularOptions* options, std::string* error) const {
+  options->method = method;
+  options->spell_key = spell_key;
+  options->episode_order = episode_order;
+  options->keep = SplitCommas(keep);
+  if (map_path.empty()) return true;
+  std::string text;
+  if (!ReadWholeFile(map_path, &text, error)) return false;
+  if (!tabular::ReadColumnMap(text, &options->map, error)) {
+    *error = map_path + ": " + *error;
+    return false;
+  }
+  return true;
+}
 
 bool ReadDelimiter(const std::string& text, char* delimiter) {
   if (text.empty() || text == ",") *delimiter = ',';

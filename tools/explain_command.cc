@@ -96,12 +96,7 @@ CLI::App* ExplainCommand::Declare(CLI::App* tessel) {
   AddValueOption(command, "--data", &data_);
   command->add_flag("--json", json_);
   command->add_flag(std::string("--") + kAllowDamagedFlag, allow_damaged_);
-  command->add_flag("--csv", csv_);
-  AddValueOption(command, "--method", &method_);
-  AddValueOption(command, "--spell-key", &spell_key_);
-  AddValueOption(command, "--episode-order", &episode_order_);
-  AddValueOption(command, "--map", &map_path_);
-  AddValueOption(command, "--delimiter", &delimiter_);
+  csv_.Declare(command, /*with_keep=*/false);
   command->add_option("files", files_);
   return command;
 }
@@ -116,30 +111,26 @@ int ExplainCommand::Run(const WordProblem& problem, const HostOptions& host) {
     return 2;
   }
   char delimiter = ',';
-  if (!csv_ && !(method_ + spell_key_ + episode_order_ + map_path_ + delimiter_).empty()) {
+  if (!csv_.csv &&
+      !(csv_.method + csv_.spell_key + csv_.episode_order + csv_.map_path + csv_.delimiter)
+           .empty()) {
     std::cerr << "tessel explain: --method, --spell-key, --episode-order, --map and "
                  "--delimiter are for CSV extracts: add --csv\n";
     return 2;
   }
-  if (csv_ && method_.empty()) {
+  if (csv_.csv && csv_.method.empty()) {
     std::cerr << "tessel explain: --csv needs --method\n" << kUsage;
     return 2;
   }
-  if (csv_ && !ReadDelimiter(delimiter_, &delimiter)) {
+  if (csv_.csv && !ReadDelimiter(csv_.delimiter, &delimiter)) {
     std::cerr << "tessel explain: --delimiter takes , ; | or tab\n";
     return 2;
   }
   std::string error;
   std::string request;
   tabular::TabularOptions table_options;
-  if (csv_) {
-    table_options.method = method_;
-    table_options.spell_key = spell_key_;
-    table_options.episode_order = episode_order_;
-    std::string map;
-    if (!map_path_.empty() && (!ReadWholeFile(map_path_, &map, &error) ||
-                               !tabular::ReadColumnMap(map, &table_options.map, &error))) {
-      if (error.rfind("cannot read", 0) != 0) error = map_path_ + ": " + error;
+  if (csv_.csv) {
+    if (!csv_.ReadTableOptions(&table_options, &error)) {
       std::cerr << "tessel explain: " << error << "\n";
       return 1;
     }
@@ -158,7 +149,7 @@ int ExplainCommand::Run(const WordProblem& problem, const HostOptions& host) {
 
   PluginLibrary plugin;
   if (!OpenPreparedPluginForCommand(host.plugin_path, data_, allow_damaged_, &plugin)) return 1;
-  if (csv_ && !FirstCsvRequest(plugin, files_.front(), table_options, delimiter, &request,
+  if (csv_.csv && !FirstCsvRequest(plugin, files_.front(), table_options, delimiter, &request,
                                &error)) {
     std::cerr << "tessel explain: " << error << "\n";
     return 1;

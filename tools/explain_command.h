@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "csv_options.h"
 
 namespace tessel::tools {
 
@@ -25,12 +26,7 @@ class ExplainCommand : public Command {
   std::string data_;
   bool json_ = false;
   bool allow_damaged_ = false;
-  bool csv_ = false;
-  std::string method_;
-  std::string spell_key_;
-  std::string episode_order_;
-  std::string map_path_;
-  std::string delimiter_;
+  CsvWords csv_;
   std::vector<std::string> files_;
 };
 

@@ -99,13 +99,7 @@ CLI::App* GroupCommand::Declare(CLI::App* tessel) {
   command->add_flag("-q,--quiet", quiet_);
   command->add_flag(std::string("--") + kAllowDamagedFlag, allow_damaged_);
   command->add_flag("-h,--help", help_);
-  command->add_flag("--csv", csv_);
-  AddValueOption(command, "--method", &method_);
-  AddValueOption(command, "--spell-key", &spell_key_);
-  AddValueOption(command, "--episode-order", &episode_order_);
-  AddValueOption(command, "--keep", &keep_);
-  AddValueOption(command, "--map", &map_path_);
-  AddValueOption(command, "--delimiter", &delimiter_);
+  csv_.Declare(command, /*with_keep=*/true);
   AddValueOption(command, "--out", &out_folder_);
   AddValueOption(command, "--report", &report_path_);
   command->add_option("files", inputs_);
@@ -126,27 +120,29 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     std::cerr << "tessel group: --jobs needs a whole number from 1 to " << kMaxJobs << "\n";
     return 2;
   }
-  const bool count_summary = !quiet_ || !summary_path_.empty() || !report_path_.empty() || csv_;
+  const bool count_summary =
+      !quiet_ || !summary_path_.empty() || !report_path_.empty() || csv_.csv;
 
   // The options of CSV runs make sense only there, and some are needed there.
   char delimiter = ',';
-  if (!csv_) {
+  if (!csv_.csv) {
     for (const auto& [name, value] :
          std::vector<std::pair<const char*, const std::string*>>{
-             {"--method", &method_}, {"--spell-key", &spell_key_},
-             {"--episode-order", &episode_order_}, {"--keep", &keep_}, {"--map", &map_path_},
-             {"--delimiter", &delimiter_}, {"--out", &out_folder_}}) {
+             {"--method", &csv_.method}, {"--spell-key", &csv_.spell_key},
+             {"--episode-order", &csv_.episode_order}, {"--keep", &csv_.keep},
+             {"--map", &csv_.map_path}, {"--delimiter", &csv_.delimiter},
+             {"--out", &out_folder_}}) {
       if (!value->empty()) {
         std::cerr << "tessel group: " << name << " is for CSV extracts: add --csv\n";
         return 2;
       }
     }
   } else {
-    if (method_.empty() || out_folder_.empty()) {
+    if (csv_.method.empty() || out_folder_.empty()) {
       std::cerr << "tessel group: --csv needs --method and --out\n" << kGroupUsage;
       return 2;
     }
-    if (!ReadDelimiter(delimiter_, &delimiter)) {
+    if (!ReadDelimiter(csv_.delimiter, &delimiter)) {
       std::cerr << "tessel group: --delimiter takes , ; | or tab\n";
       return 2;
     }
@@ -155,37 +151,26 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
   // Everything that can be refused is checked before the first line is grouped.
   std::string error;
   tabular::TabularOptions table_options;
-  if (csv_) {
-    table_options.method = method_;
-    table_options.spell_key = spell_key_;
-    table_options.episode_order = episode_order_;
-    table_options.keep = SplitCommas(keep_);
-    if (!map_path_.empty()) {
-      std::string text;
-      if (!ReadWholeFile(map_path_, &text, &error) ||
-          !tabular::ReadColumnMap(text, &table_options.map, &error)) {
-        if (error.rfind("cannot read", 0) != 0) error = map_path_ + ": " + error;
-        std::cerr << "tessel group: " << error << "\n";
-        return 1;
-      }
-    }
+  if (csv_.csv && !csv_.ReadTableOptions(&table_options, &error)) {
+    std::cerr << "tessel group: " << error << "\n";
+    return 1;
   }
   std::vector<std::string> inputs = inputs_;
   if (inputs.empty()) inputs.push_back("-");
   LineSource lines(inputs_);
-  if (!csv_ && !lines.CheckInputs(&error)) {
+  if (!csv_.csv && !lines.CheckInputs(&error)) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
   }
   // CSV runs write answer lines only when asked to.
-  const std::string answers = output_.empty() ? (csv_ ? "" : "-") : output_;
+  const std::string answers = output_.empty() ? (csv_.csv ? "" : "-") : output_;
   const std::vector<OutputFile> files = {{"the summary", "--summary", summary_path_},
                                          {"the report", "--report", report_path_}};
   std::vector<OutputFile> written = files;
   // -o, --summary or --report onto a table would write over it; the summary copy is left out,
   // since it holds the very text --summary writes.
   std::vector<OutputFile> distinct = files;
-  if (csv_) {
+  if (csv_.csv) {
     for (const std::string& path : TablePaths(out_folder_)) {
       written.push_back({"the table", "--out", path});
     }
@@ -202,7 +187,7 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
   if (!OpenPreparedPluginForCommand(host.plugin_path, data_, allow_damaged_, &plugin)) return 1;
   std::unique_ptr<tabular::TabularGrouping> table_grouping;
   int64_t total_bytes = lines.total_bytes();
-  if (csv_) {
+  if (csv_.csv) {
     std::vector<char> buffer(64 * 1024);
     std::size_t length = plugin.CallGrowing(buffer, [&](char* out, std::size_t capacity) {
       return plugin.GetSchema(out, capacity);
@@ -232,7 +217,7 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     }
   }
   AnswerWriter out;
-  const bool answers_wanted = !csv_ || !output_.empty();
+  const bool answers_wanted = !csv_.csv || !output_.empty();
   if (answers_wanted && !out.Open(output_.empty() ? "-" : output_, &error)) {
     std::cerr << "tessel group: " << error << "\n";
     return 1;
@@ -257,7 +242,7 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
   std::unique_ptr<CsvExtractSource> extracts;
   std::unique_ptr<TableShaper> shaper;
   std::unique_ptr<TableSink> tables;
-  if (csv_) {
+  if (csv_.csv) {
     extracts = std::make_unique<CsvExtractSource>(inputs, delimiter, table_grouping.get());
     shaper = std::make_unique<TableShaper>(table_grouping.get(), answers_wanted);
     tables = std::make_unique<TableSink>(table_grouping.get(), answers_wanted ? &out : nullptr);
@@ -277,7 +262,7 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
   if (summary_file) grouping.close_in_workers.push_back(fileno(summary_file));
   if (!report_path_.empty()) grouping.close_in_workers.push_back(report.fd());
   bool ok;
-  if (csv_) {
+  if (csv_.csv) {
     for (int fd : tables->fds()) grouping.close_in_workers.push_back(fd);
     // The shaper counts each unit as it makes its rows, rows that were not grouped included.
     grouping.shaper = shaper.get();
@@ -333,7 +318,7 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
       return 1;
     }
   }
-  if (csv_) {
+  if (csv_.csv) {
     std::string path = InFolder(out_folder_, kSummaryCopyName);
     AnswerWriter summary_copy;
     if (!summary_copy.Open(path, &error) || !summary_copy.Write(json, &error) ||

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "csv_options.h"
 
 namespace tessel::tools {
 
@@ -32,13 +33,7 @@ class GroupCommand : public Command {
   bool help_ = false;
   std::vector<std::string> inputs_;
   // CSV extracts in, CSV tables out (csv_grouping.h).
-  bool csv_ = false;
-  std::string method_;
-  std::string spell_key_;
-  std::string episode_order_;
-  std::string keep_;
-  std::string map_path_;
-  std::string delimiter_;
+  CsvWords csv_;
   std::string out_folder_;
   std::string report_path_;  // the run report page (run_report.h)
 };
