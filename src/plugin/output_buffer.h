@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace tessel {
 
@@ -21,6 +23,24 @@ class OutputBuffer {
   void Put(char c) {
     if (position_ < capacity_) buffer_[position_] = c;
     ++position_;
+  }
+  // The same as putting each byte of `text` in turn.
+  void Put(std::string_view text) {
+    Store(position_, text);
+    position_ += text.size();
+  }
+  // `text` between quotes, as three Puts.
+  void PutQuoted(std::string_view text) {
+    if (position_ + text.size() + 2 <= capacity_) {
+      buffer_[position_] = '"';
+      if (!text.empty()) std::memcpy(buffer_ + position_ + 1, text.data(), text.size());
+      buffer_[position_ + 1 + text.size()] = '"';
+      position_ += text.size() + 2;
+      return;
+    }
+    Put('"');
+    Put(text);
+    Put('"');
   }
   void Flush() {}
 
@@ -46,6 +66,13 @@ class OutputBuffer {
   std::size_t PutEnd(char*) { return 0; }
 
  private:
+  // Stores what fits of `text` at `at`.
+  void Store(std::size_t at, std::string_view text) {
+    if (at >= capacity_ || text.empty()) return;
+    const std::size_t room = capacity_ - at;
+    std::memcpy(buffer_ + at, text.data(), text.size() < room ? text.size() : room);
+  }
+
   char* buffer_;
   std::size_t capacity_;
   std::size_t position_ = 0;
