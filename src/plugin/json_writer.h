@@ -23,13 +23,11 @@ class JsonWriter : public rapidjson::Writer<OutputBuffer> {
 
   // A string value or member name, as String() writes it.
   void Text(std::string_view text) {
-    if (!NeedsEscape(text)) {
-      Prefix(rapidjson::kStringType);
-      os_->PutQuoted(text);
-      EndValue(true);
-    } else {
-      String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    Prefix(rapidjson::kStringType);
+    if (!os_->PutQuotedPlain(text)) {
+      WriteString(text.data(), static_cast<rapidjson::SizeType>(text.size()));
     }
+    EndValue(true);
   }
 
   // `json` is already JSON text of that type (a quoted, escaped name for kStringType).
@@ -39,14 +37,6 @@ class JsonWriter : public rapidjson::Writer<OutputBuffer> {
     EndValue(true);
   }
 
- private:
-  static bool NeedsEscape(std::string_view text) {
-    for (char c : text) {
-      const unsigned char byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || byte == '"' || byte == '\\') return true;
-    }
-    return false;
-  }
 };
 
 inline void WriteKey(JsonWriter& writer, std::string_view key) { writer.Text(key); }

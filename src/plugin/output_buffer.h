@@ -29,18 +29,30 @@ class OutputBuffer {
     Store(position_, text);
     position_ += text.size();
   }
-  // `text` between quotes, as three Puts.
-  void PutQuoted(std::string_view text) {
-    if (position_ + text.size() + 2 <= capacity_) {
-      buffer_[position_] = '"';
-      if (!text.empty()) std::memcpy(buffer_ + position_ + 1, text.data(), text.size());
-      buffer_[position_ + 1 + text.size()] = '"';
-      position_ += text.size() + 2;
-      return;
+  // `text` between quotes, as three Puts, when no byte of it needs an escape in JSON (a
+  // quote, a reverse solidus or a control byte); else false, with nothing put.
+  bool PutQuotedPlain(std::string_view text) {
+    const std::size_t n = text.size();
+    if (position_ + n + 2 <= capacity_) {
+      // Copied while checked: texts are short, and nearly all are plain.
+      char* out = buffer_ + position_ + 1;
+      for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (NeedsEscape(c)) return false;
+        out[i] = c;
+      }
+      out[-1] = '"';
+      out[n] = '"';
+      position_ += n + 2;
+      return true;
+    }
+    for (char c : text) {
+      if (NeedsEscape(c)) return false;
     }
     Put('"');
     Put(text);
     Put('"');
+    return true;
   }
   void Flush() {}
 
@@ -66,6 +78,11 @@ class OutputBuffer {
   std::size_t PutEnd(char*) { return 0; }
 
  private:
+  static bool NeedsEscape(char c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == '"' || byte == '\\';
+  }
+
   // Stores what fits of `text` at `at`.
   void Store(std::size_t at, std::string_view text) {
     if (at >= capacity_ || text.empty()) return;
