@@ -55,28 +55,19 @@ bool UnbundledLogic::Prepare(const ReferenceData& data, const AttributeLists* at
     second_tables[i].table = bind.TriggerTable(kSecondTableNames[i], "OPCS");
     if (!second_tables[i].table) return false;
   }
-  ProcedureIndex index;
-  auto file = [&index](const TriggerCodeTable& table, std::size_t slot) {
-    for (const auto& [code, groups] : table) index[code][slot] = &groups;
-  };
-  for (std::size_t i = 0; i < kFirstTableCount; ++i) file(*first_tables[i].table, i);
+  std::array<const TriggerCodeTable*, kFirstTableCount + kSecondTableCount> tables{};
+  for (std::size_t i = 0; i < kFirstTableCount; ++i) tables[i] = first_tables[i].table;
   for (std::size_t i = 0; i < kSecondTableCount; ++i) {
-    file(*second_tables[i].table, kFirstTableCount + i);
+    tables[kFirstTableCount + i] = second_tables[i].table;
   }
   first_tables_ = first_tables;
   specialty_table_ = specialty_table;
   second_tables_ = second_tables;
-  procedure_index_ = std::move(index);
+  procedure_index_ = ProcedureIndex(tables);
   attributes_ = attributes;
   code_delete_ = code_delete;
   prepared_ = true;
   return true;
-}
-
-const UnbundledLogic::TableGroups& UnbundledLogic::GroupsOf(std::string_view code) const {
-  static const TableGroups kNone{};
-  auto it = procedure_index_.find(code);
-  return it == procedure_index_.end() ? kNone : it->second;
 }
 
 void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
@@ -147,7 +138,7 @@ bool UnbundledLogic::Run(DataRecord& episode) const {
     episode.SetItem(item::GateTriggerPos, DecimalText(static_cast<int64_t>(i)));
     // Found before the first tables run: a match there can blank the code, which the second
     // tables then pass over as before.
-    const TableGroups& groups = GroupsOf(procedures[i]);
+    const ProcedureIndex::Groups& groups = procedure_index_.Find(procedures[i]);
     AppendFromProcedureTables(first_tables_.data(), groups.data(), first_tables_.size(), i,
                               procedures, episode, /*report_errors=*/true, &ok);
     if (specialty_pending) {

@@ -12,14 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include <boost/unordered/unordered_flat_map.hpp>
-
 #include "record/data_record.h"
-#include "record/string_hash.h"
 #include "refdata/code_delete_logic.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
 #include "refdata/step_binding.h"
+#include "refdata/trigger_index.h"
 #include "refdata/trigger_selector.h"
 
 namespace tessel {
@@ -51,11 +49,9 @@ class UnbundledLogic {
   };
   static constexpr std::size_t kFirstTableCount = 5;
   static constexpr std::size_t kSecondTableCount = 4;
-  // A procedure code's groups in each of the first tables, then in each of the second, null
-  // where a table does not hold it: one search a procedure instead of one a table.
-  using TableGroups = std::array<const GroupList*, kFirstTableCount + kSecondTableCount>;
-  using ProcedureIndex = boost::unordered_flat_map<std::string, TableGroups, StringHash,
-                                                   StringEqual>;
+  // A procedure code's groups in each of the first tables, then in each of the second: one
+  // search a procedure instead of one a table.
+  using ProcedureIndex = TriggerIndex<kFirstTableCount + kSecondTableCount>;
 
   // Looks the code at `position` of `procedures` up in `tables` in order, its groups in each
   // being `groups` (of the same order; null: the table lacks it). At the first hit: appends
@@ -65,8 +61,6 @@ class UnbundledLogic {
                                  std::size_t table_count, std::size_t position,
                                  StringList& procedures, DataRecord& episode, bool report_errors,
                                  bool* ok) const;
-  // The code's groups in every procedure table; none anywhere when it is in none of them.
-  const TableGroups& GroupsOf(std::string_view code) const;
   // The once-per-episode lookup of "TRETSPEF" in "UNPCC"; clears *ok for "UZ01Z".
   void AppendSpecialtyHrg(DataRecord& episode, bool* ok) const;
 
