@@ -31,8 +31,12 @@
 // <workloads>/<METHOD>.jsonl for the sample tables, <workloads>/realsize/<METHOD>.jsonl for the
 // real-size set.
 //
-//   grouping_bench [--workloads=DIR] [--requests=N] [--command_file=NAME] [--long_list=N]
-//                  [--long_spell=N] [benchmark flags]
+//   grouping_bench [--workloads=DIR] [--build=DIR] [--requests=N] [--command_file=NAME]
+//                  [--long_list=N] [--long_spell=N] [benchmark flags]
+//
+// --build names the folder of the plug-in, its tessel command and its sample/ and realsize/
+// tables (the build the bench was made in by default), so that two builds of the plug-in can be
+// run in turns by the same bench.
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -623,6 +627,7 @@ int Main(int argc, char** argv) {
     };
     std::string value;
     if (take("--workloads=", &settings.workloads)) continue;
+    if (take("--build=", &settings.build)) continue;
     if (take("--command_file=", &settings.command_file)) continue;
     if (take("--long_spell=", &value)) {
       settings.long_spell = std::strtoull(value.c_str(), nullptr, 10);

@@ -9,6 +9,7 @@
 #include "method/field_rows.h"
 #include "method/upper_case_codes.h"
 #include "record/error_record.h"
+#include "record/item_registry.h"
 #include "record/message_table.h"
 #include "record/number_reading.h"
 #include "record/string_hash.h"
@@ -45,7 +46,9 @@ constexpr FieldRow kSpellFields[] = {
     {"Id", "", false},
 };
 
-bool SameItem(const DataRecord& a, const DataRecord& b, std::string_view name) {
+// `Key` is an ItemId or a name.
+template <typename Key>
+bool SameItem(const DataRecord& a, const DataRecord& b, const Key& name) {
   const std::string* x = a.FindItem(name);
   const std::string* y = b.FindItem(name);
   return x && y && *x == *y;
@@ -81,14 +84,18 @@ void APCChecks::Build(const ReferenceData& data) {
   auto spell = std::make_unique<SpellValidator>(lists);
   AddFieldRows(*spell, kSpellFields);
   for (const char* field : kConsistencyFields) spell->consistency_fields.emplace_back(field);
+  std::vector<ItemId> ids;
+  for (const std::string& field : spell->consistency_fields) ids.push_back(RegisterItemName(field));
 
   episode_validator_ = std::move(episode);
   spell_validator_ = std::move(spell);
+  consistency_ids_ = std::move(ids);
 }
 
 void APCChecks::Reset() {
   episode_validator_.reset();
   spell_validator_.reset();
+  consistency_ids_.clear();
 }
 
 bool APCChecks::CheckEpisode(DataRecord& episode) const {
@@ -151,8 +158,11 @@ bool APCChecks::CheckSpell(GroupingRequest& request) const {
     const DataRecord& previous = episodes[i - 1];
     const DataRecord& current = episodes[i];
 
-    for (const std::string& field : *consistency) {
-      if (SameItem(previous, current, field)) continue;
+    for (std::size_t f = 0; f < consistency->size(); ++f) {
+      const std::string& field = (*consistency)[f];
+      const bool same = spell_validator_ ? SameItem(previous, current, consistency_ids_[f])
+                                         : SameItem(previous, current, field);
+      if (same) continue;
       ok = false;
       if (reported.FirstInconsistency(field)) spell.AddError(SpellError(field, kMsgInconsistent));
     }

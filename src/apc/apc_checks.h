@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "method/episode_validator.h"
 #include "record/data_record.h"
@@ -42,6 +43,8 @@ class APCChecks {
  private:
   std::unique_ptr<EpisodeValidator> episode_validator_;
   std::unique_ptr<SpellValidator> spell_validator_;
+  // The ids of the spell validator's consistency fields, in their order.
+  std::vector<ItemId> consistency_ids_;
 };
 
 }  // namespace tessel

@@ -113,8 +113,10 @@ void APCProcessor::GroupEpisode(DataRecord& episode) const {
 }
 
 void APCProcessor::RunBPOnOriginalProcedures(DataRecord& record) const {
-  StringList grouped = record.List(item::Procedure);
-  record.List(item::Procedure) = record.List(item::ProcedureOld);
+  // The grouped list is moved aside, not copied: the original codes replace it.
+  StringList& procedures = record.List(item::Procedure);
+  StringList grouped = std::move(procedures);
+  procedures = record.List(item::ProcedureOld);
   steps_.bp.Run(record);
   record.List(item::Procedure) = std::move(grouped);
 }

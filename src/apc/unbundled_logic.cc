@@ -55,9 +55,15 @@ bool UnbundledLogic::Prepare(const ReferenceData& data, const AttributeLists* at
     second_tables[i].table = bind.TriggerTable(kSecondTableNames[i], "OPCS");
     if (!second_tables[i].table) return false;
   }
+  std::array<const TriggerCodeTable*, kFirstTableCount + kSecondTableCount> tables{};
+  for (std::size_t i = 0; i < kFirstTableCount; ++i) tables[i] = first_tables[i].table;
+  for (std::size_t i = 0; i < kSecondTableCount; ++i) {
+    tables[kFirstTableCount + i] = second_tables[i].table;
+  }
   first_tables_ = first_tables;
   specialty_table_ = specialty_table;
   second_tables_ = second_tables;
+  procedure_index_ = ProcedureIndex(tables);
   attributes_ = attributes;
   code_delete_ = code_delete;
   prepared_ = true;
@@ -65,6 +71,7 @@ bool UnbundledLogic::Prepare(const ReferenceData& data, const AttributeLists* at
 }
 
 void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
+                                               const GroupList* const* groups,
                                                std::size_t table_count, std::size_t position,
                                                StringList& procedures, DataRecord& episode,
                                                bool report_errors, bool* ok) const {
@@ -72,7 +79,12 @@ void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
   const std::string code = procedures[position];
   if (code.empty()) return;  // blanked by an earlier match: nothing to find
   for (std::size_t t = 0; t < table_count; ++t) {
-    TriggerMatch match = SelectTriggerFor(tables[t].table, code, episode, *attributes_, false);
+    // As SelectTriggerFor on the table, with the search already made.
+    if (!groups[t]) {
+      if (TraceSink* trace = TraceOf(episode)) NoteLookupMiss(*trace, code);
+      continue;
+    }
+    TriggerMatch match = SelectTrigger(*groups[t], episode, *attributes_, false, code);
     if (!match) continue;
     const TriggerEntry& entry = *match.entry;
     StringList& unbundled = episode.List(item::UnbundledHRG);
@@ -124,14 +136,18 @@ bool UnbundledLogic::Run(DataRecord& episode) const {
   for (std::size_t i = 0; i < procedures.size(); ++i) {
     if (procedures[i].empty()) continue;
     episode.SetItem(item::GateTriggerPos, DecimalText(static_cast<int64_t>(i)));
-    AppendFromProcedureTables(first_tables_.data(), first_tables_.size(), i, procedures, episode,
-                              /*report_errors=*/true, &ok);
+    // Found before the first tables run: a match there can blank the code, which the second
+    // tables then pass over as before.
+    const ProcedureIndex::Groups& groups = procedure_index_.Find(procedures[i]);
+    AppendFromProcedureTables(first_tables_.data(), groups.data(), first_tables_.size(), i,
+                              procedures, episode, /*report_errors=*/true, &ok);
     if (specialty_pending) {
       specialty_pending = false;
       AppendSpecialtyHrg(episode, &ok);
     }
-    AppendFromProcedureTables(second_tables_.data(), second_tables_.size(), i, procedures,
-                              episode, /*report_errors=*/false, &ok);
+    AppendFromProcedureTables(second_tables_.data(), groups.data() + kFirstTableCount,
+                              second_tables_.size(), i, procedures, episode,
+                              /*report_errors=*/false, &ok);
   }
   if (specialty_pending) AppendSpecialtyHrg(episode, &ok);
   return traced.Done(ok);

@@ -17,6 +17,7 @@
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
 #include "refdata/step_binding.h"
+#include "refdata/trigger_index.h"
 #include "refdata/trigger_selector.h"
 
 namespace tessel {
@@ -48,13 +49,18 @@ class UnbundledLogic {
   };
   static constexpr std::size_t kFirstTableCount = 5;
   static constexpr std::size_t kSecondTableCount = 4;
+  // A procedure code's groups in each of the first tables, then in each of the second: one
+  // search a procedure instead of one a table.
+  using ProcedureIndex = TriggerIndex<kFirstTableCount + kSecondTableCount>;
 
-  // Looks the code at `position` of `procedures` up in `tables` in order. At the first hit:
-  // appends its HRG, keeps a combined ("+") code in "ProcedureOld" and blanks the codes the
-  // match used; clears *ok for "UZ01Z" (with the UZ05/UZ06 error when `report_errors`).
-  void AppendFromProcedureTables(const ProcedureTable* tables, std::size_t table_count,
-                                 std::size_t position, StringList& procedures,
-                                 DataRecord& episode, bool report_errors, bool* ok) const;
+  // Looks the code at `position` of `procedures` up in `tables` in order, its groups in each
+  // being `groups` (of the same order; null: the table lacks it). At the first hit: appends
+  // its HRG, keeps a combined ("+") code in "ProcedureOld" and blanks the codes the match
+  // used; clears *ok for "UZ01Z" (with the UZ05/UZ06 error when `report_errors`).
+  void AppendFromProcedureTables(const ProcedureTable* tables, const GroupList* const* groups,
+                                 std::size_t table_count, std::size_t position,
+                                 StringList& procedures, DataRecord& episode, bool report_errors,
+                                 bool* ok) const;
   // The once-per-episode lookup of "TRETSPEF" in "UNPCC"; clears *ok for "UZ01Z".
   void AppendSpecialtyHrg(DataRecord& episode, bool* ok) const;
 
@@ -62,6 +68,7 @@ class UnbundledLogic {
   std::array<ProcedureTable, kFirstTableCount> first_tables_{};
   const TriggerCodeTable* specialty_table_ = nullptr;  // none when "UNPCC" is not in the store
   std::array<ProcedureTable, kSecondTableCount> second_tables_{};
+  ProcedureIndex procedure_index_;
   const AttributeLists* attributes_ = nullptr;
   const CodeDeleteLogic* code_delete_ = nullptr;
 };

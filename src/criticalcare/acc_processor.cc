@@ -19,8 +19,9 @@ constexpr FieldRow kAccFields[] = {
     {"CCL3D", "ACCDays", true, "0"},
 };
 
-constexpr const char* kDayCountNames[] = {"BCSD", "ACSD", "BRSD", "ARSD", "RSD",
-                                          "NSD",  "DSD",  "LSD",  "CCL2D", "CCL3D"};
+constexpr ItemId kDayCountItems[] = {item::BCSD, item::ACSD, item::BRSD,  item::ARSD,
+                                     item::RSD,  item::NSD,  item::DSD,   item::LSD,
+                                     item::CCL2D, item::CCL3D};
 
 FieldList AccInputEpisodeFields() {
   return {"ACC_CCUF", "BCSD", "ACSD", "BRSD",  "ARSD",  "RSD",           "NSD",
@@ -28,7 +29,7 @@ FieldList AccInputEpisodeFields() {
 }
 
 // The integer value of a day count; an absent item is created empty and so reads as 0.
-int64_t DayCountValue(DataRecord& episode, const char* name) {
+int64_t DayCountValue(DataRecord& episode, ItemId name) {
   return ReadAtoi(episode.Item(name));
 }
 
@@ -66,7 +67,7 @@ void ACCProcessor::GroupEpisode(DataRecord& episode) const {
 
 void AppendAccDays(DataRecord& episode) {
   StringList& days = episode.List(item::ACCDays);
-  for (const char* name : kDayCountNames) days.emplace_back(episode.ItemText(name));
+  for (ItemId name : kDayCountItems) days.emplace_back(episode.ItemText(name));
 }
 
 void CountCareDays(DataRecord& episode) {
@@ -80,8 +81,10 @@ void CountCareDays(DataRecord& episode) {
   }
   if (days < 0) episode.SetItem(item::Flag, "F");
 
-  const int64_t level_days = DayCountValue(episode, "CCL2D") + DayCountValue(episode, "CCL3D");
-  const int64_t support_days = DayCountValue(episode, "BRSD") + DayCountValue(episode, "ARSD");
+  const int64_t level_days =
+      DayCountValue(episode, item::CCL2D) + DayCountValue(episode, item::CCL3D);
+  const int64_t support_days =
+      DayCountValue(episode, item::BRSD) + DayCountValue(episode, item::ARSD);
   if (level_days > days || support_days > days || support_days > level_days) {
     episode.SetItem(item::Flag, "F");
   }

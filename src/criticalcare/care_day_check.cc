@@ -8,8 +8,9 @@ namespace tessel {
 
 namespace {
 
-bool CheckDate(DataRecord& episode, const char* name) {
-  const std::string* text = episode.FindItem(name);
+// `id` is the id of `name`.
+bool CheckDate(DataRecord& episode, ItemId id, const char* name) {
+  const std::string* text = episode.FindItem(id);
   if (!text || text->empty()) {
     episode.AddError(ErrorRecord::Make(name, "", kMsgBlank, kSectionEpisode));
     return false;
@@ -26,8 +27,8 @@ bool CheckDate(DataRecord& episode, const char* name) {
 bool CheckCareDay(DataRecord& episode, const EpisodeValidator* validator,
                   bool upper_case_codes) {
   TracedStep traced(episode, "CheckCareDay");
-  bool dates_ok = CheckDate(episode, "CCDate");
-  dates_ok = CheckDate(episode, "DISDATE") && dates_ok;
+  bool dates_ok = CheckDate(episode, item::CCDate, "CCDate");
+  dates_ok = CheckDate(episode, item::DISDATE, "DISDATE") && dates_ok;
   if (upper_case_codes) {
     UpperCaseCodes(episode.List(item::Diagnosis));
     UpperCaseCodes(episode.List(item::Procedure));

@@ -19,6 +19,19 @@ struct DateParts {
 // or a part holds no number at all.
 bool ReadDateParts(std::string_view text, DateParts* parts) {
   if (text.size() != kDateLength) return false;
+  // Dates are nearly always eight digits, which read as they stand.
+  int32_t digits[kDateLength];
+  bool all_digits = true;
+  for (std::size_t i = 0; i < kDateLength; ++i) {
+    digits[i] = text[i] - '0';
+    all_digits = all_digits && digits[i] >= 0 && digits[i] <= 9;
+  }
+  if (all_digits) {
+    parts->year = ((digits[0] * 10 + digits[1]) * 10 + digits[2]) * 10 + digits[3];
+    parts->month = digits[4] * 10 + digits[5];
+    parts->day = digits[6] * 10 + digits[7];
+    return true;
+  }
   return ParseLeadingInt32(text.substr(0, 4), &parts->year) &&
          ParseLeadingInt32(text.substr(4, 2), &parts->month) &&
          ParseLeadingInt32(text.substr(6, 2), &parts->day);

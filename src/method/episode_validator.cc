@@ -1,5 +1,7 @@
 #include "method/episode_validator.h"
 
+#include <memory>
+
 #include "record/item_registry.h"
 
 namespace tessel {
@@ -34,6 +36,8 @@ bool EpisodeValidator::AddField(std::string_view name, std::string_view list_nam
     if (it == lists_->end()) return false;
     field.valid_values = &it->second;
     field.list_name.assign(list_name);
+    auto packed = std::make_shared<ShortTextSet>();
+    if (packed->Assign(it->second)) field.short_values = std::move(packed);
   }
   field.id = RegisterItemName(field.name);
   if (!field.flag_field.empty()) field.flag_id = RegisterItemName(field.flag_field);
@@ -66,7 +70,7 @@ bool EpisodeValidator::ValidateSingle(const FieldDefinition& field, DataRecord& 
   const std::string& reported = field.error_field.empty() ? field.name : field.error_field;
   std::string* text = record.FindItem(field.id);
   if (text && !text->empty()) {
-    if (!field.valid_values || field.valid_values->contains(*text)) return true;
+    if (field.Accepts(*text)) return true;
     // The error keeps the value as it arrived; the repair comes after it.
     record.AddError(ErrorRecord::Make(reported, *text, kMsgInvalid, Section()));
     if (!field.default_value.empty()) *text = field.default_value;
@@ -94,7 +98,7 @@ bool EpisodeValidator::ValidateList(const FieldDefinition& field, DataRecord& re
   for (std::size_t position = 0; position < elements->size(); ++position) {
     std::string& element = (*elements)[position];
     if (element.empty() && field.allow_blank) continue;
-    if (!field.valid_values || field.valid_values->contains(element)) continue;
+    if (field.Accepts(element)) continue;
     result = false;
     record.AddError(
         ErrorRecord::MakeAt(field.name, element, position, kMsgInvalid, Section()));

@@ -3,8 +3,11 @@
 #ifndef TESSEL_METHOD_FIELD_DEFINITION_H_
 #define TESSEL_METHOD_FIELD_DEFINITION_H_
 
+#include <memory>
 #include <string>
+#include <string_view>
 
+#include "method/short_text_set.h"
 #include "record/field_kind_table.h"
 #include "record/item_names.h"
 #include "refdata/reference_data.h"
@@ -14,6 +17,8 @@ namespace tessel {
 struct FieldDefinition {
   std::string name;
   const ValidationList* valid_values = nullptr;  // none: every value is accepted
+  // The same values packed, when each is short enough; else null and valid_values searched.
+  std::shared_ptr<const ShortTextSet> short_values;
   bool allow_blank = false;
   FieldKind kind = FieldKind::kUnknown;
   std::string default_value;  // replaces a value found invalid
@@ -24,6 +29,12 @@ struct FieldDefinition {
   // validating a record finds its items by index.
   ItemId id = kNoItemId;
   ItemId flag_id = kNoItemId;
+
+  // Whether `text` is one of valid_values (every text is when there is no list).
+  bool Accepts(std::string_view text) const {
+    if (!valid_values) return true;
+    return short_values ? short_values->contains(text) : valid_values->contains(text);
+  }
 };
 
 }  // namespace tessel

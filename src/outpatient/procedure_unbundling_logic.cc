@@ -28,6 +28,7 @@ bool ProcedureUnbundlingLogic::Prepare(const ReferenceData& data,
       return false;
     }
   }
+  index_ = TriggerIndex<kTableCount>(tables_);
   attributes_ = attributes;
   deleter_ = deleter;
   return true;
@@ -61,8 +62,9 @@ bool ProcedureUnbundlingLogic::Run(DataRecord& episode) const {
 
     TriggerMatch match;
     std::size_t table = 0;
+    const TriggerIndex<kTableCount>::Groups& found = index_.Find(code);
     for (; table < kTableCount; ++table) {
-      const GroupList* groups = FindTriggerGroups(tables_[table], code);
+      const GroupList* groups = found[table];
       if (!groups) continue;
       match = SelectTrigger(*groups, episode, *attributes_, false, code);
       if (match) break;

@@ -15,6 +15,7 @@
 #include "refdata/code_delete_logic.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/trigger_index.h"
 
 namespace tessel {
 
@@ -42,6 +43,7 @@ class ProcedureUnbundlingLogic {
   const AttributeLists* attributes_ = nullptr;
   const CodeDeleteLogic* deleter_ = nullptr;  // set last: its presence means prepared
   std::array<const TriggerCodeTable*, kTableCount> tables_{};
+  TriggerIndex<kTableCount> index_;  // of tables_
 };
 
 }  // namespace tessel

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace tessel {
 
@@ -21,6 +23,36 @@ class OutputBuffer {
   void Put(char c) {
     if (position_ < capacity_) buffer_[position_] = c;
     ++position_;
+  }
+  // The same as putting each byte of `text` in turn.
+  void Put(std::string_view text) {
+    Store(position_, text);
+    position_ += text.size();
+  }
+  // `text` between quotes, as three Puts, when no byte of it needs an escape in JSON (a
+  // quote, a reverse solidus or a control byte); else false, with nothing put.
+  bool PutQuotedPlain(std::string_view text) {
+    const std::size_t n = text.size();
+    if (position_ + n + 2 <= capacity_) {
+      // Copied while checked: texts are short, and nearly all are plain.
+      char* out = buffer_ + position_ + 1;
+      for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (NeedsEscape(c)) return false;
+        out[i] = c;
+      }
+      out[-1] = '"';
+      out[n] = '"';
+      position_ += n + 2;
+      return true;
+    }
+    for (char c : text) {
+      if (NeedsEscape(c)) return false;
+    }
+    Put('"');
+    Put(text);
+    Put('"');
+    return true;
   }
   void Flush() {}
 
@@ -46,6 +78,18 @@ class OutputBuffer {
   std::size_t PutEnd(char*) { return 0; }
 
  private:
+  static bool NeedsEscape(char c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == '"' || byte == '\\';
+  }
+
+  // Stores what fits of `text` at `at`.
+  void Store(std::size_t at, std::string_view text) {
+    if (at >= capacity_ || text.empty()) return;
+    const std::size_t room = capacity_ - at;
+    std::memcpy(buffer_ + at, text.data(), text.size() < room ? text.size() : room);
+  }
+
   char* buffer_;
   std::size_t capacity_;
   std::size_t position_ = 0;

@@ -36,7 +36,7 @@ class OutputPlan {
 
 // Writes `key` as the next member name; `key` is already quoted and escaped JSON text.
 inline void WriteQuotedKey(JsonWriter& writer, std::string_view key) {
-  writer.RawValue(key.data(), key.size(), rapidjson::kStringType);
+  writer.Raw(key, rapidjson::kStringType);
 }
 
 }  // namespace tessel

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -16,6 +17,13 @@ constexpr std::size_t kExpectedItems = 48;
 constexpr std::size_t kExpectedLists = 12;
 constexpr std::size_t kKeptCodes = 64 * 1024;
 constexpr std::size_t kKeptKeys = 1024;
+// Text nested deeper than this is read again by the iterative parser, whose depth costs no
+// stack; a request nests five deep. The recursive parser is the faster of the two by about a
+// tenth of the reading.
+constexpr std::size_t kMaxRecursiveDepth = 128;
+constexpr unsigned kRecursiveFlags =
+    rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned kIterativeFlags = kRecursiveFlags | rapidjson::kParseIterativeFlag;
 
 // Where the reader stands. Values nested deeper than anything a request uses are skipped by
 // counting depth, so the reader needs no stack of its own.
@@ -31,16 +39,19 @@ enum class Place {
 class RequestHandler {
  public:
   // `codes` is the reader's own, kept from one request to the next.
+  // Values nested deeper than `max_depth` stop the parse, with too_deep() then true.
   RequestHandler(GroupingRequest* request, ParsedRequest* parsed,
                  std::vector<std::string_view>* codes, KnownKeys* spell_keys,
-                 KnownKeys* episode_keys)
+                 KnownKeys* episode_keys, std::size_t max_depth)
       : request_(request),
         parsed_(parsed),
         codes_(codes),
         spell_keys_(spell_keys),
-        episode_keys_(episode_keys) {}
+        episode_keys_(episode_keys),
+        max_depth_(max_depth) {}
 
   bool root_is_object() const { return root_is_object_; }
+  bool too_deep() const { return too_deep_; }
 
   bool Null() { return Scalar(); }
   bool Bool(bool) { return Scalar(); }
@@ -81,6 +92,7 @@ class RequestHandler {
   }
 
   bool StartObject() {
+    if (!Deeper()) return false;
     if (skip_depth_ > 0) return Enter();
     switch (place_) {
       case Place::kStart:
@@ -124,6 +136,7 @@ class RequestHandler {
   }
 
   bool EndObject(rapidjson::SizeType) {
+    --depth_;
     if (skip_depth_ > 0) return Leave();
     if (place_ == Place::kRoot) {
       place_ = Place::kDone;
@@ -139,6 +152,7 @@ class RequestHandler {
   }
 
   bool StartArray() {
+    if (!Deeper()) return false;
     if (skip_depth_ > 0) return Enter();
     switch (place_) {
       case Place::kStart:
@@ -177,6 +191,7 @@ class RequestHandler {
   }
 
   bool EndArray(rapidjson::SizeType) {
+    --depth_;
     if (skip_depth_ > 0) return Leave();
     if (place_ == Place::kStringArray) {
       TakeCodes();
@@ -215,6 +230,12 @@ class RequestHandler {
     if (place_ == Place::kRoot) pending_ = Member::kNone;
     if (place_ == Place::kEpisodes) AddEpisode();
     return true;
+  }
+
+  bool Deeper() {
+    if (++depth_ <= max_depth_) return true;
+    too_deep_ = true;
+    return false;
   }
 
   bool Enter() {
@@ -291,14 +312,42 @@ class RequestHandler {
   KnownKeys* episode_keys_;
   KnownKeys* keys_ = nullptr;  // of the current record's kind
   std::size_t key_index_ = 0;  // of the key being read in the current record
+  std::size_t depth_ = 0;      // of the value being read
+  std::size_t max_depth_;
+  bool too_deep_ = false;
 };
+
+// Back to a fresh request, for a second reading of the same text.
+void ClearRequest(GroupingRequest* request, ParsedRequest* parsed) {
+  request->episodes.clear();
+  request->spell = DataRecord();
+  request->spell_output = &request->spell;
+  *parsed = ParsedRequest();
+}
 
 }  // namespace
 
 bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedRequest* parsed) {
-  // One copy of the text, parsed in place: escapes are decoded where they stand and every
-  // name and code is a view of the copy, which lives as long as the request's records.
   const std::size_t size = std::strlen(text) + 1;
+  bool read = false;
+  if (!Parse<kRecursiveFlags>(text, size, kMaxRecursiveDepth, request, parsed, &read)) {
+    ClearRequest(request, parsed);
+    Parse<kIterativeFlags>(text, size, std::numeric_limits<std::size_t>::max(), request, parsed,
+                           &read);
+  }
+  codes_.clear();
+  // One request of a huge array does not pin its room for the rest of the run.
+  if (codes_.capacity() > kKeptCodes) std::vector<std::string_view>().swap(codes_);
+  if (spell_keys_.size() > kKeptKeys) KnownKeys().swap(spell_keys_);
+  if (episode_keys_.size() > kKeptKeys) KnownKeys().swap(episode_keys_);
+  return read;
+}
+
+template <unsigned kFlags>
+bool RequestReader::Parse(const char* text, std::size_t size, std::size_t max_depth,
+                          GroupingRequest* request, ParsedRequest* parsed, bool* read) {
+  // One copy of the text, parsed in place: escapes are decoded where they stand and every
+  // name and code is a view of the copy while it is read.
   std::unique_ptr<char[]> own;
   char* copy = nullptr;
   if (RequestArena* arena = RequestArena::Current()) {
@@ -309,17 +358,10 @@ bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedReque
   }
   std::memcpy(copy, text, size);
 
-  RequestHandler handler(request, parsed, &codes_, &spell_keys_, &episode_keys_);
+  RequestHandler handler(request, parsed, &codes_, &spell_keys_, &episode_keys_, max_depth);
   rapidjson::InsituStringStream stream(copy);
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
-                              rapidjson::kParseNumbersAsStringsFlag;
-  const bool read = !reader_.Parse<kFlags>(stream, handler).IsError() && handler.root_is_object();
-  codes_.clear();
-  // One request of a huge array does not pin its room for the rest of the run.
-  if (codes_.capacity() > kKeptCodes) std::vector<std::string_view>().swap(codes_);
-  if (spell_keys_.size() > kKeptKeys) KnownKeys().swap(spell_keys_);
-  if (episode_keys_.size() > kKeptKeys) KnownKeys().swap(episode_keys_);
-  return read;
+  *read = !reader_.Parse<kFlags>(stream, handler).IsError() && handler.root_is_object();
+  return !handler.too_deep();
 }
 
 bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed) {

@@ -1,7 +1,7 @@
 // Reads one request text into a GroupingRequest in a single pass of rapidjson's SAX reader,
 // with no document tree in between. Numbers are taken as raw text and ignored (a request never
-// uses one), parsing is iterative (deep nesting cannot exhaust the stack), and bytes of 0x80 and
-// above are kept as they arrive.
+// uses one), deep nesting cannot exhaust the stack (a text nested deeper than any request is
+// read again by the iterative parser), and bytes of 0x80 and above are kept as they arrive.
 //
 // Top-level members are taken from their first occurrence, as a member lookup would find them;
 // members of the spell and of each episode are read in text order: a later string replaces an
@@ -9,6 +9,7 @@
 #ifndef TESSEL_PLUGIN_REQUEST_READER_H_
 #define TESSEL_PLUGIN_REQUEST_READER_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,13 @@ class RequestReader {
   bool Read(const char* text, GroupingRequest* request, ParsedRequest* parsed);
 
  private:
+  // Parses a copy of the `size` bytes of `text` (its NUL included) with rapidjson's `kFlags`,
+  // setting *read as Read returns. False, with the request half read, when the text nests
+  // deeper than `max_depth`.
+  template <unsigned kFlags>
+  bool Parse(const char* text, std::size_t size, std::size_t max_depth,
+             GroupingRequest* request, ParsedRequest* parsed, bool* read);
+
   rapidjson::Reader reader_;
   std::vector<std::string_view> codes_;  // of the array being read
   // The names of the spell and of the episode read before, by place, with their ids.

@@ -82,6 +82,37 @@ TEST(RequestReaderTest, DeepNestingDoesNotExhaustTheStack) {
   EXPECT_EQ(read.request.spell.ItemText("Id"), "S");
 }
 
+// Text nested deeper than any request is read a second time, by the other parser: what the
+// first reading took before it stopped is not kept twice, and nesting just short of that depth
+// reads the same.
+TEST(RequestReaderTest, NestingAtAnyDepthReadsTheSameRecords) {
+  for (std::size_t depth : {1, 100, 130, 5000}) {
+    SCOPED_TRACE(std::to_string(depth) + " deep");
+    std::string text =
+        "{\"Group\":\"APC\",\"Spell\":{\"Id\":\"S\",\"Diagnosis\":[\"A\"],"
+        "\"Episodes\":[{\"Id\":\"1\",\"Procedure\":[\"P\"]}],\"Deep\":";
+    text += std::string(depth, '[') + std::string(depth, ']') +
+            ",\"Diagnosis\":[\"B\"],\"Episodes\":[{\"Id\":\"2\"}]},"
+            "\"ExtraSpellItems\":[\"HRG\"]}";
+    Read read;
+    ReadText(text.c_str(), &read);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.parsed.group, "APC");
+    EXPECT_EQ(read.parsed.extra_spell_items, (StringList{"HRG"}));
+    const DataRecord& spell = read.request.spell;
+    EXPECT_EQ(*spell.FindList(item::Diagnosis), (StringList{"A", "B"}));
+    ASSERT_EQ(read.request.episodes.size(), 2u);
+    EXPECT_EQ(*read.request.episodes[0].FindList(item::Procedure), (StringList{"P"}));
+    EXPECT_EQ(read.request.episodes[1].ItemText(item::Id), "2");
+    EXPECT_EQ(read.request.spell_output, &read.request.spell);
+  }
+  // Unparsable after the depth that sends it to the second reading: still refused.
+  std::string broken = "{\"Spell\":{\"Deep\":" + std::string(5000, '[') + "}}";
+  Read read;
+  ReadText(broken.c_str(), &read);
+  EXPECT_FALSE(read.ok);
+}
+
 // The text is parsed in place in a copy: escapes (in names, values, codes and unknown names)
 // are decoded there, the caller's text is left as it was, and the records read the same with
 // the request arena current as without it, for a request larger than the blocks the arena

@@ -1,0 +1,49 @@
+// One search for a code across several bound trigger tables: for each code that any of them
+// holds, its group list in each table (null where a table lacks it), made once when a step is
+// prepared. A step that tries one code in table after table (the unbundling tables) then
+// hashes and compares the code once instead of once a table, and on a table set of a real
+// year's size misses the cache once. Holds pointers into the tables: valid until the store is
+// loaded again.
+#ifndef TESSEL_REFDATA_TRIGGER_INDEX_H_
+#define TESSEL_REFDATA_TRIGGER_INDEX_H_
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include "record/string_hash.h"
+#include "refdata/reference_data.h"
+
+namespace tessel {
+
+template <std::size_t kTables>
+class TriggerIndex {
+ public:
+  using Groups = std::array<const GroupList*, kTables>;
+
+  // REQUIRES: every table is bound (not null).
+  explicit TriggerIndex(const std::array<const TriggerCodeTable*, kTables>& tables) {
+    for (std::size_t t = 0; t < kTables; ++t) {
+      for (const auto& [code, groups] : *tables[t]) groups_[code][t] = &groups;
+    }
+  }
+  TriggerIndex() = default;
+
+  // The code's groups in each table, in the order the tables were given; all null when no
+  // table holds it.
+  const Groups& Find(std::string_view code) const {
+    static const Groups kNone{};
+    auto it = groups_.find(code);
+    return it == groups_.end() ? kNone : it->second;
+  }
+
+ private:
+  boost::unordered_flat_map<std::string, Groups, StringHash, StringEqual> groups_;
+};
+
+}  // namespace tessel
+
+#endif  // TESSEL_REFDATA_TRIGGER_INDEX_H_
