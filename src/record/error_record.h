@@ -9,13 +9,19 @@
 #include <string_view>
 
 #include "record/message_table.h"
+#include "record/request_arena.h"
 
 namespace tessel {
 
+// An error's texts take their room from the request arena when one is current as the error is
+// made, so that a field name or value longer than a string holds in place costs no allocation;
+// a copy takes the arena current at the copy, as records do.
+using ErrorText = std::basic_string<char, std::char_traits<char>, ArenaAllocator<char>>;
+
 struct ErrorRecord {
-  std::string field;
-  std::string value;  // for kMsgFreeText: the whole message text
-  std::string index;  // decimal position inside a list item, or empty
+  ErrorText field;
+  ErrorText value;  // for kMsgFreeText: the whole message text
+  ErrorText index;  // decimal position inside a list item, or empty
   int32_t message = kMsgNone;
   int32_t section = kSectionEpisode;
 

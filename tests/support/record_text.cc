@@ -27,7 +27,7 @@ std::string StoredErrorsText(const DataRecord& record) {
 std::string AnswerErrorText(const ErrorRecord& e, SectionShown section) {
   const bool free_text = e.message == kMsgFreeText;
   std::string out = "{\"Field\":" + JsonQuoted(e.field) + ",\"Message\":" +
-                    JsonQuoted(free_text ? e.value : std::string(MessageText(e.message))) +
+                    JsonQuoted(free_text ? std::string_view(e.value) : MessageText(e.message)) +
                     ",\"Value\":" + JsonQuoted(free_text ? "" : e.value) +
                     ",\"Index\":" + JsonQuoted(free_text ? "" : e.index);
   if (section == SectionShown::kYes) out += ",\"Section\":" + JsonQuoted(SectionName(e.section));
