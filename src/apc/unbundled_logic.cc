@@ -79,12 +79,7 @@ void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
   const std::string code = procedures[position];
   if (code.empty()) return;  // blanked by an earlier match: nothing to find
   for (std::size_t t = 0; t < table_count; ++t) {
-    // As SelectTriggerFor on the table, with the search already made.
-    if (!groups[t]) {
-      if (TraceSink* trace = TraceOf(episode)) NoteLookupMiss(*trace, code);
-      continue;
-    }
-    TriggerMatch match = SelectTrigger(*groups[t], episode, *attributes_, false, code);
+    TriggerMatch match = SelectTriggerFound(groups[t], code, episode, *attributes_, false);
     if (!match) continue;
     const TriggerEntry& entry = *match.entry;
     StringList& unbundled = episode.List(item::UnbundledHRG);

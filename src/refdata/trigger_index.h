@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -41,7 +40,8 @@ class TriggerIndex {
   }
 
  private:
-  boost::unordered_flat_map<std::string, Groups, StringHash, StringEqual> groups_;
+  // Keyed by views of the tables' own codes, which live as long as the group lists do.
+  boost::unordered_flat_map<std::string_view, Groups, StringHash, StringEqual> groups_;
 };
 
 }  // namespace tessel

@@ -82,7 +82,12 @@ TriggerMatch SelectTrigger(const GroupList& groups, DataRecord& record,
 TriggerMatch SelectTriggerFor(const TriggerCodeTable* table, std::string_view code,
                               DataRecord& record, const AttributeLists& attributes,
                               bool dgvp_mode) {
-  const GroupList* groups = FindTriggerGroups(table, code);
+  return SelectTriggerFound(FindTriggerGroups(table, code), code, record, attributes, dgvp_mode);
+}
+
+TriggerMatch SelectTriggerFound(const GroupList* groups, std::string_view code,
+                                DataRecord& record, const AttributeLists& attributes,
+                                bool dgvp_mode) {
   if (!groups) {
     if (TraceSink* trace = TraceOf(record)) NoteLookupMiss(*trace, code);
     return TriggerMatch{};

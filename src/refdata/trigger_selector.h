@@ -27,6 +27,12 @@ TriggerMatch SelectTrigger(const GroupList& groups, DataRecord& record,
                            const AttributeLists& attributes, bool dgvp_mode,
                            std::string_view code = {});
 
+// Selects from the groups found for `code` (null: none, which the trace is told); an empty
+// match when there are none.
+TriggerMatch SelectTriggerFound(const GroupList* groups, std::string_view code,
+                                DataRecord& record, const AttributeLists& attributes,
+                                bool dgvp_mode);
+
 // Finds `code` in `table` and selects from its groups; an empty match when there are none.
 TriggerMatch SelectTriggerFor(const TriggerCodeTable* table, std::string_view code,
                               DataRecord& record, const AttributeLists& attributes,

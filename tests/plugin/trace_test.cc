@@ -341,6 +341,40 @@ TEST_F(TraceTest, NamesTheRowThatDecided) {
   }
 }
 
+// Admitted care's unbundling looks each procedure up in its nine tables, in order, and the
+// trace says so for every table that lacks the code, whether the search is made table by table
+// or once for all of them.
+TEST_F(TraceTest, UnbundlingNotesEveryTableThatLacksTheCode) {
+  const std::string request =
+      R"({"Group":"APC","Spell":{"Id":"HIP1","Episodes":[{"Id":"1","PROCODET":"RXX","Age":"72","SEX":"1","CLASSPAT":"1","ADMISORC":"19","ADMIMETH":"11","DISDEST":"19","DISMETH":"1","EpiDur":"5","MAINSPEF":"110","NEOCARE":"8","TRETSPEF":"110","Diagnosis":["M161","I489","N179"],"Procedure":["W371","Z942"]}]}})";
+  std::string answer, trace_text;
+  TracedAnswer(request, &answer, &trace_text);
+  std::vector<std::string> misses;  // the codes of the step's own Lookup events, in order
+  std::function<void(const Value&)> walk = [&](const Value& events) {
+    for (const Value& event : events.GetArray()) {
+      if (!event.HasMember("Step")) continue;
+      if (Text(event, "Step") != "UnbundledLogic") {
+        walk(event["Events"]);
+        continue;
+      }
+      for (const Value& inner : event["Events"].GetArray()) {
+        if (inner.HasMember("Event") && Text(inner, "Event") == "Lookup") {
+          EXPECT_FALSE(inner["Found"].GetBool());
+          misses.push_back(Text(inner, "Code"));
+        }
+      }
+    }
+  };
+  rapidjson::Document trace;
+  trace.Parse(trace_text.c_str());
+  walk(trace["Steps"]);
+  const std::vector<std::string> expected = {"W371", "W371", "W371", "W371", "W371",
+                                             "W371", "W371", "W371", "W371", "Z942",
+                                             "Z942", "Z942", "Z942", "Z942", "Z942",
+                                             "Z942", "Z942", "Z942"};
+  EXPECT_EQ(misses, expected) << trace_text;
+}
+
 // The trace follows CS_GetSchema's convention at every capacity: nothing past it, a NUL at
 // its end, the text cut there, and CS_TraceLength the same whatever the capacity.
 TEST_F(TraceTest, TraceBufferContractAtSmallCapacities) {
