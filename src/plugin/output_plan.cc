@@ -30,8 +30,7 @@ void OutputPlan::Write(JsonWriter& writer, const DataRecord& record) const {
   for (const Field& field : fields_) {
     if (field.kind == FieldKind::kSingle) {
       if (const std::string* text = record.FindItem(field.id)) {
-        WriteQuotedKey(writer, field.key);
-        WriteString(writer, *text);
+        writer.QuotedMember(field.key, *text);
       }
     } else if (const StringList* list = record.FindList(field.id)) {
       WriteQuotedKey(writer, field.key);

@@ -22,8 +22,7 @@ constexpr std::string_view kIndexKey = "\"Index\"";
 constexpr std::string_view kSectionKey = "\"Section\"";
 
 void WriteQuotedMember(JsonWriter& writer, std::string_view key, std::string_view text) {
-  WriteQuotedKey(writer, key);
-  WriteString(writer, text);
+  writer.QuotedMember(key, text);
 }
 
 // "Id", a single item, written when the record holds it.
@@ -77,8 +76,7 @@ void WriteResponseMembers(JsonWriter& writer, const GroupingRequest& request,
           ? PlanFor(outputs.episode_plan, outputs.episode_fields, &local_episode_plan)
           : nullptr;
 
-  WriteQuotedKey(writer, kSuccessKey);
-  writer.Bool(request.spell.success);
+  writer.QuotedBoolMember(kSuccessKey, request.spell.success);
   WriteErrors(writer, request.spell, kSectionSpell);
 
   if (spell_plan && request.spell_output) {
@@ -93,8 +91,7 @@ void WriteResponseMembers(JsonWriter& writer, const GroupingRequest& request,
   for (const DataRecord& episode : request.episodes) {
     writer.StartObject();
     WriteId(writer, episode);
-    WriteQuotedKey(writer, kSuccessKey);
-    writer.Bool(episode.success);
+    writer.QuotedBoolMember(kSuccessKey, episode.success);
     WriteErrors(writer, episode, kSectionEpisode);
     if (episode_plan) {
       episode_plan->Write(writer, episode);
