@@ -37,32 +37,31 @@ class JsonWriter : public rapidjson::Writer<OutputBuffer> {
     EndValue(true);
   }
 
-  // A member of the object being written whose name is already quoted, escaped JSON text:
-  // the bytes of Raw(quoted_key, kStringType) then Text(text). Most of an answer is such
-  // members, so the separators are put here at once rather than decided for each half.
+  // A member of the object being written, its name given as `framed`: the name as quoted,
+  // escaped JSON text between a comma and a colon (,"HRG":), see FramedName. The bytes are
+  // those of Raw(name, kStringType) then Text(text). Most of an answer is such members, so the
+  // separators are put with the name in one piece rather than decided for each half.
   // REQUIRES: an object is open and its next value is a member name.
-  void QuotedMember(std::string_view quoted_key, std::string_view text) {
-    Level* level = StartQuotedMember(quoted_key);
+  void FramedMember(std::string_view framed, std::string_view text) {
+    Level* level = StartFramedMember(framed);
     PutText(text);
     level->valueCount += 2;
   }
   // The same for a member whose value is true or false.
-  void QuotedBoolMember(std::string_view quoted_key, bool value) {
-    Level* level = StartQuotedMember(quoted_key);
+  void FramedBoolMember(std::string_view framed, bool value) {
+    Level* level = StartFramedMember(framed);
     os_->Put(value ? std::string_view("true") : std::string_view("false"));
     level->valueCount += 2;
   }
 
  private:
-  // Puts the separator before the member and its name; the caller puts the value and counts
-  // both halves in the returned level.
-  Level* StartQuotedMember(std::string_view quoted_key) {
+  // Puts the member's name with the separators around it (no comma before the first member);
+  // the caller puts the value and counts both halves in the returned level.
+  Level* StartFramedMember(std::string_view framed) {
     RAPIDJSON_ASSERT(level_stack_.GetSize() != 0);
     Level* level = level_stack_.template Top<Level>();
     RAPIDJSON_ASSERT(!level->inArray && level->valueCount % 2 == 0);
-    if (level->valueCount > 0) os_->Put(',');
-    os_->Put(quoted_key);
-    os_->Put(':');
+    os_->Put(level->valueCount > 0 ? framed : framed.substr(1));
     return level;
   }
   // A string value without its separator, as Text writes it.
@@ -72,6 +71,11 @@ class JsonWriter : public rapidjson::Writer<OutputBuffer> {
     }
   }
 };
+
+// The quoted name inside a framed one: "HRG" of ,"HRG":.
+constexpr std::string_view QuotedNameOf(std::string_view framed) {
+  return framed.substr(1, framed.size() - 2);
+}
 
 inline void WriteKey(JsonWriter& writer, std::string_view key) { writer.Text(key); }
 

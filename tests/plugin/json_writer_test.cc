@@ -11,12 +11,12 @@
 namespace tessel {
 namespace {
 
-// A member written at once gives the bytes of its name and value written one after the other,
-// whatever its place in the object and whether or not the value needs escapes; a buffer too
-// small for the text still counts every byte.
-TEST(JsonWriterTest, QuotedMembersWriteWhatNameAndValueWrite) {
+// A member written with its framed name gives the bytes of its quoted name and its value
+// written one after the other, whatever its place in the object and whether or not the value
+// needs escapes; a buffer too small for the text still counts every byte.
+TEST(JsonWriterTest, FramedMembersWriteWhatNameAndValueWrite) {
   struct Member {
-    std::string_view key;  // quoted
+    std::string_view framed;  // the quoted name between a comma and a colon
     std::string_view text;
     int truth;  // -1: a text member; else a true or false one
   };
@@ -26,12 +26,12 @@ TEST(JsonWriterTest, QuotedMembersWriteWhatNameAndValueWrite) {
   };
   const Case cases[] = {
       {{}, "{}"},
-      {{{"\"HRG\"", "EB10A", -1}}, R"({"HRG":"EB10A"})"},
-      {{{"\"Id\"", "", -1}, {"\"Success\"", "", 1}, {"\"Success\"", "", 0}},
+      {{{",\"HRG\":", "EB10A", -1}}, R"({"HRG":"EB10A"})"},
+      {{{",\"Id\":", "", -1}, {",\"Success\":", "", 1}, {",\"Success\":", "", 0}},
        R"({"Id":"","Success":true,"Success":false})"},
-      {{{"\"A\"", "a \"quoted\" \\ code", -1}, {"\"B\"", "tab\there", -1}},
+      {{{",\"A\":", "a \"quoted\" \\ code", -1}, {",\"B\":", "tab\there", -1}},
        R"({"A":"a \"quoted\" \\ code","B":"tab\there"})"},
-      {{{"\"Bytes\"", "\xC3\xA9\xFF", -1}}, "{\"Bytes\":\"\xC3\xA9\xFF\"}"},
+      {{{",\"Bytes\":", "\xC3\xA9\xFF", -1}}, "{\"Bytes\":\"\xC3\xA9\xFF\"}"},
   };
   for (const Case& c : cases) {
     for (std::size_t capacity : {std::size_t{256}, std::size_t{6}}) {
@@ -44,12 +44,12 @@ TEST(JsonWriterTest, QuotedMembersWriteWhatNameAndValueWrite) {
       two.StartObject();
       for (const Member& member : c.members) {
         if (member.truth < 0) {
-          one.QuotedMember(member.key, member.text);
-          two.Raw(member.key, rapidjson::kStringType);
+          one.FramedMember(member.framed, member.text);
+          two.Raw(QuotedNameOf(member.framed), rapidjson::kStringType);
           two.Text(member.text);
         } else {
-          one.QuotedBoolMember(member.key, member.truth == 1);
-          two.Raw(member.key, rapidjson::kStringType);
+          one.FramedBoolMember(member.framed, member.truth == 1);
+          two.Raw(QuotedNameOf(member.framed), rapidjson::kStringType);
           two.Bool(member.truth == 1);
         }
       }
