@@ -87,7 +87,38 @@ class OutputBuffer {
   void Store(std::size_t at, std::string_view text) {
     if (at >= capacity_ || text.empty()) return;
     const std::size_t room = capacity_ - at;
-    std::memcpy(buffer_ + at, text.data(), text.size() < room ? text.size() : room);
+    const std::size_t n = text.size() < room ? text.size() : room;
+    if (n <= 32) {
+      CopyShort(buffer_ + at, text.data(), n);
+    } else {
+      std::memcpy(buffer_ + at, text.data(), n);
+    }
+  }
+
+  // Most of what is put in one piece is a member name of a few bytes, for which a call of
+  // memcpy costs more than the copy: two copies of a fixed size, overlapping in the middle,
+  // cover any length from that size to twice it. REQUIRES: 1 <= n <= 32.
+  static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 16) {
+      CopyFixed<16>(to, from, n);
+    } else if (n >= 8) {
+      CopyFixed<8>(to, from, n);
+    } else if (n >= 4) {
+      CopyFixed<4>(to, from, n);
+    } else {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
+  template <std::size_t kSize>
+  static void CopyFixed(char* to, const char* from, std::size_t n) {
+    char head[kSize];
+    char tail[kSize];
+    std::memcpy(head, from, kSize);
+    std::memcpy(tail, from + n - kSize, kSize);
+    std::memcpy(to, head, kSize);
+    std::memcpy(to + n - kSize, tail, kSize);
   }
 
   char* buffer_;
