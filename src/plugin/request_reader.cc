@@ -1,6 +1,7 @@
 #include "plugin/request_reader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -24,6 +25,27 @@ constexpr std::size_t kMaxRecursiveDepth = 128;
 constexpr unsigned kRecursiveFlags =
     rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
 constexpr unsigned kIterativeFlags = kRecursiveFlags | rapidjson::kParseIterativeFlag;
+
+// Whether two texts are the same. Member names are a few bytes long, for which two loads of a
+// fixed size, overlapping in the middle, compare at less cost than a call of memcmp.
+bool SameShortText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+  auto same = [&](auto word) {
+    constexpr std::size_t kSize = sizeof(word);
+    decltype(word) a_head, a_tail, b_head, b_tail;
+    std::memcpy(&a_head, a.data(), kSize);
+    std::memcpy(&b_head, b.data(), kSize);
+    std::memcpy(&a_tail, a.data() + n - kSize, kSize);
+    std::memcpy(&b_tail, b.data() + n - kSize, kSize);
+    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+  };
+  if (n >= 8) return same(uint64_t{});
+  if (n >= 4) return same(uint32_t{});
+  if (n == 0) return true;
+  return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
+}
 
 // Where the reader stands. Values nested deeper than anything a request uses are skipped by
 // counting depth, so the reader needs no stack of its own.
@@ -265,7 +287,7 @@ class RequestHandler {
     const std::size_t at = key_index_++;
     if (at < keys_->size()) {
       KnownKey& known = (*keys_)[at];
-      if (known.name != name) {
+      if (!SameShortText(known.name, name)) {
         known.name.assign(name);
         known.id = FindItemId(name);
       }
