@@ -37,5 +37,31 @@ TEST(OutputBufferTest, PutOfATextIsPutOfEachByte) {
   }
 }
 
+// A text goes between quotes in one piece exactly when none of its bytes needs an escape: each
+// byte that does (control bytes, quote, reverse solidus) and its neighbours that do not, at
+// every place in texts of every length a word test treats apart.
+TEST(OutputBufferTest, PutsATextQuotedExactlyWhenNoByteNeedsAnEscape) {
+  const unsigned char bytes[] = {0x00, 0x01, 0x1F, 0x20, 0x21, '"',  0x23, 0x5B,
+                                 '\\', 0x5D, 0x7F, 0x80, 0xA2, 0xDC, 0xFF};
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (unsigned char byte : bytes) {
+        std::string text(length, 'a');
+        text[at] = static_cast<char>(byte);
+        const bool plain = byte >= 0x20 && byte != '"' && byte != '\\';
+        std::vector<char> buffer(64, '#');
+        OutputBuffer out(buffer.data(), buffer.size());
+        EXPECT_EQ(out.PutQuotedPlain(text), plain) << "byte " << int{byte} << " at " << at
+                                                   << " of " << length;
+        if (plain) {
+          EXPECT_EQ(std::string(buffer.data(), out.position()), "\"" + text + "\"");
+        } else {
+          EXPECT_EQ(out.position(), 0u);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessel
