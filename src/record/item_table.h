@@ -162,8 +162,24 @@ class ItemTable {
   // The bool is true when it inserted.
   template <typename... Args>
   std::pair<V*, bool> TryEmplace(ItemId id, Args&&... args) {
-    if (const Slot* slot = FindSlot(id)) return {&slot->node->entry.second, false};
-    return {&Insert(id, std::forward<Args>(args)...)->second, true};
+    if (capacity_ == 0) return {&Insert(id, std::forward<Args>(args)...)->second, true};
+    // The search that misses ends at the empty slot where the entry goes, unless the index
+    // must grow first; most items are added, not replaced, so that slot is taken at once.
+    const uint64_t key = IdKey(id);
+    const size_type mask = capacity_ - 1;
+    size_type i = Home(key);
+    for (;; i = (i + 1) & mask) {
+      Node* node = slots_[i].node;
+      if (!node) break;
+      if (node->key == key) return {&node->entry.second, false};
+    }
+    if (overflow_count_ != 0) {
+      if (const Slot* slot = FindOverflowSlotOf(id)) return {&slot->node->entry.second, false};
+    }
+    if (NeedsRoomForOneMore()) return {&Insert(id, std::forward<Args>(args)...)->second, true};
+    Node* node = MakeNode(key, ItemName(id), std::forward<Args>(args)...);
+    PlaceAt(&slots_[i], node);
+    return {&node->entry.second, true};
   }
   template <typename... Args>
   std::pair<V*, bool> TryEmplace(std::string_view name, Args&&... args) {
@@ -263,10 +279,11 @@ class ItemTable {
     }
   }
 
+  bool NeedsRoomForOneMore() const {
+    return (size_ + 1) * kMaxLoadDenominator > capacity_ * kMaxLoadNumerator;
+  }
   void GrowForOneMore() {
-    if ((size_ + 1) * kMaxLoadDenominator > capacity_ * kMaxLoadNumerator) {
-      Rehash(capacity_ ? capacity_ * 2 : kFirstCapacity);
-    }
+    if (NeedsRoomForOneMore()) Rehash(capacity_ ? capacity_ * 2 : kFirstCapacity);
   }
 
   template <typename... Args>
@@ -327,8 +344,10 @@ class ItemTable {
     return &node->entry;
   }
 
-  void Place(Node* node) {
-    EmptySlotFor(node->key)->node = node;
+  void Place(Node* node) { PlaceAt(EmptySlotFor(node->key), node); }
+  // REQUIRES: `slot` is empty and on the probe path of the node's key.
+  void PlaceAt(Slot* slot, Node* node) {
+    slot->node = node;
     node->next = newest_;
     newest_ = node;
     ++size_;
