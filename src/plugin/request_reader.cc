@@ -125,6 +125,7 @@ class RequestHandler {
         if (pending_ == Member::kSpell) {
           pending_ = Member::kNone;
           in_spell_ = true;
+          record_ = &request_->spell;
           place_ = Place::kRecord;
           keys_ = spell_keys_;
           key_index_ = 0;
@@ -133,7 +134,7 @@ class RequestHandler {
         pending_ = Member::kNone;
         return Enter();
       case Place::kEpisodes:
-        AddEpisode();
+        record_ = &AddEpisode();
         in_spell_ = false;
         place_ = Place::kRecord;
         keys_ = episode_keys_;
@@ -168,6 +169,7 @@ class RequestHandler {
         in_spell_ = false;
       } else {
         place_ = Place::kEpisodes;  // back among the elements of "Episodes..."
+        record_ = &request_->spell;
       }
     }
     return true;
@@ -270,15 +272,14 @@ class RequestHandler {
   }
 
   // Room for the items grouping adds, so the maps are not rebuilt as they grow.
-  void AddEpisode() {
+  DataRecord& AddEpisode() {
     DataRecord& episode = request_->episodes.emplace_back();
     episode.items.reserve(kExpectedItems);
     episode.lists.reserve(kExpectedLists);
+    return episode;
   }
 
-  DataRecord& CurrentRecord() {
-    return in_spell_ ? request_->spell : request_->episodes.back();
-  }
+  DataRecord& CurrentRecord() { return *record_; }
 
   // Records mostly list their items in one order, so the name found at this place in the
   // record of the same kind before (in this request or the one before) is tried first: a
@@ -329,6 +330,9 @@ class RequestHandler {
   std::string_view key_;
   ItemId key_id_ = kNoItemId;
   StringList* target_ = nullptr;
+  // The spell or the episode whose members are being read: the spell also while among the
+  // elements of "Episodes...", where the episode just read is done with.
+  DataRecord* record_ = nullptr;
   std::vector<std::string_view>* codes_;
   KnownKeys* spell_keys_;
   KnownKeys* episode_keys_;
