@@ -37,7 +37,45 @@ class JsonWriter : public rapidjson::Writer<OutputBuffer> {
     EndValue(true);
   }
 
+  // A member of the object being written, its name given as `framed`: the name as quoted,
+  // escaped JSON text between a comma and a colon (,"HRG":), see FramedName. The bytes are
+  // those of Raw(name, kStringType) then Text(text). Most of an answer is such members, so the
+  // separators are put with the name in one piece rather than decided for each half.
+  // REQUIRES: an object is open and its next value is a member name.
+  void FramedMember(std::string_view framed, std::string_view text) {
+    Level* level = StartFramedMember(framed);
+    PutText(text);
+    level->valueCount += 2;
+  }
+  // The same for a member whose value is true or false.
+  void FramedBoolMember(std::string_view framed, bool value) {
+    Level* level = StartFramedMember(framed);
+    os_->Put(value ? std::string_view("true") : std::string_view("false"));
+    level->valueCount += 2;
+  }
+
+ private:
+  // Puts the member's name with the separators around it (no comma before the first member);
+  // the caller puts the value and counts both halves in the returned level.
+  Level* StartFramedMember(std::string_view framed) {
+    RAPIDJSON_ASSERT(level_stack_.GetSize() != 0);
+    Level* level = level_stack_.template Top<Level>();
+    RAPIDJSON_ASSERT(!level->inArray && level->valueCount % 2 == 0);
+    os_->Put(level->valueCount > 0 ? framed : framed.substr(1));
+    return level;
+  }
+  // A string value without its separator, as Text writes it.
+  void PutText(std::string_view text) {
+    if (!os_->PutQuotedPlain(text)) {
+      WriteString(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    }
+  }
 };
+
+// The quoted name inside a framed one: "HRG" of ,"HRG":.
+constexpr std::string_view QuotedNameOf(std::string_view framed) {
+  return framed.substr(1, framed.size() - 2);
+}
 
 inline void WriteKey(JsonWriter& writer, std::string_view key) { writer.Text(key); }
 

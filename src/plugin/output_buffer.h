@@ -34,14 +34,15 @@ class OutputBuffer {
   bool PutQuotedPlain(std::string_view text) {
     const std::size_t n = text.size();
     if (position_ + n + 2 <= capacity_) {
-      // Copied while checked: texts are short, and nearly all are plain.
+      // Texts are short and nearly all plain: checked a word at a time, then copied whole.
+      if (AnyNeedsEscape(text.data(), n)) return false;
       char* out = buffer_ + position_ + 1;
-      for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (NeedsEscape(c)) return false;
-        out[i] = c;
-      }
       out[-1] = '"';
+      if (n > 32) {
+        std::memcpy(out, text.data(), n);
+      } else if (n > 0) {
+        CopyShort(out, text.data(), n);
+      }
       out[n] = '"';
       position_ += n + 2;
       return true;
@@ -83,11 +84,81 @@ class OutputBuffer {
     return byte < 0x20 || byte == '"' || byte == '\\';
   }
 
+  // Whether any of the n bytes at `text` needs an escape. Words of eight or four bytes are
+  // tested at once, the last one overlapping the one before when n is not a multiple.
+  static bool AnyNeedsEscape(const char* text, std::size_t n) {
+    if (n >= 8) {
+      std::size_t i = 0;
+      for (; i + 8 <= n; i += 8) {
+        if (WordNeedsEscape(Load<uint64_t>(text + i))) return true;
+      }
+      return i < n && WordNeedsEscape(Load<uint64_t>(text + n - 8));
+    }
+    if (n >= 4) {
+      return WordNeedsEscape(Load<uint32_t>(text)) ||
+             WordNeedsEscape(Load<uint32_t>(text + n - 4));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (NeedsEscape(text[i])) return true;
+    }
+    return false;
+  }
+  template <typename Word>
+  static Word Load(const char* at) {
+    Word word;
+    std::memcpy(&word, at, sizeof(Word));
+    return word;
+  }
+  // Whether a byte of the word is below 0x20, a quote or a reverse solidus: the high bit of
+  // (x - k) & ~x is set in some byte exactly when some byte of x is below k (for k <= 0x80),
+  // and a byte equal to c is a byte of x ^ c below one.
+  template <typename Word>
+  static bool WordNeedsEscape(Word x) {
+    constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFF;
+    constexpr Word kHigh = kOnes * 0x80;
+    const Word quote = x ^ (kOnes * '"');
+    const Word solidus = x ^ (kOnes * '\\');
+    const Word below = ((x - kOnes * 0x20) & ~x) | ((quote - kOnes) & ~quote) |
+                       ((solidus - kOnes) & ~solidus);
+    return (below & kHigh) != 0;
+  }
+
   // Stores what fits of `text` at `at`.
   void Store(std::size_t at, std::string_view text) {
     if (at >= capacity_ || text.empty()) return;
     const std::size_t room = capacity_ - at;
-    std::memcpy(buffer_ + at, text.data(), text.size() < room ? text.size() : room);
+    const std::size_t n = text.size() < room ? text.size() : room;
+    if (n <= 32) {
+      CopyShort(buffer_ + at, text.data(), n);
+    } else {
+      std::memcpy(buffer_ + at, text.data(), n);
+    }
+  }
+
+  // Most of what is put in one piece is a member name of a few bytes, for which a call of
+  // memcpy costs more than the copy: two copies of a fixed size, overlapping in the middle,
+  // cover any length from that size to twice it. REQUIRES: 1 <= n <= 32.
+  static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 16) {
+      CopyFixed<16>(to, from, n);
+    } else if (n >= 8) {
+      CopyFixed<8>(to, from, n);
+    } else if (n >= 4) {
+      CopyFixed<4>(to, from, n);
+    } else {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
+  template <std::size_t kSize>
+  static void CopyFixed(char* to, const char* from, std::size_t n) {
+    char head[kSize];
+    char tail[kSize];
+    std::memcpy(head, from, kSize);
+    std::memcpy(tail, from + n - kSize, kSize);
+    std::memcpy(to, head, kSize);
+    std::memcpy(to + n - kSize, tail, kSize);
   }
 
   char* buffer_;

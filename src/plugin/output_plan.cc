@@ -8,12 +8,13 @@ namespace tessel {
 
 namespace {
 
-// The name as the response writer would write it, by the same writer, so the bytes agree.
-std::string QuotedKey(const std::string& name) {
+// The name as the response writer would write it, by the same writer, so the bytes agree,
+// between the comma and the colon that come with it as a member.
+std::string FramedKey(const std::string& name) {
   rapidjson::StringBuffer text;
   rapidjson::Writer<rapidjson::StringBuffer> writer(text);
   writer.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
-  return std::string(text.GetString(), text.GetSize());
+  return "," + std::string(text.GetString(), text.GetSize()) + ":";
 }
 
 }  // namespace
@@ -22,7 +23,7 @@ OutputPlan::OutputPlan(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     FieldKind kind = LookupFieldKind(name);
     if (kind == FieldKind::kUnknown) continue;
-    fields_.push_back(Field{RegisterItemName(name), QuotedKey(name), kind});
+    fields_.push_back(Field{RegisterItemName(name), FramedKey(name), kind});
   }
 }
 
@@ -30,11 +31,10 @@ void OutputPlan::Write(JsonWriter& writer, const DataRecord& record) const {
   for (const Field& field : fields_) {
     if (field.kind == FieldKind::kSingle) {
       if (const std::string* text = record.FindItem(field.id)) {
-        WriteQuotedKey(writer, field.key);
-        WriteString(writer, *text);
+        writer.FramedMember(field.framed, *text);
       }
     } else if (const StringList* list = record.FindList(field.id)) {
-      WriteQuotedKey(writer, field.key);
+      WriteQuotedKey(writer, QuotedNameOf(field.framed));
       writer.StartArray();
       for (const std::string& text : *list) WriteString(writer, text);
       writer.EndArray();

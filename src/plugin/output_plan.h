@@ -1,7 +1,8 @@
 // How one list of output field names is written, worked out once when a method is prepared
 // rather than for every answer: each name's kind (one text, a list, or not a data item, which
-// is never written) and its key as JSON text, quoted and escaped. Writing a record by its plan
-// gives exactly the bytes that writing it name by name gives.
+// is never written) and its key as JSON text, quoted, escaped and framed by the separators it
+// takes as a member. Writing a record by its plan gives exactly the bytes that writing it name
+// by name gives.
 #ifndef TESSEL_PLUGIN_OUTPUT_PLAN_H_
 #define TESSEL_PLUGIN_OUTPUT_PLAN_H_
 
@@ -28,7 +29,7 @@ class OutputPlan {
  private:
   struct Field {
     ItemId id;
-    std::string key;  // the name as a JSON string, quotes included
+    std::string framed;  // the name as a JSON string between a comma and a colon: ,"HRG":
     FieldKind kind;
   };
   std::vector<Field> fields_;

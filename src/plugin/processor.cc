@@ -1,5 +1,6 @@
 #include "plugin/processor.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,21 @@ Processor& Processor::Instance() {
 }
 
 IModeProcessor* Processor::FindMode(std::string_view name) {
+  const PreparedMode* prepared = FindPrepared(name);
+  return prepared ? prepared->mode : nullptr;
+}
+
+const Processor::PreparedMode* Processor::FindPrepared(std::string_view name) const {
   if (!load_ok_) return nullptr;
-  return mode_set_.Find(name);
+  // The first byte and the length tell nearly every other method apart before a compare.
+  for (const PreparedMode& prepared : prepared_modes_) {
+    const std::string& own = prepared.name;
+    if (own.size() == name.size() && !own.empty() && own[0] == name[0] &&
+        std::memcmp(own.data(), name.data(), own.size()) == 0) {
+      return &prepared;
+    }
+  }
+  return nullptr;
 }
 
 int32_t Processor::Process(int32_t, const char* request, char* buffer, size_t capacity) {
@@ -95,17 +109,15 @@ int32_t Processor::Answer(const char* text, char* buffer, size_t capacity,
   if (recorder) recorder->Attach(request, parsed.group_is_text ? parsed.group : "");
 
   ResponseOutputs outputs;
-  IModeProcessor* mode = parsed.group_is_text ? FindMode(parsed.group) : nullptr;
-  if (!mode) {
+  const PreparedMode* prepared = parsed.group_is_text ? FindPrepared(parsed.group) : nullptr;
+  if (!prepared) {
     request.spell.AddError(ErrorRecord::FreeText("PLUGIN", kUnknownMethod));
   } else {
+    IModeProcessor* mode = prepared->mode;
     outputs.spell_fields = mode->OutputSpellFields();
     outputs.episode_fields = mode->OutputEpisodeFields();
-    auto plans = output_plans_.find(mode);
-    if (plans != output_plans_.end()) {
-      outputs.spell_plan = &plans->second.spell;
-      outputs.episode_plan = &plans->second.episode;
-    }
+    outputs.spell_plan = &prepared->spell;
+    outputs.episode_plan = &prepared->episode;
     outputs.grouped = mode->Group(&request);
     if (!outputs.grouped) request.spell.AddError(ErrorRecord::FreeText("PLUGIN", kInternalError));
   }
@@ -165,10 +177,11 @@ bool Processor::PrepareModes() {
     report_.methods.push_back(std::move(outcome));
   }
   // Preparation sets the field lists, so their plans follow it.
-  output_plans_.clear();
-  for (const IModeProcessor* mode : mode_set_.InOrder()) {
-    output_plans_[mode] = OutputPlans{OutputPlan(*mode->OutputSpellFields()),
-                                      OutputPlan(*mode->OutputEpisodeFields())};
+  prepared_modes_.clear();
+  for (IModeProcessor* mode : mode_set_.InOrder()) {
+    prepared_modes_.push_back(PreparedMode{mode->Name(), mode,
+                                           OutputPlan(*mode->OutputSpellFields()),
+                                           OutputPlan(*mode->OutputEpisodeFields())});
   }
   return all_prepared;
 }

@@ -7,9 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "method/mode_processor.h"
 #include "plugin/json_writer.h"
@@ -70,12 +70,17 @@ class Processor : public IProcessor {
   // The parser and the answer writer keep their working memory from one request to the next.
   RequestReader reader_;
   JsonWriter answer_writer_;
-  // Each method's output lists as planned after its latest preparation.
-  struct OutputPlans {
+  // Each method with its name and its output lists as planned after its latest preparation,
+  // in the one order of methods: a request finds its method and plans in one search.
+  struct PreparedMode {
+    std::string name;
+    IModeProcessor* mode;
     OutputPlan spell;
     OutputPlan episode;
   };
-  std::map<const IModeProcessor*, OutputPlans> output_plans_;
+  // The method of that name with its plans, or nullptr (always while grouping is refused).
+  const PreparedMode* FindPrepared(std::string_view name) const;
+  std::vector<PreparedMode> prepared_modes_;
   ModeSet mode_set_;
   bool load_ok_ = false;
   PrepareReport report_ = PrepareReport::NothingPrepared();

@@ -1,6 +1,7 @@
 #include "plugin/request_reader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -24,6 +25,27 @@ constexpr std::size_t kMaxRecursiveDepth = 128;
 constexpr unsigned kRecursiveFlags =
     rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
 constexpr unsigned kIterativeFlags = kRecursiveFlags | rapidjson::kParseIterativeFlag;
+
+// Whether two texts are the same. Member names are a few bytes long, for which two loads of a
+// fixed size, overlapping in the middle, compare at less cost than a call of memcmp.
+bool SameShortText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+  auto same = [&](auto word) {
+    constexpr std::size_t kSize = sizeof(word);
+    decltype(word) a_head, a_tail, b_head, b_tail;
+    std::memcpy(&a_head, a.data(), kSize);
+    std::memcpy(&b_head, b.data(), kSize);
+    std::memcpy(&a_tail, a.data() + n - kSize, kSize);
+    std::memcpy(&b_tail, b.data() + n - kSize, kSize);
+    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+  };
+  if (n >= 8) return same(uint64_t{});
+  if (n >= 4) return same(uint32_t{});
+  if (n == 0) return true;
+  return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
+}
 
 // Where the reader stands. Values nested deeper than anything a request uses are skipped by
 // counting depth, so the reader needs no stack of its own.
@@ -103,6 +125,7 @@ class RequestHandler {
         if (pending_ == Member::kSpell) {
           pending_ = Member::kNone;
           in_spell_ = true;
+          record_ = &request_->spell;
           place_ = Place::kRecord;
           keys_ = spell_keys_;
           key_index_ = 0;
@@ -111,7 +134,7 @@ class RequestHandler {
         pending_ = Member::kNone;
         return Enter();
       case Place::kEpisodes:
-        AddEpisode();
+        record_ = &AddEpisode();
         in_spell_ = false;
         place_ = Place::kRecord;
         keys_ = episode_keys_;
@@ -146,6 +169,7 @@ class RequestHandler {
         in_spell_ = false;
       } else {
         place_ = Place::kEpisodes;  // back among the elements of "Episodes..."
+        record_ = &request_->spell;
       }
     }
     return true;
@@ -248,15 +272,14 @@ class RequestHandler {
   }
 
   // Room for the items grouping adds, so the maps are not rebuilt as they grow.
-  void AddEpisode() {
+  DataRecord& AddEpisode() {
     DataRecord& episode = request_->episodes.emplace_back();
     episode.items.reserve(kExpectedItems);
     episode.lists.reserve(kExpectedLists);
+    return episode;
   }
 
-  DataRecord& CurrentRecord() {
-    return in_spell_ ? request_->spell : request_->episodes.back();
-  }
+  DataRecord& CurrentRecord() { return *record_; }
 
   // Records mostly list their items in one order, so the name found at this place in the
   // record of the same kind before (in this request or the one before) is tried first: a
@@ -265,7 +288,7 @@ class RequestHandler {
     const std::size_t at = key_index_++;
     if (at < keys_->size()) {
       KnownKey& known = (*keys_)[at];
-      if (known.name != name) {
+      if (!SameShortText(known.name, name)) {
         known.name.assign(name);
         known.id = FindItemId(name);
       }
@@ -307,6 +330,9 @@ class RequestHandler {
   std::string_view key_;
   ItemId key_id_ = kNoItemId;
   StringList* target_ = nullptr;
+  // The spell or the episode whose members are being read: the spell also while among the
+  // elements of "Episodes...", where the episode just read is done with.
+  DataRecord* record_ = nullptr;
   std::vector<std::string_view>* codes_;
   KnownKeys* spell_keys_;
   KnownKeys* episode_keys_;

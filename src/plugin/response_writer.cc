@@ -10,20 +10,19 @@ namespace tessel {
 
 namespace {
 
-// The fixed member names, quoted once here rather than escaped in every answer.
-constexpr std::string_view kIdKey = "\"Id\"";
-constexpr std::string_view kSuccessKey = "\"Success\"";
-constexpr std::string_view kEpisodesKey = "\"Episodes\"";
-constexpr std::string_view kErrorsKey = "\"Errors\"";
-constexpr std::string_view kFieldKey = "\"Field\"";
-constexpr std::string_view kMessageKey = "\"Message\"";
-constexpr std::string_view kValueKey = "\"Value\"";
-constexpr std::string_view kIndexKey = "\"Index\"";
-constexpr std::string_view kSectionKey = "\"Section\"";
+// The fixed member names, quoted and framed once here rather than escaped in every answer.
+constexpr std::string_view kIdKey = ",\"Id\":";
+constexpr std::string_view kSuccessKey = ",\"Success\":";
+constexpr std::string_view kEpisodesKey = ",\"Episodes\":";
+constexpr std::string_view kErrorsKey = ",\"Errors\":";
+constexpr std::string_view kFieldKey = ",\"Field\":";
+constexpr std::string_view kMessageKey = ",\"Message\":";
+constexpr std::string_view kValueKey = ",\"Value\":";
+constexpr std::string_view kIndexKey = ",\"Index\":";
+constexpr std::string_view kSectionKey = ",\"Section\":";
 
-void WriteQuotedMember(JsonWriter& writer, std::string_view key, std::string_view text) {
-  WriteQuotedKey(writer, key);
-  WriteString(writer, text);
+void WriteQuotedMember(JsonWriter& writer, std::string_view framed, std::string_view text) {
+  writer.FramedMember(framed, text);
 }
 
 // "Id", a single item, written when the record holds it.
@@ -33,7 +32,7 @@ void WriteId(JsonWriter& writer, const DataRecord& record) {
 
 void WriteErrors(JsonWriter& writer, const DataRecord& record, int32_t own_section) {
   if (record.errors.empty()) return;
-  WriteQuotedKey(writer, kErrorsKey);
+  WriteQuotedKey(writer, QuotedNameOf(kErrorsKey));
   writer.StartArray();
   for (const ErrorRecord& error : record.errors) {
     bool free_text = error.message == kMsgFreeText;
@@ -77,8 +76,7 @@ void WriteResponseMembers(JsonWriter& writer, const GroupingRequest& request,
           ? PlanFor(outputs.episode_plan, outputs.episode_fields, &local_episode_plan)
           : nullptr;
 
-  WriteQuotedKey(writer, kSuccessKey);
-  writer.Bool(request.spell.success);
+  writer.FramedBoolMember(kSuccessKey, request.spell.success);
   WriteErrors(writer, request.spell, kSectionSpell);
 
   if (spell_plan && request.spell_output) {
@@ -87,14 +85,13 @@ void WriteResponseMembers(JsonWriter& writer, const GroupingRequest& request,
     WriteNamedItems(writer, *request.spell_output, parsed.extra_spell_items);
   }
 
-  WriteQuotedKey(writer, kEpisodesKey);
+  WriteQuotedKey(writer, QuotedNameOf(kEpisodesKey));
   writer.StartArray();
   NamedItemsWriter extra_episode_items(parsed.extra_episode_items);
   for (const DataRecord& episode : request.episodes) {
     writer.StartObject();
     WriteId(writer, episode);
-    WriteQuotedKey(writer, kSuccessKey);
-    writer.Bool(episode.success);
+    writer.FramedBoolMember(kSuccessKey, episode.success);
     WriteErrors(writer, episode, kSectionEpisode);
     if (episode_plan) {
       episode_plan->Write(writer, episode);

@@ -51,8 +51,11 @@ class ItemTable {
   // key: the id for a registered name; kOverflowBit and the name's hash for another. The
   // index holds only pointers to nodes, so that it is half the size it would be with the keys
   // beside them; a probe reads the node's key, and the first probe nearly always finds it.
+  // The nodes are also chained, newest first, so that tearing a table down visits its entries
+  // alone rather than every slot of an index sized for the items grouping may add.
   struct Node {
     uint64_t key;
+    Node* next;  // the entry made before this one that is still in the table, or nullptr
     value_type entry;
   };
   struct Slot {
@@ -159,8 +162,24 @@ class ItemTable {
   // The bool is true when it inserted.
   template <typename... Args>
   std::pair<V*, bool> TryEmplace(ItemId id, Args&&... args) {
-    if (const Slot* slot = FindSlot(id)) return {&slot->node->entry.second, false};
-    return {&Insert(id, std::forward<Args>(args)...)->second, true};
+    if (capacity_ == 0) return {&Insert(id, std::forward<Args>(args)...)->second, true};
+    // The search that misses ends at the empty slot where the entry goes, unless the index
+    // must grow first; most items are added, not replaced, so that slot is taken at once.
+    const uint64_t key = IdKey(id);
+    const size_type mask = capacity_ - 1;
+    size_type i = Home(key);
+    for (;; i = (i + 1) & mask) {
+      Node* node = slots_[i].node;
+      if (!node) break;
+      if (node->key == key) return {&node->entry.second, false};
+    }
+    if (overflow_count_ != 0) {
+      if (const Slot* slot = FindOverflowSlotOf(id)) return {&slot->node->entry.second, false};
+    }
+    if (NeedsRoomForOneMore()) return {&Insert(id, std::forward<Args>(args)...)->second, true};
+    Node* node = MakeNode(key, ItemName(id), std::forward<Args>(args)...);
+    PlaceAt(&slots_[i], node);
+    return {&node->entry.second, true};
   }
   template <typename... Args>
   std::pair<V*, bool> TryEmplace(std::string_view name, Args&&... args) {
@@ -186,10 +205,8 @@ class ItemTable {
   size_type erase(ItemId id) { return EraseSlot(const_cast<Slot*>(FindSlot(id))); }
 
   void clear() {
-    for (size_type i = 0; i < capacity_; ++i) {
-      if (slots_[i].node) DestroyNode(slots_[i].node);
-      slots_[i].node = nullptr;
-    }
+    DestroyNodes();
+    for (size_type i = 0; i < capacity_; ++i) slots_[i].node = nullptr;
     size_ = 0;
     overflow_count_ = 0;
   }
@@ -262,10 +279,11 @@ class ItemTable {
     }
   }
 
+  bool NeedsRoomForOneMore() const {
+    return (size_ + 1) * kMaxLoadDenominator > capacity_ * kMaxLoadNumerator;
+  }
   void GrowForOneMore() {
-    if ((size_ + 1) * kMaxLoadDenominator > capacity_ * kMaxLoadNumerator) {
-      Rehash(capacity_ ? capacity_ * 2 : kFirstCapacity);
-    }
+    if (NeedsRoomForOneMore()) Rehash(capacity_ ? capacity_ * 2 : kFirstCapacity);
   }
 
   template <typename... Args>
@@ -273,6 +291,7 @@ class ItemTable {
     NodeAllocator alloc(alloc_);
     Node* node = std::allocator_traits<NodeAllocator>::allocate(alloc, 1);
     node->key = key;
+    node->next = nullptr;
     value_type* entry = &node->entry;
     try {
       if constexpr (kValueTakesArena) {
@@ -325,9 +344,21 @@ class ItemTable {
     return &node->entry;
   }
 
-  void Place(Node* node) {
-    EmptySlotFor(node->key)->node = node;
+  void Place(Node* node) { PlaceAt(EmptySlotFor(node->key), node); }
+  // REQUIRES: `slot` is empty and on the probe path of the node's key.
+  void PlaceAt(Slot* slot, Node* node) {
+    slot->node = node;
+    node->next = newest_;
+    newest_ = node;
     ++size_;
+  }
+
+  // Takes `node` out of the chain. Entries are erased rarely (grouping never does), so the
+  // walk to the one before it is cheaper overall than a second link in every node.
+  void Unchain(const Node* node) {
+    Node** link = &newest_;
+    while (*link != node) link = &(*link)->next;
+    *link = node->next;
   }
 
   // The empty slot where an entry of `key` goes. REQUIRES: a free slot exists.
@@ -340,6 +371,7 @@ class ItemTable {
 
   size_type EraseSlot(Slot* slot) {
     if (!slot) return 0;
+    Unchain(slot->node);
     DestroyNode(slot->node);
     slot->node = nullptr;
     --size_;
@@ -408,6 +440,7 @@ class ItemTable {
   // Takes `other`'s index and entries, leaving it empty. REQUIRES: this table holds nothing.
   void Take(ItemTable& other) {
     slots_ = std::exchange(other.slots_, nullptr);
+    newest_ = std::exchange(other.newest_, nullptr);
     capacity_ = std::exchange(other.capacity_, 0);
     size_ = std::exchange(other.size_, 0);
     overflow_count_ = std::exchange(other.overflow_count_, 0);
@@ -416,9 +449,7 @@ class ItemTable {
   // Destroys every entry and gives the index back; the table is then empty.
   void Release() {
     if (!slots_) return;
-    for (size_type i = 0; i < capacity_; ++i) {
-      if (slots_[i].node) DestroyNode(slots_[i].node);
-    }
+    DestroyNodes();
     SlotAllocator slot_alloc(alloc_);
     std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, slots_, capacity_);
     slots_ = nullptr;
@@ -427,8 +458,19 @@ class ItemTable {
     overflow_count_ = 0;
   }
 
+  // Destroys every entry by the chain; the index still points at them afterwards.
+  void DestroyNodes() {
+    Node* node = std::exchange(newest_, nullptr);
+    while (node) {
+      Node* next = node->next;
+      DestroyNode(node);
+      node = next;
+    }
+  }
+
   allocator_type alloc_;
   Slot* slots_ = nullptr;
+  Node* newest_ = nullptr;  // head of the chain of every node
   size_type capacity_ = 0;
   size_type size_ = 0;
   size_type overflow_count_ = 0;  // entries kept by their text

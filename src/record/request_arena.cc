@@ -28,9 +28,15 @@ void RequestArena::Reset() {
     ++keep;
   }
   blocks_.resize(std::max<std::size_t>(keep, blocks_.empty() ? 0 : 1));
+  // The next request starts in the first block at once rather than asking for it.
   in_use_ = 0;
   next_ = nullptr;
   left_ = 0;
+  if (!blocks_.empty()) {
+    in_use_ = 1;
+    next_ = blocks_[0].bytes.get();
+    left_ = blocks_[0].size;
+  }
 }
 
 }  // namespace tessel

@@ -30,7 +30,10 @@ class RequestArena {
   // that the small nodes of records do not each carry padding to sixteen.
   void* Allocate(std::size_t bytes, std::size_t align = kAlign) {
     bytes = (bytes + kGrain - 1) & ~(kGrain - 1);
-    std::size_t pad = (~reinterpret_cast<std::uintptr_t>(next_) + 1) & (align - 1);
+    // Every size is a multiple of the grain and blocks start aligned for any object, so the
+    // next free byte is always aligned to the grain: most pieces (nodes, texts) need no pad.
+    std::size_t pad =
+        align <= kGrain ? 0 : (~reinterpret_cast<std::uintptr_t>(next_) + 1) & (align - 1);
     if (pad + bytes > left_) {
       NextBlock(bytes);
       pad = 0;  // blocks start aligned for any object

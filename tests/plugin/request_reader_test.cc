@@ -149,5 +149,31 @@ TEST(RequestReaderTest, ParsesACopyInPlaceInOrOutOfTheArena) {
   }
 }
 
+// A record's names are tried against those at the same place in the record before; a name
+// that differs from the one there by a single byte, at its start, its middle or its end, is
+// still read as itself, at every length from one byte to more than sixteen.
+TEST(RequestReaderTest, ANameUnlikeTheOneBeforeAtItsPlaceIsReadAsItself) {
+  for (const std::string name : {"Id", "SEX", "PBC", "BCSD", "PDiag", "EpiDur", "ALT_HRG",
+                                 "MAINSPEF", "Loopback1", "Diagnosis", "CC_Start_Date",
+                                 "CRITICALCAREDAYS", "GroupingMethodFlag",
+                                 "SpellReportingEpiDur"}) {
+    for (std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
+      std::string other = name;
+      other[at] = other[at] == '#' ? '$' : '#';
+      SCOPED_TRACE(name + " then " + other);
+      const std::string text = "{\"Spell\":{\"Episodes\":[{\"" + name + "\":\"1\"},{\"" +
+                               other + "\":\"2\"},{\"" + name + "\":\"3\"}]}}";
+      Read read;
+      ReadText(text.c_str(), &read);
+      ASSERT_TRUE(read.ok);
+      ASSERT_EQ(read.request.episodes.size(), 3u);
+      const DataRecord& second = read.request.episodes[1];
+      EXPECT_FALSE(second.HasItem(name));
+      EXPECT_EQ(second.ItemText(other), "2");
+      EXPECT_EQ(read.request.episodes[2].ItemText(name), "3");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessel

@@ -103,5 +103,41 @@ TEST(ItemTableTest, RecordsTakeNamesByIdOrText) {
             (std::map<std::string, std::string>{{"HRG", "AA01A"}, {"NotAnItemAnywhere", "x"}}));
 }
 
+// Entries are torn down through their chain: every one is destroyed once, whether the table is
+// in the request arena or on the heap, after some were erased (first, last or between) and
+// with texts long enough to live on the heap (a leak or a double free shows under the
+// sanitizers), and a table cleared is as good as new.
+TEST(ItemTableTest, TearsDownEveryEntryOnceAfterErasesAndClears) {
+  const std::string long_text(100, 'x');
+  RequestArena arena;
+  for (bool in_arena : {false, true}) {
+    RequestArenaScope scope(in_arena ? &arena : nullptr);
+    for (int erase_at : {0, 5, 9}) {
+      ItemTable<std::string> items;
+      ItemTable<StringList> lists;
+      for (int i = 0; i < 10; ++i) {
+        const std::string name =
+            i % 2 ? "Extra" + std::to_string(i) : std::string(kWellKnownItemNames[i]);
+        items[name] = long_text + name;
+        lists[name].assign(3, long_text);
+      }
+      const std::string erased = erase_at % 2 ? "Extra" + std::to_string(erase_at)
+                                              : std::string(kWellKnownItemNames[erase_at]);
+      EXPECT_EQ(items.erase(erased), 1u);
+      EXPECT_EQ(lists.erase(erased), 1u);
+      EXPECT_EQ(items.size(), 9u);
+      EXPECT_EQ(items.count(erased), 0u);
+      if (erase_at == 5) {
+        items.clear();
+        lists.clear();
+        EXPECT_TRUE(items.empty());
+        EXPECT_EQ(items.begin(), items.end());
+        items[item::HRG] = long_text;
+        EXPECT_EQ(Contents(items), (std::map<std::string, std::string>{{"HRG", long_text}}));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessel
