@@ -33,7 +33,7 @@ void CsvReader::MarkStops() {
 
 bool CsvReader::Fill() {
   if (fd_ < 0 || eof_) return false;
-  if (block_.empty()) block_.resize(block_bytes_);
+  if (block_.size() == 0) block_.resize(block_bytes_);
   // Unread bytes move to the front: only the byte-order mark looks ahead past at_.
   std::size_t left = static_cast<std::size_t>(end_ - at_);
   if (left > 0 && at_ != block_.data()) std::memmove(block_.data(), at_, left);

@@ -115,7 +115,7 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
     }
   }
   std::string& out = episode->members;
-  out.resize(room);
+  if (out.size() < room) out.resize(room);
   char* at = out.data();
   for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
     at = CopyText(at, single_keys_[i]);
@@ -139,7 +139,7 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
     }
     at = CopyText(at, "],");
   }
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  episode->members_size = static_cast<std::size_t>(at - out.data());
   episode->id.clear();
   episode->has_order = false;
   if (layout_.id_column >= 0) episode->id.assign(record.fields[layout_.id_column]);
@@ -216,7 +216,7 @@ void SpellAssembler::CloseUnit() {
       request += "{\"Id\":";
       AppendJsonString(&request, id);
       request.push_back(',');
-      request += episode.members;
+      request.append(episode.members, 0, episode.members_size);
       request.back() = '}';  // the last member's comma
       unit_.rows[episode.row].episode = static_cast<int>(i);
       unit_.episode_ids.push_back(std::move(id));

@@ -95,7 +95,11 @@ class SpellAssembler {
 
  private:
   struct Episode {
-    std::string members;  // the episode's JSON members after its "Id", each with a comma
+    // The episode's JSON members after its "Id", each with a comma: the first members_size
+    // bytes. The room past them is kept from row to row, so that making room for the next
+    // row's members clears no bytes that are then written over.
+    std::string members;
+    std::size_t members_size = 0;
     std::string id;       // from the Id column; empty when the position gives it
     bool has_order = false;
     double order = 0;
