@@ -190,6 +190,13 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
   };
   spell_days_slot_ = single(spell_slots_, "EpiDur");
   spell_episodes_slot_ = single(spell_slots_, "EpiCount");
+  // Found once rather than by a comparison of names for every list of every answer.
+  auto unbundled = [](const std::vector<std::string>& lists) {
+    auto it = std::find(lists.begin(), lists.end(), kUnbundled);
+    return it == lists.end() ? -1 : static_cast<int>(it - lists.begin());
+  };
+  spell_unbundled_ = unbundled(spell_lists_);
+  episode_unbundled_ = unbundled(episode_lists_);
   spell_.singles.resize(spell_singles_.size());
   spell_.lists.resize(spell_lists_.size());
 }
@@ -493,10 +500,10 @@ void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellU
 }
 
 void AnswerTables::AddLists(const Members& members, const std::vector<std::string>& names,
-                            const std::string& spell, std::string_view episode,
-                            TableText* out) const {
+                            int unbundled_list, const std::string& spell,
+                            std::string_view episode, TableText* out) const {
   for (std::size_t n = 0; n < names.size(); ++n) {
-    const bool unbundled = names[n] == kUnbundled;
+    const bool unbundled = static_cast<int>(n) == unbundled_list;
     std::size_t position = 0;
     for (std::string_view element : members.lists[n]) {
       ++position;
@@ -541,7 +548,7 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
     const UnitRow& first =
         unit.rows[*std::min_element(unit.episode_rows.begin(), unit.episode_rows.end())];
     AddErrors(spell_.errors, unit, first, "", out);
-    AddLists(spell_, spell_lists_, unit.spell_id, "", out);
+    AddLists(spell_, spell_lists_, spell_unbundled_, unit.spell_id, "", out);
   }
 
   // Every row, in input order.
@@ -581,7 +588,7 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
     for (std::string_view value : episode.singles) cells.Cell(value);
     cells.End();
     AddErrors(episode.errors, unit, row, id, out);
-    AddLists(episode, episode_lists_, unit.spell_id, id, out);
+    AddLists(episode, episode_lists_, episode_unbundled_, unit.spell_id, id, out);
   }
   // The episodes' HRGs in the answer's order, as the summary counts them.
   for (std::size_t i = 0; i < episode_count_; ++i) {

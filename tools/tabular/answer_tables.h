@@ -109,7 +109,8 @@ class AnswerTables {
   Members* NewEpisode();
   void AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
                  const UnitRow& row, std::string_view episode, TableText* out);
-  void AddLists(const Members& members, const std::vector<std::string>& names,
+  // `unbundled` is the index in `names` of the list that goes to unbundled.csv, or -1.
+  void AddLists(const Members& members, const std::vector<std::string>& names, int unbundled,
                 const std::string& spell, std::string_view episode, TableText* out) const;
 
   const TabularOptions& options_;
@@ -118,6 +119,7 @@ class AnswerTables {
   std::vector<std::string> input_names_;
   std::vector<std::string> spell_singles_, spell_lists_;
   std::vector<std::string> episode_singles_, episode_lists_;
+  int spell_unbundled_ = -1, episode_unbundled_ = -1;  // see AddLists
   Slots spell_slots_, episode_slots_;
   int spell_days_slot_ = -1, spell_episodes_slot_ = -1;
   // The answer is read event by event straight into what the rows need, rather than into a

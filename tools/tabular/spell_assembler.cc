@@ -17,6 +17,19 @@ bool ReadOrder(std::string_view text, double* value) {
   std::size_t begin = text.find_first_not_of(" \t");
   if (begin == std::string_view::npos) return false;
   std::size_t end = text.find_last_not_of(" \t") + 1;
+  // Most orders are a few digits: read as they stand, the same number strtod gives (every
+  // whole number of up to 15 digits is a double exactly).
+  if (end - begin <= 15) {
+    double whole = 0;
+    std::size_t at = begin;
+    for (; at < end && text[at] >= '0' && text[at] <= '9'; ++at) {
+      whole = whole * 10 + (text[at] - '0');
+    }
+    if (at == end) {
+      *value = whole;
+      return true;
+    }
+  }
   std::string number(text.substr(begin, end - begin));
   char* stop = nullptr;
   *value = std::strtod(number.c_str(), &stop);
