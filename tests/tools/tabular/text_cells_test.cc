@@ -25,6 +25,12 @@ const std::vector<std::string> kTexts = {
     "a,b;c|d\te",
     "\xEF\xBB\xBF" "mark",
     " blanks ",
+    // Longer than sixteen bytes, with what needs escaping before, at and after the sixteenth.
+    "a plain text of more than sixteen bytes",
+    "fifteen bytes..\\and sixteen more..",
+    "sixteen bytes...\"",
+    std::string(17, 'x') + "\n" + std::string(20, 'y'),
+    std::string(33, '\xE9') + "\x7F\x1F" + std::string(3, '\x80'),
 };
 
 TEST(TextCellsTest, JsonStringsReadBackAsTheBytesTheyWere) {
