@@ -211,10 +211,15 @@ void SpellAssembler::CloseUnit() {
   open_ = false;
   if (episode_count_ > 0 && !scan_only_) {
     auto end = episodes_.begin() + static_cast<std::ptrdiff_t>(episode_count_);
-    std::stable_sort(episodes_.begin(), end, [](const Episode& a, const Episode& b) {
+    auto before = [](const Episode& a, const Episode& b) {
       if (a.has_order != b.has_order) return a.has_order;
       return a.has_order && a.order < b.order;
-    });
+    };
+    // Extracts mostly come with a spell's episodes in order already, which a stable sort
+    // leaves as they are: only then is the buffer it takes not asked for.
+    if (!std::is_sorted(episodes_.begin(), end, before)) {
+      std::stable_sort(episodes_.begin(), end, before);
+    }
     std::string& request = unit_.request;
     request = "{\"Group\":";
     AppendJsonString(&request, fields_.name);
