@@ -219,15 +219,17 @@ class AnswerTables::Row {
 
   void Cell(std::string_view text) {
     Room(CsvFieldBound(text.size()) + 1);
-    char* at = out_.data() + at_;
-    bool plain = true;
+    char* const start = out_.data() + at_;
+    // Copied as it is checked, which for a cell of a few bytes costs less than handing the
+    // copy to memcpy; a cell that may need quotes is written again from its start.
+    char* at = start;
     for (char c : text) {
       if (quoted_[static_cast<unsigned char>(c)]) {
-        plain = false;
+        at = WriteCsvField(start, text, delimiter_);
         break;
       }
+      *at++ = c;
     }
-    at = plain ? CopyText(at, text) : WriteCsvField(at, text, delimiter_);
     *at++ = delimiter_;
     at_ = static_cast<std::size_t>(at - out_.data());
   }
