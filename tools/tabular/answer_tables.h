@@ -107,14 +107,25 @@ class AnswerTables {
   void Read(std::string_view answer);
   // The next episode of the answer, made blank.
   Members* NewEpisode();
+  // The rows of Add, written through ends_.
+  void AddRows(const SpellUnit& unit, std::string_view answer);
   void AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
-                 const UnitRow& row, std::string_view episode, TableText* out);
+                 const UnitRow& row, std::string_view episode);
   // `unbundled` is the index in `names` of the list that goes to unbundled.csv, or -1.
   void AddLists(const Members& members, const std::vector<std::string>& names, int unbundled,
-                const std::string& spell, std::string_view episode, TableText* out) const;
+                const std::string& spell, std::string_view episode);
+
+  // Each table's text while Add writes its rows: the bytes past `used` are room made for them.
+  struct TableEnd {
+    std::string* text = nullptr;
+    std::size_t used = 0;
+  };
+  // In the order of TableText's members.
+  enum { kEpisodes, kSpells, kUnbundled, kLists, kErrors, kTables };
 
   const TabularOptions& options_;
   const char delimiter_;
+  TableEnd ends_[kTables];
   bool quoted_[256] = {};  // the bytes of a cell that may need it quoted
   std::vector<std::string> input_names_;
   std::vector<std::string> spell_singles_, spell_lists_;
