@@ -37,6 +37,14 @@ bool ReadOrder(std::string_view text, double* value) {
          number.find_first_not_of("0123456789.+-") == std::string::npos;
 }
 
+// Whether `text` holds nothing but blanks (spaces and tabs); most such cells of a row are empty.
+bool IsBlank(std::string_view text) {
+  for (char c : text) {
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint64_t SpellAssembler::SeenKeys::FindOrAdd(uint64_t hash, uint64_t place) {
@@ -80,6 +88,14 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
     AppendJsonString(&list_keys_.back(), list.field);
     list_keys_.back().append(":[");
   }
+  // What a row's members take besides its fields' bytes: each key, each field's quotes and
+  // the comma after it, and each list's closing bracket and comma.
+  fixed_room_ = 0;
+  for (const std::string& key : single_keys_) fixed_room_ += key.size() + JsonStringBound(0) + 1;
+  for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
+    fixed_room_ += list_keys_[l].size() + 2 +
+                   layout_.lists[l].columns.size() * (JsonStringBound(0) + 1);
+  }
   input_ = input;
   if (input_names_.size() <= static_cast<std::size_t>(input)) input_names_.resize(input + 1);
   input_names_[input] = name;
@@ -116,17 +132,11 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
 void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) const {
   // Written in place into room made first for the most it can take, rather than appended a
   // piece at a time: this runs for every row.
-  std::size_t room = 0;
-  for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
-    const std::string_view field = record.fields[layout_.singles[i].column];
-    room += single_keys_[i].size() + JsonStringBound(field.size()) + 1;
-  }
-  for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
-    room += list_keys_[l].size() + 2;
-    for (int column : layout_.lists[l].columns) {
-      room += JsonStringBound(record.fields[column].size()) + 1;
-    }
-  }
+  // The most each field's text takes is six bytes a byte (JsonStringBound), counted over every
+  // field of the row, which is more than those the layout reads but costs one pass of adds.
+  std::size_t bytes = 0;
+  for (std::string_view field : record.fields) bytes += field.size();
+  const std::size_t room = fixed_room_ + 6 * bytes;
   std::string& out = episode->members;
   if (out.size() < room) out.resize(room);
   char* at = out.data();
@@ -142,10 +152,7 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
     // codes after it keep their positions (a blank first diagnosis must not make the second
     // one primary).
     std::size_t count = list.columns.size();
-    while (count > 0 && record.fields[list.columns[count - 1]].find_first_not_of(" \t") ==
-                            std::string_view::npos) {
-      --count;
-    }
+    while (count > 0 && IsBlank(record.fields[list.columns[count - 1]])) --count;
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) *at++ = ',';
       at = WriteJsonString(at, record.fields[list.columns[i]]);

@@ -133,6 +133,7 @@ class SpellAssembler {
   ColumnLayout layout_;
   std::vector<std::string> single_keys_;  // "Name": for each single of the layout
   std::vector<std::string> list_keys_;    // "Name":[ for each list
+  std::size_t fixed_room_ = 0;  // what ReadEpisode writes besides the bytes of fields
   int input_ = 0;
   std::vector<std::string> input_names_;
   uint64_t rows_ = 0;  // data rows so far, for the Id of spells without a key
