@@ -160,8 +160,8 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
                            char delimiter, std::vector<std::string> input_names)
     : options_(options),
       delimiter_(delimiter),
+      cells_(delimiter),
       input_names_(std::move(input_names)) {
-  for (char c : {delimiter, '"', '\n', '\r', '\xEF'}) quoted_[static_cast<unsigned char>(c)] = true;
   for (const FieldInfo& field : fields.spell_outputs) {
     (field.is_list ? spell_lists_ : spell_singles_).push_back(field.name);
   }
@@ -215,21 +215,11 @@ class AnswerTables::Row {
  public:
   Row(const AnswerTables& tables, TableEnd* table)
       : table_(*table), out_(*table->text), delimiter_(tables.delimiter_),
-        quoted_(tables.quoted_), at_(table->used) {}
+        cells_(tables.cells_), at_(table->used) {}
 
   void Cell(std::string_view text) {
     Room(CsvFieldBound(text.size()) + 1);
-    char* const start = out_.data() + at_;
-    // Copied as it is checked, which for a cell of a few bytes costs less than handing the
-    // copy to memcpy; a cell that may need quotes is written again from its start.
-    char* at = start;
-    for (char c : text) {
-      if (quoted_[static_cast<unsigned char>(c)]) {
-        at = WriteCsvField(start, text, delimiter_);
-        break;
-      }
-      *at++ = c;
-    }
+    char* at = cells_.Write(out_.data() + at_, text);
     *at++ = delimiter_;
     at_ = static_cast<std::size_t>(at - out_.data());
   }
@@ -254,7 +244,7 @@ class AnswerTables::Row {
   TableEnd& table_;
   std::string& out_;
   const char delimiter_;
-  const bool* const quoted_;
+  const CsvFieldWriter& cells_;
   std::size_t at_;  // where the next cell goes
 };
 

@@ -18,6 +18,7 @@
 #include "tabular/column_layout.h"
 #include "tabular/method_fields.h"
 #include "tabular/spell_assembler.h"
+#include "tabular/text_cells.h"
 
 namespace tessel::tabular {
 
@@ -126,7 +127,7 @@ class AnswerTables {
   const TabularOptions& options_;
   const char delimiter_;
   TableEnd ends_[kTables];
-  bool quoted_[256] = {};  // the bytes of a cell that may need it quoted
+  const CsvFieldWriter cells_;
   std::vector<std::string> input_names_;
   std::vector<std::string> spell_singles_, spell_lists_;
   std::vector<std::string> episode_singles_, episode_lists_;

@@ -70,7 +70,7 @@ uint64_t SpellAssembler::SeenKeys::FindOrAdd(uint64_t hash, uint64_t place) {
 
 SpellAssembler::SpellAssembler(const MethodFields& fields, const TabularOptions& options,
                                char delimiter)
-    : fields_(fields), options_(options), delimiter_(delimiter) {}
+    : fields_(fields), options_(options), delimiter_(delimiter), cells_(delimiter) {}
 
 bool SpellAssembler::StartInput(int input, const std::string& name,
                                 const std::vector<std::string>& header, std::string* error) {
@@ -123,7 +123,7 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
   char* const start = room > sizeof(small) ? large.data() : small;
   char* at = start;
   each_column([&](int column) {
-    at = WriteCsvField(at, field(column), delimiter_);
+    at = cells_.Write(at, field(column));
     *at++ = delimiter_;
   });
   return std::string(start, static_cast<std::size_t>(at - start));

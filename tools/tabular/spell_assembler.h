@@ -19,6 +19,7 @@
 #include "tabular/column_layout.h"
 #include "tabular/csv_reader.h"
 #include "tabular/method_fields.h"
+#include "tabular/text_cells.h"
 
 namespace tessel::tabular {
 
@@ -130,6 +131,7 @@ class SpellAssembler {
   const MethodFields& fields_;
   const TabularOptions& options_;
   const char delimiter_;
+  const CsvFieldWriter cells_;
   ColumnLayout layout_;
   std::vector<std::string> single_keys_;  // "Name": for each single of the layout
   std::vector<std::string> list_keys_;    // "Name":[ for each list

@@ -57,9 +57,16 @@ TEST(TextCellsTest, JsonStringsReadBackAsTheBytesTheyWere) {
 TEST(TextCellsTest, CsvFieldsReadBackAsTheBytesTheyWere) {
   for (char delimiter : {',', ';', '|', '\t'}) {
     std::string row = "first";  // a field before, so that a mark is not at the file's start
+    const CsvFieldWriter writer(delimiter);
     for (const std::string& text : kTexts) {
       row.push_back(delimiter);
       AppendCsvField(&row, text, delimiter);
+      // The writer of the tables' cells writes the same bytes.
+      std::string cell(CsvFieldBound(text.size()), '\0');
+      cell.resize(static_cast<std::size_t>(writer.Write(cell.data(), text) - cell.data()));
+      std::string field;
+      AppendCsvField(&field, text, delimiter);
+      EXPECT_EQ(cell, field) << "delimiter " << delimiter;
     }
     row += "\n";
     CsvReader reader(row, delimiter);
