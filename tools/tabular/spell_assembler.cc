@@ -142,7 +142,7 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
   char* at = out.data();
   for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
     at = CopyText(at, single_keys_[i]);
-    at = WriteJsonString(at, record.fields[layout_.singles[i].column]);
+    at = json_.Write(at, record.fields[layout_.singles[i].column]);
     *at++ = ',';
   }
   for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
@@ -155,7 +155,7 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
     while (count > 0 && IsBlank(record.fields[list.columns[count - 1]])) --count;
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) *at++ = ',';
-      at = WriteJsonString(at, record.fields[list.columns[i]]);
+      at = json_.Write(at, record.fields[list.columns[i]]);
     }
     at = CopyText(at, "],");
   }

@@ -132,6 +132,7 @@ class SpellAssembler {
   const TabularOptions& options_;
   const char delimiter_;
   const CsvFieldWriter cells_;
+  const JsonStringWriter json_;
   ColumnLayout layout_;
   std::vector<std::string> single_keys_;  // "Name": for each single of the layout
   std::vector<std::string> list_keys_;    // "Name":[ for each list

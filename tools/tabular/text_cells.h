@@ -39,6 +39,32 @@ constexpr std::size_t CsvFieldBound(std::size_t size) { return 2 + 2 * size; }
 // CsvFieldBound(text.size()) bytes; returns the end of what it wrote.
 char* WriteCsvField(char* at, std::string_view text, char delimiter);
 
+// Writes JSON strings as WriteJsonString does, a text with no byte to escape copied in line as
+// a look-up a byte tells so: the fields of an extract's row are mostly codes of a few bytes,
+// for which the call costs about as much as the copy.
+class JsonStringWriter {
+ public:
+  JsonStringWriter() {
+    for (int c = 0; c < 0x20; ++c) escaped_[c] = true;
+    escaped_[static_cast<unsigned char>('"')] = escaped_[static_cast<unsigned char>('\\')] = true;
+  }
+
+  // As WriteJsonString(at, text).
+  char* Write(char* at, std::string_view text) const {
+    char* const start = at;
+    *at++ = '"';
+    for (char c : text) {
+      if (escaped_[static_cast<unsigned char>(c)]) return WriteJsonString(start, text);
+      *at++ = c;
+    }
+    *at++ = '"';
+    return at;
+  }
+
+ private:
+  bool escaped_[256] = {};
+};
+
 // Writes CSV fields as WriteCsvField does, a field that holds none of the bytes that may need
 // it quoted (the delimiter, a quote, a line end, the first byte of a byte-order mark) copied as
 // a look-up a byte tells so, in line: most cells of the tables are a few such bytes, for which

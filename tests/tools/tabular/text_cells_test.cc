@@ -43,6 +43,11 @@ TEST(TextCellsTest, JsonStringsReadBackAsTheBytesTheyWere) {
     document.Parse(json.c_str(), json.size());  // as the plug-in's reader, without checks
     ASSERT_FALSE(document.HasParseError()) << json;
     EXPECT_EQ(std::string(document[0].GetString(), document[0].GetStringLength()), text);
+    // The writer of the requests' fields writes the same bytes.
+    std::string field(JsonStringBound(text.size()), '\0');
+    field.resize(static_cast<std::size_t>(JsonStringWriter().Write(field.data(), text) -
+                                          field.data()));
+    EXPECT_EQ("[" + field + "]", json);
   }
   std::string json;
   AppendJsonString(&json, "\x01\"\\");
