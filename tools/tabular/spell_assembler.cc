@@ -78,10 +78,19 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
   // Each field's key, as the requests write it, made once per input rather than per row.
   single_keys_.clear();
   list_keys_.clear();
+  key_text_.clear();
+  std::vector<std::size_t> key_ends;
   for (const ColumnLayout::Single& single : layout_.singles) {
-    single_keys_.emplace_back();
-    AppendJsonString(&single_keys_.back(), single.field);
-    single_keys_.back().push_back(':');
+    AppendJsonString(&key_text_, single.field);
+    key_text_.push_back(':');
+    key_ends.push_back(key_text_.size());
+  }
+  // Room for CopyKey to read past the last key.
+  key_text_.append(kKeyCopy, ' ');
+  std::size_t key_start = 0;
+  for (std::size_t end : key_ends) {
+    single_keys_.emplace_back(key_text_.data() + key_start, end - key_start);
+    key_start = end;
   }
   for (const ColumnLayout::List& list : layout_.lists) {
     list_keys_.emplace_back();
@@ -91,7 +100,8 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
   // What a row's members take besides its fields' bytes: each key, each field's quotes and
   // the comma after it, and each list's closing bracket and comma.
   fixed_room_ = 0;
-  for (const std::string& key : single_keys_) fixed_room_ += key.size() + JsonStringBound(0) + 1;
+  for (std::string_view key : single_keys_) fixed_room_ += key.size() + JsonStringBound(0) + 1;
+  fixed_room_ += kKeyCopy;  // what CopyKey may write past the last key
   for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
     fixed_room_ += list_keys_[l].size() + 2 +
                    layout_.lists[l].columns.size() * (JsonStringBound(0) + 1);
@@ -141,7 +151,7 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
   if (out.size() < room) out.resize(room);
   char* at = out.data();
   for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
-    at = CopyText(at, single_keys_[i]);
+    at = CopyKey(at, single_keys_[i]);
     at = json_.Write(at, record.fields[layout_.singles[i].column]);
     *at++ = ',';
   }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ class SpellAssembler {
  public:
   // REQUIRES: `fields` and `options` outlive the assembler.
   SpellAssembler(const MethodFields& fields, const TabularOptions& options, char delimiter);
+  // Its keys are views of its own text.
+  SpellAssembler(const SpellAssembler&) = delete;
+  SpellAssembler& operator=(const SpellAssembler&) = delete;
 
   // Starts input `input` (called `name` in messages) with its header row. False with *error
   // set when the header does not give the method what it needs; the input's rows must then not
@@ -134,7 +138,22 @@ class SpellAssembler {
   const CsvFieldWriter cells_;
   const JsonStringWriter json_;
   ColumnLayout layout_;
-  std::vector<std::string> single_keys_;  // "Name": for each single of the layout
+  // "Name": for each single of the layout, end to end in key_text_, which holds kKeyCopy
+  // bytes more past the last one.
+  std::string key_text_;
+  std::vector<std::string_view> single_keys_;
+  static constexpr std::size_t kKeyCopy = 32;
+  // Copies `key` of single_keys_ to `at`, which has room for kKeyCopy bytes past it; returns
+  // the end of the key. Most keys are copied as kKeyCopy bytes at once, in line, rather than
+  // by a call to memcpy of their length: there is one for every field of every row.
+  static char* CopyKey(char* at, std::string_view key) {
+    if (key.size() <= kKeyCopy) {
+      std::memcpy(at, key.data(), kKeyCopy);
+    } else {
+      std::memcpy(at, key.data(), key.size());
+    }
+    return at + key.size();
+  }
   std::vector<std::string> list_keys_;    // "Name":[ for each list
   std::size_t fixed_room_ = 0;  // what ReadEpisode writes besides the bytes of fields
   int input_ = 0;
