@@ -463,14 +463,16 @@ void AnswerTables::Read(std::string_view answer) {
   };
   // The answers as the plug-in writes them are read by PlainJson, at a fraction of the cost;
   // any other text again from the start by rapidjson's reader, whose verdict stands.
+  // PlainJson leaves the text as it is: the answer is read where it lies, and copied only for
+  // the in-place parse.
   start();
-  text_.assign(answer);
   Reader plain(this);
-  if (PlainJson<Reader>(text_, &plain).Read()) {
+  if (PlainJson<Reader>(answer, &plain).Read()) {
     if (!plain.read_object()) start();
     return;
   }
   start();
+  text_.assign(answer);
   Reader handler(this);
   rapidjson::InsituStringStream stream(text_.data());
   rapidjson::Reader reader;

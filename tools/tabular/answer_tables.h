@@ -39,7 +39,8 @@ struct TableText {
 };
 
 // What a run summary counts of one answer, as AnswerTables::Add read it; the texts point into
-// the answer it was given and are valid until the next Add.
+// the answer it was given (or a copy of it) and are valid until the next Add, and while that
+// answer's text is.
 struct AnswerDigest {
   bool has_success = false;
   bool success = false;
@@ -137,8 +138,8 @@ class AnswerTables {
   // The answer is read event by event straight into what the rows need, rather than into a
   // document first; every piece below is kept from answer to answer, so that reading one
   // rarely allocates.
-  std::string text_;  // the answer, NUL-terminated for the in-place parse; what is read of it
-                      // points into it
+  std::string text_;  // the answer, NUL-terminated for the in-place parse of one PlainJson
+                      // does not read; what is read of it then points into it
   Members spell_;
   std::vector<Members> episodes_;  // the first episode_count_ are the answer's
   std::size_t episode_count_ = 0;
