@@ -12,6 +12,19 @@
 
 namespace tessel::tabular {
 
+namespace {
+
+// How many of the sixteen low bits of `bits` are set, by adds of bit fields: without the
+// instruction for it (not in the baseline the build targets), __builtin_popcount is a call.
+std::size_t BitsSet(unsigned bits) {
+  bits = bits - ((bits >> 1) & 0x5555u);
+  bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+  bits = (bits + (bits >> 4)) & 0x0F0Fu;
+  return (bits + (bits >> 8)) & 0x1Fu;
+}
+
+}  // namespace
+
 CsvReader::CsvReader(int fd, char delimiter, std::size_t block_bytes)
     : fd_(fd), delimiter_(delimiter), block_bytes_(std::max<std::size_t>(3, block_bytes)) {
   MarkStops();
@@ -118,7 +131,7 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
   auto take = [&](const char* p, unsigned ends) {
     for (; ends != 0; ends &= ends - 1) {
       if (fields.size() == wanted_fields_) {
-        counted += static_cast<std::size_t>(__builtin_popcount(ends));
+        counted += BitsSet(ends);
         return;
       }
       const char* end = p + __builtin_ctz(ends);
