@@ -131,17 +131,6 @@ class SpellAssembler {
   static uint64_t Place(int input, int64_t line) {
     return (static_cast<uint64_t>(input) << 44) | static_cast<uint64_t>(line);
   }
-
-  const MethodFields& fields_;
-  const TabularOptions& options_;
-  const char delimiter_;
-  const CsvFieldWriter cells_;
-  const JsonStringWriter json_;
-  ColumnLayout layout_;
-  // "Name": for each single of the layout, end to end in key_text_, which holds kKeyCopy
-  // bytes more past the last one.
-  std::string key_text_;
-  std::vector<std::string_view> single_keys_;
   static constexpr std::size_t kKeyCopy = 32;
   // Copies `key` of single_keys_ to `at`, which has room for kKeyCopy bytes past it; returns
   // the end of the key. Most keys are copied as kKeyCopy bytes at once, in line, rather than
@@ -154,6 +143,17 @@ class SpellAssembler {
     }
     return at + key.size();
   }
+
+  const MethodFields& fields_;
+  const TabularOptions& options_;
+  const char delimiter_;
+  const CsvFieldWriter cells_;
+  const JsonStringWriter json_;
+  ColumnLayout layout_;
+  // "Name": for each single of the layout, end to end in key_text_, which holds kKeyCopy
+  // bytes more past the last one.
+  std::string key_text_;
+  std::vector<std::string_view> single_keys_;
   std::vector<std::string> list_keys_;    // "Name":[ for each list
   std::size_t fixed_room_ = 0;  // what ReadEpisode writes besides the bytes of fields
   int input_ = 0;

@@ -49,7 +49,7 @@ class JsonStringWriter {
     escaped_[static_cast<unsigned char>('"')] = escaped_[static_cast<unsigned char>('\\')] = true;
   }
 
-  // As WriteJsonString(at, text).
+  // As WriteJsonString(at, text). REQUIRES: `at` has room for JsonStringBound(text.size()).
   char* Write(char* at, std::string_view text) const {
     char* const start = at;
     *at++ = '"';
@@ -77,7 +77,8 @@ class CsvFieldWriter {
     }
   }
 
-  // As WriteCsvField(at, text, delimiter).
+  // As WriteCsvField(at, text, delimiter). REQUIRES: `at` has room for
+  // CsvFieldBound(text.size()).
   char* Write(char* at, std::string_view text) const {
     char* const start = at;
     for (char c : text) {
