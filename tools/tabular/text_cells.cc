@@ -22,6 +22,21 @@ constexpr EscapeTable kEscape;
 }  // namespace
 
 void AppendJsonString(std::string* out, std::string_view text) {
+  // Most texts need no escape: appended as they are, rather than into room made for six
+  // bytes a byte, which the string clears first.
+  bool plain = true;
+  for (char c : text) {
+    if (kEscape.escape[static_cast<unsigned char>(c)]) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    out->push_back('"');
+    out->append(text);
+    out->push_back('"');
+    return;
+  }
   const std::size_t start = out->size();
   out->resize(start + JsonStringBound(text.size()));
   char* end = WriteJsonString(out->data() + start, text);
