@@ -21,11 +21,20 @@ uint64_t CountLineFeeds(const char* data, std::size_t size) {
   uint64_t count = 0;
   std::size_t at = 0;
 #ifdef __SSE2__
+  // Each byte of `sums` counts the feeds in its place, up to 255 blocks at a time, and is then
+  // added up across: no per-block count of bits, which without the instruction for it (not in
+  // the baseline the build targets) is a call.
   const __m128i feed = _mm_set1_epi8('\n');
-  for (; size - at >= 16; at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    count += static_cast<uint64_t>(
-        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)))));
+  const __m128i zero = _mm_setzero_si128();
+  while (size - at >= 16) {
+    const std::size_t blocks = std::min<std::size_t>((size - at) / 16, 255);
+    __m128i sums = zero;
+    for (std::size_t block = 0; block < blocks; ++block, at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, feed));
+    }
+    const __m128i total = _mm_sad_epu8(sums, zero);  // one sum in each half
+    count += static_cast<uint64_t>(_mm_cvtsi128_si32(total) + _mm_extract_epi16(total, 4));
   }
 #endif
   return count + static_cast<uint64_t>(std::count(data + at, data + size, '\n'));

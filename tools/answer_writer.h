@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "answer_sink.h"
+#include "raw_buffer.h"
 
 namespace tessel::tools {
 
@@ -53,7 +53,7 @@ class AnswerWriter : public AnswerSink {
   std::string path_;
   int fd_ = -1;
   bool owns_fd_ = false;
-  std::vector<char> buffer_;
+  RawBuffer buffer_;  // not cleared when made: only what is copied into it is written
   std::size_t used_ = 0;
   uint64_t bytes_out_ = 0;
   uint64_t whole_lines_ = 0;

@@ -15,7 +15,7 @@ namespace tessel::tabular {
 
 namespace {
 
-constexpr const char* kUnbundled = "UnbundledHRG";
+constexpr const char* kUnbundledList = "UnbundledHRG";
 
 // Whether `name` is `word`: a comparison of known length, which the compiler makes inline.
 template <std::size_t N>
@@ -160,8 +160,8 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
                            char delimiter, std::vector<std::string> input_names)
     : options_(options),
       delimiter_(delimiter),
+      cells_(delimiter),
       input_names_(std::move(input_names)) {
-  for (char c : {delimiter, '"', '\n', '\r', '\xEF'}) quoted_[static_cast<unsigned char>(c)] = true;
   for (const FieldInfo& field : fields.spell_outputs) {
     (field.is_list ? spell_lists_ : spell_singles_).push_back(field.name);
   }
@@ -190,6 +190,13 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
   };
   spell_days_slot_ = single(spell_slots_, "EpiDur");
   spell_episodes_slot_ = single(spell_slots_, "EpiCount");
+  // Found once rather than by a comparison of names for every list of every answer.
+  auto unbundled = [](const std::vector<std::string>& lists) {
+    auto it = std::find(lists.begin(), lists.end(), kUnbundledList);
+    return it == lists.end() ? -1 : static_cast<int>(it - lists.begin());
+  };
+  spell_unbundled_ = unbundled(spell_lists_);
+  episode_unbundled_ = unbundled(episode_lists_);
   spell_.singles.resize(spell_singles_.size());
   spell_.lists.resize(spell_lists_.size());
 }
@@ -199,28 +206,20 @@ void AnswerTables::Cell(std::string* out, std::string_view text) const {
   out->push_back(delimiter_);
 }
 
-// Writes its cells in place at the end of `out`, each followed by the delimiter, the last one's
-// made the line feed by End: room is made a row at a time rather than appended a cell at a
-// time, and most cells need no quotes, which a look-up a byte tells (a byte-order mark starts
-// with 0xEF); those that may are left to WriteCsvField. The text past the row is not the
-// table's until End.
+// Writes its cells in place at the end of a table's text, each followed by the delimiter, the
+// last one's made the line feed by End: room is made for many rows at a time rather than
+// appended a cell at a time, and most cells need no quotes, which a look-up a byte tells (a
+// byte-order mark starts with 0xEF); those that may are left to WriteCsvField. The text past
+// the row is not the table's until End.
 class AnswerTables::Row {
  public:
-  Row(const AnswerTables& tables, std::string* out)
-      : out_(*out), delimiter_(tables.delimiter_), quoted_(tables.quoted_), at_(out->size()),
-        end_(at_) {}
+  Row(const AnswerTables& tables, TableEnd* table)
+      : table_(*table), out_(*table->text), delimiter_(tables.delimiter_),
+        cells_(tables.cells_), at_(table->used) {}
 
   void Cell(std::string_view text) {
     Room(CsvFieldBound(text.size()) + 1);
-    char* at = out_.data() + at_;
-    bool plain = true;
-    for (char c : text) {
-      if (quoted_[static_cast<unsigned char>(c)]) {
-        plain = false;
-        break;
-      }
-    }
-    at = plain ? CopyText(at, text) : WriteCsvField(at, text, delimiter_);
+    char* at = cells_.Write(out_.data() + at_, text);
     *at++ = delimiter_;
     at_ = static_cast<std::size_t>(at - out_.data());
   }
@@ -231,21 +230,22 @@ class AnswerTables::Row {
   }
   void End() {
     out_[at_ - 1] = '\n';
-    out_.resize(at_);
+    table_.used = at_;
   }
 
  private:
+  // The room is kept past the row for the rows after it, and grows by doubling: the bytes a
+  // string clears as it grows are then about the table's, not 512 a row.
   void Room(std::size_t bytes) {
-    if (end_ - at_ >= bytes) return;
-    end_ = at_ + std::max<std::size_t>(bytes, 512);
-    out_.resize(end_);
+    if (out_.size() - at_ >= bytes) return;
+    out_.resize(at_ + std::max({bytes, std::size_t{512}, at_}));
   }
 
+  TableEnd& table_;
   std::string& out_;
   const char delimiter_;
-  const bool* const quoted_;
-  std::size_t at_;   // where the next cell goes
-  std::size_t end_;  // the room made so far
+  const CsvFieldWriter& cells_;
+  std::size_t at_;  // where the next cell goes
 };
 
 void AnswerTables::EndRow(std::string* out) const { out->back() = '\n'; }
@@ -463,14 +463,16 @@ void AnswerTables::Read(std::string_view answer) {
   };
   // The answers as the plug-in writes them are read by PlainJson, at a fraction of the cost;
   // any other text again from the start by rapidjson's reader, whose verdict stands.
+  // PlainJson leaves the text as it is: the answer is read where it lies, and copied only for
+  // the in-place parse.
   start();
-  text_.assign(answer);
   Reader plain(this);
-  if (PlainJson<Reader>(text_, &plain).Read()) {
+  if (PlainJson<Reader>(answer, &plain).Read()) {
     if (!plain.read_object()) start();
     return;
   }
   start();
+  text_.assign(answer);
   Reader handler(this);
   rapidjson::InsituStringStream stream(text_.data());
   rapidjson::Reader reader;
@@ -479,9 +481,9 @@ void AnswerTables::Read(std::string_view answer) {
 }
 
 void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
-                             const UnitRow& row, std::string_view episode, TableText* out) {
+                             const UnitRow& row, std::string_view episode) {
   for (const ErrorCells& error : errors) {
-    Row cells(*this, &out->errors);
+    Row cells(*this, &ends_[kErrors]);
     cells.Cell(input_names_[row.input]);
     cells.Cell(std::to_string(row.line));
     cells.Cell(unit.spell_id);
@@ -493,14 +495,14 @@ void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellU
 }
 
 void AnswerTables::AddLists(const Members& members, const std::vector<std::string>& names,
-                            const std::string& spell, std::string_view episode,
-                            TableText* out) const {
+                            int unbundled_list, const std::string& spell,
+                            std::string_view episode) {
   for (std::size_t n = 0; n < names.size(); ++n) {
-    const bool unbundled = names[n] == kUnbundled;
+    const bool unbundled = static_cast<int>(n) == unbundled_list;
     std::size_t position = 0;
     for (std::string_view element : members.lists[n]) {
       ++position;
-      Row cells(*this, unbundled ? &out->unbundled : &out->lists);
+      Row cells(*this, &ends_[unbundled ? kUnbundled : kLists]);
       cells.Cell(spell);
       cells.Cell(episode);
       if (!unbundled) {
@@ -514,6 +516,15 @@ void AnswerTables::AddLists(const Members& members, const std::vector<std::strin
 }
 
 void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText* out) {
+  std::string* const texts[kTables] = {&out->episodes, &out->spells, &out->unbundled,
+                                       &out->lists, &out->errors};
+  for (int t = 0; t < kTables; ++t) ends_[t] = {texts[t], texts[t]->size()};
+  AddRows(unit, answer);
+  // The room made past the rows is not the tables'.
+  for (int t = 0; t < kTables; ++t) texts[t]->resize(ends_[t].used);
+}
+
+void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
   digest_.Clear();
   if (unit.request.empty()) {
     spell_.Clear();
@@ -531,7 +542,7 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
   // The spell: its row, its errors (credited to its first row in the file) and its lists.
   if (!unit.request.empty()) {
     if (has_spells()) {
-      Row cells(*this, &out->spells);
+      Row cells(*this, &ends_[kSpells]);
       cells.Cell(unit.spell_id);
       cells.Cell(spell_.success ? "true" : "false");
       cells.Cell(std::to_string(unit.episode_ids.size()));
@@ -540,13 +551,13 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
     }
     const UnitRow& first =
         unit.rows[*std::min_element(unit.episode_rows.begin(), unit.episode_rows.end())];
-    AddErrors(spell_.errors, unit, first, "", out);
-    AddLists(spell_, spell_lists_, unit.spell_id, "", out);
+    AddErrors(spell_.errors, unit, first, "");
+    AddLists(spell_, spell_lists_, spell_unbundled_, unit.spell_id, "");
   }
 
   // Every row, in input order.
   for (const UnitRow& row : unit.rows) {
-    Row cells(*this, &out->episodes);
+    Row cells(*this, &ends_[kEpisodes]);
     cells.Cells(row.prefix);
     // A row that is not grouped belongs to no spell, even where it stands inside one.
     if (!row.error.empty()) {
@@ -555,7 +566,7 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
       cells.Cell("false");
       for (std::size_t i = 0; i < episode_singles_.size(); ++i) cells.Cell("");
       cells.End();
-      Row error(*this, &out->errors);
+      Row error(*this, &ends_[kErrors]);
       error.Cell(input_names_[row.input]);
       error.Cell(std::to_string(row.line));
       error.Cell("");
@@ -580,8 +591,8 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
     cells.Cell(episode.success ? "true" : "false");
     for (std::string_view value : episode.singles) cells.Cell(value);
     cells.End();
-    AddErrors(episode.errors, unit, row, id, out);
-    AddLists(episode, episode_lists_, unit.spell_id, id, out);
+    AddErrors(episode.errors, unit, row, id);
+    AddLists(episode, episode_lists_, episode_unbundled_, unit.spell_id, id);
   }
   // The episodes' HRGs in the answer's order, as the summary counts them.
   for (std::size_t i = 0; i < episode_count_; ++i) {

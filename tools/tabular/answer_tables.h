@@ -18,6 +18,7 @@
 #include "tabular/column_layout.h"
 #include "tabular/method_fields.h"
 #include "tabular/spell_assembler.h"
+#include "tabular/text_cells.h"
 
 namespace tessel::tabular {
 
@@ -38,7 +39,8 @@ struct TableText {
 };
 
 // What a run summary counts of one answer, as AnswerTables::Add read it; the texts point into
-// the answer it was given and are valid until the next Add.
+// the answer it was given (or a copy of it) and are valid until the next Add, and while that
+// answer's text is.
 struct AnswerDigest {
   bool has_success = false;
   bool success = false;
@@ -107,24 +109,37 @@ class AnswerTables {
   void Read(std::string_view answer);
   // The next episode of the answer, made blank.
   Members* NewEpisode();
+  // The rows of Add, written through ends_.
+  void AddRows(const SpellUnit& unit, std::string_view answer);
   void AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
-                 const UnitRow& row, std::string_view episode, TableText* out);
-  void AddLists(const Members& members, const std::vector<std::string>& names,
-                const std::string& spell, std::string_view episode, TableText* out) const;
+                 const UnitRow& row, std::string_view episode);
+  // `unbundled` is the index in `names` of the list that goes to unbundled.csv, or -1.
+  void AddLists(const Members& members, const std::vector<std::string>& names, int unbundled,
+                const std::string& spell, std::string_view episode);
+
+  // Each table's text while Add writes its rows: the bytes past `used` are room made for them.
+  struct TableEnd {
+    std::string* text = nullptr;
+    std::size_t used = 0;
+  };
+  // In the order of TableText's members.
+  enum { kEpisodes, kSpells, kUnbundled, kLists, kErrors, kTables };
 
   const TabularOptions& options_;
   const char delimiter_;
-  bool quoted_[256] = {};  // the bytes of a cell that may need it quoted
+  TableEnd ends_[kTables];
+  const CsvFieldWriter cells_;
   std::vector<std::string> input_names_;
   std::vector<std::string> spell_singles_, spell_lists_;
   std::vector<std::string> episode_singles_, episode_lists_;
+  int spell_unbundled_ = -1, episode_unbundled_ = -1;  // see AddLists
   Slots spell_slots_, episode_slots_;
   int spell_days_slot_ = -1, spell_episodes_slot_ = -1;
   // The answer is read event by event straight into what the rows need, rather than into a
   // document first; every piece below is kept from answer to answer, so that reading one
   // rarely allocates.
-  std::string text_;  // the answer, NUL-terminated for the in-place parse; what is read of it
-                      // points into it
+  std::string text_;  // the answer, NUL-terminated for the in-place parse of one PlainJson
+                      // does not read; what is read of it then points into it
   Members spell_;
   std::vector<Members> episodes_;  // the first episode_count_ are the answer's
   std::size_t episode_count_ = 0;

@@ -1,5 +1,9 @@
 #include "tabular/csv_reader.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <errno.h>
 #include <unistd.h>
 
@@ -7,6 +11,19 @@
 #include <cstring>
 
 namespace tessel::tabular {
+
+namespace {
+
+// How many of the sixteen low bits of `bits` are set, by adds of bit fields: without the
+// instruction for it (not in the baseline the build targets), __builtin_popcount is a call.
+std::size_t BitsSet(unsigned bits) {
+  bits = bits - ((bits >> 1) & 0x5555u);
+  bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+  bits = (bits + (bits >> 4)) & 0x0F0Fu;
+  return (bits + (bits >> 8)) & 0x1Fu;
+}
+
+}  // namespace
 
 CsvReader::CsvReader(int fd, char delimiter, std::size_t block_bytes)
     : fd_(fd), delimiter_(delimiter), block_bytes_(std::max<std::size_t>(3, block_bytes)) {
@@ -33,7 +50,7 @@ void CsvReader::MarkStops() {
 
 bool CsvReader::Fill() {
   if (fd_ < 0 || eof_) return false;
-  if (block_.empty()) block_.resize(block_bytes_);
+  if (block_.size() == 0) block_.resize(block_bytes_);
   // Unread bytes move to the front: only the byte-order mark looks ahead past at_.
   std::size_t left = static_cast<std::size_t>(end_ - at_);
   if (left > 0 && at_ != block_.data()) std::memmove(block_.data(), at_, left);
@@ -103,28 +120,71 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
   // Blank lines, quotes and carriage returns, and a line that the block does not hold whole,
   // take the careful way.
   if (!error_.empty() || at_ == end_ || *at_ == '\n' || *at_ == '\r') return false;
-  const std::size_t left = static_cast<std::size_t>(end_ - at_);
-  const char* line_end = static_cast<const char*>(std::memchr(at_, '\n', left));
-  if (!line_end) return false;
-  const std::size_t length = static_cast<std::size_t>(line_end - at_);
-  if (std::memchr(at_, '"', length) || std::memchr(at_, '\r', length)) return false;
-  // Every field is unquoted and ends at the delimiter or the line feed: the fields are the
-  // block's own bytes, which stay put until the next call.
+  // One pass over the line's bytes finds its fields, its end and any byte that makes it a
+  // line for the careful way. Every field is unquoted and ends at the delimiter or the line
+  // feed: the fields are the block's own bytes, which stay put until the next call.
+  std::vector<std::string_view>& fields = record->fields;
   const char* start = at_;
-  for (const char* p = at_;; ++p) {
-    if (p == line_end || *p == delimiter_) {
-      record->fields.emplace_back(start, static_cast<std::size_t>(p - start));
-      if (p == line_end) break;
-      start = p + 1;
-      if (record->fields.size() == wanted_fields_) {
-        // The rest are only counted: one field per delimiter left, and the last.
-        record->field_count = record->fields.size() + 1 +
-                              static_cast<std::size_t>(std::count(start, line_end, delimiter_));
-        break;
+  std::size_t counted = 0;  // fields past the wanted ones, only counted
+  const char* line_end = nullptr;
+  // The fields that end at the delimiters at `p` plus each set bit of `ends`, in order.
+  auto take = [&](const char* p, unsigned ends) {
+    for (; ends != 0; ends &= ends - 1) {
+      if (fields.size() == wanted_fields_) {
+        counted += BitsSet(ends);
+        return;
       }
+      const char* end = p + __builtin_ctz(ends);
+      fields.emplace_back(start, static_cast<std::size_t>(end - start));
+      start = end + 1;
+    }
+  };
+  const char* p = at_;
+#ifdef __SSE2__
+  const __m128i delimiter = _mm_set1_epi8(delimiter_);
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i carriage = _mm_set1_epi8('\r');
+  for (; end_ - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiter)));
+    const unsigned others = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, feed),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, carriage)))));
+    if (others != 0) {
+      const int first = __builtin_ctz(others);
+      if (p[first] != '\n') {
+        fields.clear();
+        return false;
+      }
+      take(p, ends & ((1u << first) - 1));
+      line_end = p + first;
+      break;
+    }
+    take(p, ends);
+  }
+#endif
+  for (; !line_end && p != end_; ++p) {
+    const char c = *p;
+    if (c == delimiter_) {
+      take(p, 1);
+    } else if (c == '\n') {
+      line_end = p;
+    } else if (c == '"' || c == '\r') {
+      break;
     }
   }
-  if (record->field_count == 0) record->field_count = record->fields.size();
+  if (!line_end) {
+    fields.clear();
+    return false;
+  }
+  const std::size_t length = static_cast<std::size_t>(line_end - at_);
+  if (fields.size() < wanted_fields_) {
+    fields.emplace_back(start, static_cast<std::size_t>(line_end - start));
+  } else {
+    ++counted;
+  }
+  record->field_count = fields.size() + counted;
   record->line = line_;
   record->last_line = line_;
   ++line_;

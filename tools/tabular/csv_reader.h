@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "raw_buffer.h"
+
 namespace tessel::tabular {
 
 struct CsvRecord {
@@ -94,7 +96,8 @@ class CsvReader {
   char delimiter_;
   std::size_t block_bytes_ = kBlockBytes;
   bool stops_[256] = {};  // the bytes that end an unquoted field
-  std::vector<char> block_;
+  // Not cleared when made: read() fills what is read of it.
+  tools::RawBuffer block_;
   const char* at_ = nullptr;
   const char* end_ = nullptr;
   bool eof_ = false;

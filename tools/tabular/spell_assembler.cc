@@ -17,11 +17,32 @@ bool ReadOrder(std::string_view text, double* value) {
   std::size_t begin = text.find_first_not_of(" \t");
   if (begin == std::string_view::npos) return false;
   std::size_t end = text.find_last_not_of(" \t") + 1;
+  // Most orders are a few digits: read as they stand, the same number strtod gives (every
+  // whole number of up to 15 digits is a double exactly).
+  if (end - begin <= 15) {
+    double whole = 0;
+    std::size_t at = begin;
+    for (; at < end && text[at] >= '0' && text[at] <= '9'; ++at) {
+      whole = whole * 10 + (text[at] - '0');
+    }
+    if (at == end) {
+      *value = whole;
+      return true;
+    }
+  }
   std::string number(text.substr(begin, end - begin));
   char* stop = nullptr;
   *value = std::strtod(number.c_str(), &stop);
   return stop == number.c_str() + number.size() &&
          number.find_first_not_of("0123456789.+-") == std::string::npos;
+}
+
+// Whether `text` holds nothing but blanks (spaces and tabs); most such cells of a row are empty.
+bool IsBlank(std::string_view text) {
+  for (char c : text) {
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -49,7 +70,7 @@ uint64_t SpellAssembler::SeenKeys::FindOrAdd(uint64_t hash, uint64_t place) {
 
 SpellAssembler::SpellAssembler(const MethodFields& fields, const TabularOptions& options,
                                char delimiter)
-    : fields_(fields), options_(options), delimiter_(delimiter) {}
+    : fields_(fields), options_(options), delimiter_(delimiter), cells_(delimiter) {}
 
 bool SpellAssembler::StartInput(int input, const std::string& name,
                                 const std::vector<std::string>& header, std::string* error) {
@@ -57,15 +78,33 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
   // Each field's key, as the requests write it, made once per input rather than per row.
   single_keys_.clear();
   list_keys_.clear();
+  key_text_.clear();
+  std::vector<std::size_t> key_ends;
   for (const ColumnLayout::Single& single : layout_.singles) {
-    single_keys_.emplace_back();
-    AppendJsonString(&single_keys_.back(), single.field);
-    single_keys_.back().push_back(':');
+    AppendJsonString(&key_text_, single.field);
+    key_text_.push_back(':');
+    key_ends.push_back(key_text_.size());
+  }
+  // Room for CopyKey to read past the last key.
+  key_text_.append(kKeyCopy, ' ');
+  std::size_t key_start = 0;
+  for (std::size_t end : key_ends) {
+    single_keys_.emplace_back(key_text_.data() + key_start, end - key_start);
+    key_start = end;
   }
   for (const ColumnLayout::List& list : layout_.lists) {
     list_keys_.emplace_back();
     AppendJsonString(&list_keys_.back(), list.field);
     list_keys_.back().append(":[");
+  }
+  // What a row's members take besides its fields' bytes: each key, each field's quotes and
+  // the comma after it, and each list's closing bracket and comma.
+  fixed_room_ = 0;
+  for (std::string_view key : single_keys_) fixed_room_ += key.size() + JsonStringBound(0) + 1;
+  fixed_room_ += kKeyCopy;  // what CopyKey may write past the last key
+  for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
+    fixed_room_ += list_keys_[l].size() + 2 +
+                   layout_.lists[l].columns.size() * (JsonStringBound(0) + 1);
   }
   input_ = input;
   if (input_names_.size() <= static_cast<std::size_t>(input)) input_names_.resize(input + 1);
@@ -94,7 +133,7 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
   char* const start = room > sizeof(small) ? large.data() : small;
   char* at = start;
   each_column([&](int column) {
-    at = WriteCsvField(at, field(column), delimiter_);
+    at = cells_.Write(at, field(column));
     *at++ = delimiter_;
   });
   return std::string(start, static_cast<std::size_t>(at - start));
@@ -103,23 +142,17 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
 void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) const {
   // Written in place into room made first for the most it can take, rather than appended a
   // piece at a time: this runs for every row.
-  std::size_t room = 0;
-  for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
-    const std::string_view field = record.fields[layout_.singles[i].column];
-    room += single_keys_[i].size() + JsonStringBound(field.size()) + 1;
-  }
-  for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
-    room += list_keys_[l].size() + 2;
-    for (int column : layout_.lists[l].columns) {
-      room += JsonStringBound(record.fields[column].size()) + 1;
-    }
-  }
+  // The most each field's text takes is six bytes a byte (JsonStringBound), counted over every
+  // field of the row, which is more than those the layout reads but costs one pass of adds.
+  std::size_t bytes = 0;
+  for (std::string_view field : record.fields) bytes += field.size();
+  const std::size_t room = fixed_room_ + 6 * bytes;
   std::string& out = episode->members;
-  out.resize(room);
+  if (out.size() < room) out.resize(room);
   char* at = out.data();
   for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
-    at = CopyText(at, single_keys_[i]);
-    at = WriteJsonString(at, record.fields[layout_.singles[i].column]);
+    at = CopyKey(at, single_keys_[i]);
+    at = json_.Write(at, record.fields[layout_.singles[i].column]);
     *at++ = ',';
   }
   for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
@@ -129,17 +162,14 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
     // codes after it keep their positions (a blank first diagnosis must not make the second
     // one primary).
     std::size_t count = list.columns.size();
-    while (count > 0 && record.fields[list.columns[count - 1]].find_first_not_of(" \t") ==
-                            std::string_view::npos) {
-      --count;
-    }
+    while (count > 0 && IsBlank(record.fields[list.columns[count - 1]])) --count;
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) *at++ = ',';
-      at = WriteJsonString(at, record.fields[list.columns[i]]);
+      at = json_.Write(at, record.fields[list.columns[i]]);
     }
     at = CopyText(at, "],");
   }
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  episode->members_size = static_cast<std::size_t>(at - out.data());
   episode->id.clear();
   episode->has_order = false;
   if (layout_.id_column >= 0) episode->id.assign(record.fields[layout_.id_column]);
@@ -198,10 +228,15 @@ void SpellAssembler::CloseUnit() {
   open_ = false;
   if (episode_count_ > 0 && !scan_only_) {
     auto end = episodes_.begin() + static_cast<std::ptrdiff_t>(episode_count_);
-    std::stable_sort(episodes_.begin(), end, [](const Episode& a, const Episode& b) {
+    auto before = [](const Episode& a, const Episode& b) {
       if (a.has_order != b.has_order) return a.has_order;
       return a.has_order && a.order < b.order;
-    });
+    };
+    // Extracts mostly come with a spell's episodes in order already, which a stable sort
+    // leaves as they are: only then is the buffer it takes not asked for.
+    if (!std::is_sorted(episodes_.begin(), end, before)) {
+      std::stable_sort(episodes_.begin(), end, before);
+    }
     std::string& request = unit_.request;
     request = "{\"Group\":";
     AppendJsonString(&request, fields_.name);
@@ -216,7 +251,7 @@ void SpellAssembler::CloseUnit() {
       request += "{\"Id\":";
       AppendJsonString(&request, id);
       request.push_back(',');
-      request += episode.members;
+      request.append(episode.members, 0, episode.members_size);
       request.back() = '}';  // the last member's comma
       unit_.rows[episode.row].episode = static_cast<int>(i);
       unit_.episode_ids.push_back(std::move(id));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "tabular/column_layout.h"
 #include "tabular/csv_reader.h"
 #include "tabular/method_fields.h"
+#include "tabular/text_cells.h"
 
 namespace tessel::tabular {
 
@@ -60,6 +62,9 @@ class SpellAssembler {
  public:
   // REQUIRES: `fields` and `options` outlive the assembler.
   SpellAssembler(const MethodFields& fields, const TabularOptions& options, char delimiter);
+  // Its keys are views of its own text.
+  SpellAssembler(const SpellAssembler&) = delete;
+  SpellAssembler& operator=(const SpellAssembler&) = delete;
 
   // Starts input `input` (called `name` in messages) with its header row. False with *error
   // set when the header does not give the method what it needs; the input's rows must then not
@@ -95,7 +100,11 @@ class SpellAssembler {
 
  private:
   struct Episode {
-    std::string members;  // the episode's JSON members after its "Id", each with a comma
+    // The episode's JSON members after its "Id", each with a comma: the first members_size
+    // bytes. The room past them is kept from row to row, so that making room for the next
+    // row's members clears no bytes that are then written over.
+    std::string members;
+    std::size_t members_size = 0;
     std::string id;       // from the Id column; empty when the position gives it
     bool has_order = false;
     double order = 0;
@@ -122,13 +131,31 @@ class SpellAssembler {
   static uint64_t Place(int input, int64_t line) {
     return (static_cast<uint64_t>(input) << 44) | static_cast<uint64_t>(line);
   }
+  static constexpr std::size_t kKeyCopy = 32;
+  // Copies `key` of single_keys_ to `at`, which has room for kKeyCopy bytes past it; returns
+  // the end of the key. Most keys are copied as kKeyCopy bytes at once, in line, rather than
+  // by a call to memcpy of their length: there is one for every field of every row.
+  static char* CopyKey(char* at, std::string_view key) {
+    if (key.size() <= kKeyCopy) {
+      std::memcpy(at, key.data(), kKeyCopy);
+    } else {
+      std::memcpy(at, key.data(), key.size());
+    }
+    return at + key.size();
+  }
 
   const MethodFields& fields_;
   const TabularOptions& options_;
   const char delimiter_;
+  const CsvFieldWriter cells_;
+  const JsonStringWriter json_;
   ColumnLayout layout_;
-  std::vector<std::string> single_keys_;  // "Name": for each single of the layout
+  // "Name": for each single of the layout, end to end in key_text_, which holds kKeyCopy
+  // bytes more past the last one.
+  std::string key_text_;
+  std::vector<std::string_view> single_keys_;
   std::vector<std::string> list_keys_;    // "Name":[ for each list
+  std::size_t fixed_room_ = 0;  // what ReadEpisode writes besides the bytes of fields
   int input_ = 0;
   std::vector<std::string> input_names_;
   uint64_t rows_ = 0;  // data rows so far, for the Id of spells without a key

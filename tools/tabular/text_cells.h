@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,60 @@ constexpr std::size_t CsvFieldBound(std::size_t size) { return 2 + 2 * size; }
 // Writes `text` as AppendCsvField appends it, at `at`, which has room for
 // CsvFieldBound(text.size()) bytes; returns the end of what it wrote.
 char* WriteCsvField(char* at, std::string_view text, char delimiter);
+
+// Writes JSON strings as WriteJsonString does, a text with no byte to escape copied in line as
+// a look-up a byte tells so: the fields of an extract's row are mostly codes of a few bytes,
+// for which the call costs about as much as the copy.
+class JsonStringWriter {
+ public:
+  JsonStringWriter() {
+    for (int c = 0; c < 0x20; ++c) escaped_[c] = true;
+    escaped_[static_cast<unsigned char>('"')] = escaped_[static_cast<unsigned char>('\\')] = true;
+  }
+
+  // As WriteJsonString(at, text). REQUIRES: `at` has room for JsonStringBound(text.size()).
+  char* Write(char* at, std::string_view text) const {
+    char* const start = at;
+    *at++ = '"';
+    for (char c : text) {
+      if (escaped_[static_cast<unsigned char>(c)]) return WriteJsonString(start, text);
+      *at++ = c;
+    }
+    *at++ = '"';
+    return at;
+  }
+
+ private:
+  bool escaped_[256] = {};
+};
+
+// Writes CSV fields as WriteCsvField does, a field that holds none of the bytes that may need
+// it quoted (the delimiter, a quote, a line end, the first byte of a byte-order mark) copied as
+// a look-up a byte tells so, in line: most cells of the tables are a few such bytes, for which
+// a call and a copy by memcpy cost more than the copy.
+class CsvFieldWriter {
+ public:
+  explicit CsvFieldWriter(char delimiter) : delimiter_(delimiter) {
+    for (char c : {delimiter, '"', '\n', '\r', '\xEF'}) {
+      quoted_[static_cast<unsigned char>(c)] = true;
+    }
+  }
+
+  // As WriteCsvField(at, text, delimiter). REQUIRES: `at` has room for
+  // CsvFieldBound(text.size()).
+  char* Write(char* at, std::string_view text) const {
+    char* const start = at;
+    for (char c : text) {
+      if (quoted_[static_cast<unsigned char>(c)]) return WriteCsvField(start, text, delimiter_);
+      *at++ = c;
+    }
+    return at;
+  }
+
+ private:
+  char delimiter_;
+  bool quoted_[256] = {};
+};
 
 }  // namespace tessel::tabular
 

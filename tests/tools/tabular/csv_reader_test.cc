@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,47 @@ TEST(CsvReaderTest, PlainLinesReadAsTheCarefulWayReadsThem) {
     EXPECT_EQ(reader.bytes_consumed(), text.size()) << block;
     close(fd);
     unlink(path);
+  }
+}
+
+// Lines longer than sixteen bytes are looked at sixteen bytes at a time: fields, quotes and
+// carriage returns on either side of the sixteenth byte, and the fields a reader that keeps
+// only the first ones counts.
+TEST(CsvReaderTest, LongPlainLinesAndTheirFieldCounts) {
+  const std::vector<Case> cases = {
+      {"a delimiter at the sixteenth byte", "0123456789abcdef,x\n", ',',
+       {"0123456789abcdef|x @1"}},
+      {"fields across three blocks of bytes", "a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t\n", ',',
+       {"a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|t @1"}},
+      {"only delimiters", ",,,,,,,,,,,,,,,,,,,\n", ',', {"||||||||||||||||||| @1"}},
+      {"a quote after the sixteenth byte", "fifteen bytes..,\"quoted, after\",z\nnext,one\n", ',',
+       {"fifteen bytes..|quoted, after|z @1", "next|one @2"}},
+      {"a carriage return after it", "a long first field here;b\r\nnext;line\n", ';',
+       {"a long first field here|b @1", "next|line @2"}},
+      {"a line feed at the sixteenth byte", "abcdefghijklmno\n0123456789abcdefg\n", ',',
+       {"abcdefghijklmno @1", "0123456789abcdefg @2"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadText(c.text, c.delimiter), c.records) << c.name;
+  }
+  // (line, fields kept of the first two, fields counted)
+  const std::vector<std::tuple<std::string, std::string, std::size_t>> counted = {
+      {"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t\n", "a|b", 20},
+      {"first,second\n", "first|second", 2},
+      {"only\n", "only", 1},
+      {"a long first field,b,c,d,e,f,g,h,\"q\"\n", "a long first field|b|c|d|e|f|g|h|q", 9},
+  };
+  for (const auto& [line, kept, count] : counted) {
+    CsvReader reader(line, ',');
+    reader.KeepFieldsUpTo(2);
+    CsvRecord record;
+    ASSERT_EQ(reader.Next(&record), CsvReader::Status::kRecord) << line;
+    std::string text;
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      text += (i > 0 ? "|" : "") + std::string(record.fields[i]);
+    }
+    EXPECT_EQ(text, kept) << line;
+    EXPECT_EQ(record.field_count, count) << line;
   }
 }
 

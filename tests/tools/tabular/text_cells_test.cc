@@ -25,6 +25,12 @@ const std::vector<std::string> kTexts = {
     "a,b;c|d\te",
     "\xEF\xBB\xBF" "mark",
     " blanks ",
+    // Longer than sixteen bytes, with what needs escaping before, at and after the sixteenth.
+    "a plain text of more than sixteen bytes",
+    "fifteen bytes..\\and sixteen more..",
+    "sixteen bytes...\"",
+    std::string(17, 'x') + "\n" + std::string(20, 'y'),
+    std::string(33, '\xE9') + "\x7F\x1F" + std::string(3, '\x80'),
 };
 
 TEST(TextCellsTest, JsonStringsReadBackAsTheBytesTheyWere) {
@@ -37,6 +43,11 @@ TEST(TextCellsTest, JsonStringsReadBackAsTheBytesTheyWere) {
     document.Parse(json.c_str(), json.size());  // as the plug-in's reader, without checks
     ASSERT_FALSE(document.HasParseError()) << json;
     EXPECT_EQ(std::string(document[0].GetString(), document[0].GetStringLength()), text);
+    // The writer of the requests' fields writes the same bytes.
+    std::string field(JsonStringBound(text.size()), '\0');
+    field.resize(static_cast<std::size_t>(JsonStringWriter().Write(field.data(), text) -
+                                          field.data()));
+    EXPECT_EQ("[" + field + "]", json);
   }
   std::string json;
   AppendJsonString(&json, "\x01\"\\");
@@ -51,9 +62,16 @@ TEST(TextCellsTest, JsonStringsReadBackAsTheBytesTheyWere) {
 TEST(TextCellsTest, CsvFieldsReadBackAsTheBytesTheyWere) {
   for (char delimiter : {',', ';', '|', '\t'}) {
     std::string row = "first";  // a field before, so that a mark is not at the file's start
+    const CsvFieldWriter writer(delimiter);
     for (const std::string& text : kTexts) {
       row.push_back(delimiter);
       AppendCsvField(&row, text, delimiter);
+      // The writer of the tables' cells writes the same bytes.
+      std::string cell(CsvFieldBound(text.size()), '\0');
+      cell.resize(static_cast<std::size_t>(writer.Write(cell.data(), text) - cell.data()));
+      std::string field;
+      AppendCsvField(&field, text, delimiter);
+      EXPECT_EQ(cell, field) << "delimiter " << delimiter;
     }
     row += "\n";
     CsvReader reader(row, delimiter);
