@@ -14,6 +14,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "record/string_hash.h"
+#include "refdata/code_hash.h"
 #include "refdata/reference_data.h"
 
 namespace tessel {
@@ -41,7 +42,7 @@ class TriggerIndex {
 
  private:
   // Keyed by views of the tables' own codes, which live as long as the group lists do.
-  boost::unordered_flat_map<std::string_view, Groups, StringHash, StringEqual> groups_;
+  boost::unordered_flat_map<std::string_view, Groups, CodeHash, StringEqual> groups_;
 };
 
 }  // namespace tessel
