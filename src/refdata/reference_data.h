@@ -95,7 +95,7 @@ using TriggerFieldTable =
 using TriggerTable = boost::unordered_map<std::string, TriggerFieldTable, StringHash, StringEqual>;
 using RuleTable = boost::unordered_map<std::string, Rule, StringHash, StringEqual>;
 using CombinationTable =
-    boost::unordered_map<std::string, std::vector<TriggerEntry>, StringHash, StringEqual>;
+    boost::unordered_map<std::string, std::vector<TriggerEntry>, CodeHash, StringEqual>;
 // A code's text in the code file and the row it was read from.
 struct CodeText {
   std::string text;
