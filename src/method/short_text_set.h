@@ -3,8 +3,8 @@
 // text and probes an open-addressed table of words, with no hash of the text's bytes and no
 // compare of them: one multiplication finds the slot, and a hit is mostly the first word
 // tried, so a search touches one cache line where a general hash set touches two. The table
-// is at most a third full, and a quarter of the size of one of strings. Answers exactly as a
-// search of the texts it was made from.
+// is at most a third full (two thirds for a list of thousands), and a quarter of the size of
+// one of strings. Answers exactly as a search of the texts it was made from.
 #ifndef TESSEL_METHOD_SHORT_TEXT_SET_H_
 #define TESSEL_METHOD_SHORT_TEXT_SET_H_
 
