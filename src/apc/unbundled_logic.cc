@@ -132,17 +132,23 @@ bool UnbundledLogic::Run(DataRecord& episode) const {
     if (procedures[i].empty()) continue;
     episode.SetItem(item::GateTriggerPos, DecimalText(static_cast<int64_t>(i)));
     // Found before the first tables run: a match there can blank the code, which the second
-    // tables then pass over as before.
-    const ProcedureIndex::Groups& groups = procedure_index_.Find(procedures[i]);
-    AppendFromProcedureTables(first_tables_.data(), groups.data(), first_tables_.size(), i,
-                              procedures, episode, /*report_errors=*/true, &ok);
+    // tables then pass over as before. A code that no table holds (most of them) finds nothing
+    // in any; only a trace, which is told each table's miss, walks the tables for it.
+    const ProcedureIndex::Groups* groups = procedure_index_.FindHeld(procedures[i]);
+    if (!groups && TraceOf(episode)) groups = &ProcedureIndex::None();
+    if (groups) {
+      AppendFromProcedureTables(first_tables_.data(), groups->data(), first_tables_.size(), i,
+                                procedures, episode, /*report_errors=*/true, &ok);
+    }
     if (specialty_pending) {
       specialty_pending = false;
       AppendSpecialtyHrg(episode, &ok);
     }
-    AppendFromProcedureTables(second_tables_.data(), groups.data() + kFirstTableCount,
-                              second_tables_.size(), i, procedures, episode,
-                              /*report_errors=*/false, &ok);
+    if (groups) {
+      AppendFromProcedureTables(second_tables_.data(), groups->data() + kFirstTableCount,
+                                second_tables_.size(), i, procedures, episode,
+                                /*report_errors=*/false, &ok);
+    }
   }
   if (specialty_pending) AppendSpecialtyHrg(episode, &ok);
   return traced.Done(ok);

@@ -16,7 +16,9 @@ bool AltHrgLogic::Run(DataRecord& episode) const {
   if (!IsPrepared()) return traced.Done(false);
   // The alternative HRG is judged on the procedures as recorded, not on what the unbundling
   // and combination steps left of them.
-  const StringList old_procedures = episode.List(item::ProcedureOld);
+  // Copied straight into the list the codes already have room in: the list of the old codes
+  // stays where it is while the other is made.
+  const StringList& old_procedures = episode.List(item::ProcedureOld);
   episode.List(item::Procedure) = old_procedures;
 
   if (episode.errors.empty()) {

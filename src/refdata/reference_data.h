@@ -18,6 +18,7 @@
 
 #include "record/item_names.h"
 #include "record/string_hash.h"
+#include "refdata/code_hash.h"
 #include "tablefile/table_files.h"
 #include "tablefile/table_key.h"
 
@@ -26,7 +27,7 @@ namespace tessel {
 // A validation list: the set of valid codes.
 using ValidationList = boost::unordered_flat_set<std::string, StringHash, StringEqual>;
 // A code list of the list database: code -> list value (-1 when the cell was empty or no number).
-using CodeList = boost::unordered_flat_map<std::string, int32_t, StringHash, StringEqual>;
+using CodeList = boost::unordered_flat_map<std::string, int32_t, CodeHash, StringEqual>;
 
 // Node-based maps where other tables or bound steps keep pointers to the values.
 using ValidationLists = boost::unordered_map<std::string, ValidationList, StringHash, StringEqual>;
@@ -88,14 +89,13 @@ void AppendTriggerRow(GroupList& groups, const Rule* group_rule, TriggerEntry en
 // Open addressing: a table of tens of thousands of codes is searched with one or two cache
 // misses rather than a walk from bucket to node. Its groups move while the table is filled,
 // so nothing keeps a pointer to them before the load is over.
-using TriggerCodeTable =
-    boost::unordered_flat_map<std::string, GroupList, StringHash, StringEqual>;
+using TriggerCodeTable = boost::unordered_flat_map<std::string, GroupList, CodeHash, StringEqual>;
 using TriggerFieldTable =
     boost::unordered_map<std::string, TriggerCodeTable, StringHash, StringEqual>;
 using TriggerTable = boost::unordered_map<std::string, TriggerFieldTable, StringHash, StringEqual>;
 using RuleTable = boost::unordered_map<std::string, Rule, StringHash, StringEqual>;
 using CombinationTable =
-    boost::unordered_map<std::string, std::vector<TriggerEntry>, StringHash, StringEqual>;
+    boost::unordered_map<std::string, std::vector<TriggerEntry>, CodeHash, StringEqual>;
 // A code's text in the code file and the row it was read from.
 struct CodeText {
   std::string text;

@@ -14,6 +14,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "record/string_hash.h"
+#include "refdata/code_hash.h"
 #include "refdata/reference_data.h"
 
 namespace tessel {
@@ -34,14 +35,23 @@ class TriggerIndex {
   // The code's groups in each table, in the order the tables were given; all null when no
   // table holds it.
   const Groups& Find(std::string_view code) const {
-    static const Groups kNone{};
+    const Groups* groups = FindHeld(code);
+    return groups ? *groups : None();
+  }
+  // The same, or nullptr when no table holds the code: most codes are in none of them.
+  const Groups* FindHeld(std::string_view code) const {
     auto it = groups_.find(code);
-    return it == groups_.end() ? kNone : it->second;
+    return it == groups_.end() ? nullptr : &it->second;
+  }
+  // What Find gives for a code that no table holds.
+  static const Groups& None() {
+    static const Groups kNone{};
+    return kNone;
   }
 
  private:
   // Keyed by views of the tables' own codes, which live as long as the group lists do.
-  boost::unordered_flat_map<std::string_view, Groups, StringHash, StringEqual> groups_;
+  boost::unordered_flat_map<std::string_view, Groups, CodeHash, StringEqual> groups_;
 };
 
 }  // namespace tessel

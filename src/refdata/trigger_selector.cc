@@ -1,7 +1,9 @@
 #include "refdata/trigger_selector.h"
 
 #include <charconv>
+#include <string>
 
+#include "record/string_hash.h"
 #include "refdata/clause_scan.h"
 
 namespace tessel {
@@ -99,11 +101,22 @@ TESSEL_TRACE_PATH void NoteLookupMiss(TraceSink& trace, std::string_view code) {
   trace.Note("Lookup", {TraceFact::Text("Code", code), TraceFact::Flag("Found", false)});
 }
 
+namespace {
+
+// Steps set the gate trigger over and over, mostly to the field and position it already
+// holds; comparing first skips the assignment, which costs more than the compare.
+void AssignUnlessSame(std::string& text, std::string_view value) {
+  if (!SameText(text, value)) text.assign(value);
+}
+
+}  // namespace
+
 void SetGateTrigger(DataRecord& record, std::string_view field, std::size_t position) {
-  record.Item(item::GateTriggerField).assign(field);
+  AssignUnlessSame(record.Item(item::GateTriggerField), field);
   char digits[24];
   auto result = std::to_chars(digits, digits + sizeof(digits), position);
-  record.Item(item::GateTriggerPos).assign(digits, result.ptr);
+  AssignUnlessSame(record.Item(item::GateTriggerPos),
+                   std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
 }  // namespace tessel

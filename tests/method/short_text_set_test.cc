@@ -27,6 +27,33 @@ TEST(ShortTextSetTest, FindsWhatTheTextsHoldAndNothingElse) {
   }
 }
 
+// A list of the size of a diagnosis list: thousands of codes that differ in their last bytes
+// only, so that many share a run of slots. Each code is found, and codes one step off are not.
+TEST(ShortTextSetTest, FindsEveryCodeOfALargeListAndNoNeighbour) {
+  ValidationList texts;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    for (int number = 0; number < 1000; number += 3) {
+      texts.insert(letter + std::to_string(number));
+    }
+  }
+  ShortTextSet set;
+  ASSERT_TRUE(set.Assign(texts));
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    for (int number = 0; number < 1001; ++number) {
+      const std::string probe = letter + std::to_string(number);
+      ASSERT_EQ(set.contains(probe), texts.contains(probe)) << probe;
+    }
+  }
+}
+
+TEST(ShortTextSetTest, AnEmptySetHoldsNothing) {
+  ShortTextSet unassigned;
+  EXPECT_FALSE(unassigned.contains(""));
+  ShortTextSet set;
+  ASSERT_TRUE(set.Assign(ValidationList{}));
+  for (const char* probe : {"", "A", "ABCDEFG"}) EXPECT_FALSE(set.contains(probe)) << probe;
+}
+
 TEST(ShortTextSetTest, RefusesATextLongerThanItPacks) {
   ShortTextSet set;
   ASSERT_TRUE(set.Assign(ValidationList{"A", "B"}));
