@@ -1,6 +1,7 @@
 #include "tabular/answer_tables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -275,15 +276,63 @@ void AnswerTables::Headers(TableText* out) const {
   EndRow(&out->errors);
 }
 
+namespace {
+
+// Whether the `size` bytes at `a` and at `b` are the same, read as a few words that overlap
+// rather than by a call to memcmp: names are short, and nearly every compare is of a name with
+// itself.
+inline bool SameBytes(const char* a, const char* b, std::size_t size) {
+  auto word8 = [](const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  };
+  auto word4 = [](const char* at) {
+    uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  };
+  if (size >= 8) {
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      if (word8(a + at) != word8(b + at)) return false;
+    }
+    return word8(a + size - 8) == word8(b + size - 8);
+  }
+  if (size >= 4) return word4(a) == word4(b) && word4(a + size - 4) == word4(b + size - 4);
+  if (size == 0) return true;
+  return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
+}
+
+// Whether `order` holds `name` at `at`.
+inline bool NameAt(const std::vector<std::pair<std::string_view, int>>& order, std::size_t at,
+                   std::string_view name) {
+  return at < order.size() && order[at].first.size() == name.size() &&
+         SameBytes(order[at].first.data(), name.data(), name.size());
+}
+
+}  // namespace
+
+// Kept small, for the reader to have in line: the hash is for the rare name neither guess is.
 bool AnswerTables::Slots::Find(std::string_view name, std::size_t* next, int* slot) const {
   std::size_t at = *next;
-  if (at >= order.size() || order[at].first != name) {
-    auto it = index.find(name);
-    if (it == index.end()) return false;
-    at = it->second;
+  if (!NameAt(order, at, name)) {
+    // An answer leaves out a blank output now and then: the name after the guess is then the
+    // one.
+    if (!NameAt(order, at + 1, name)) return FindByHash(name, next, slot);
+    ++at;
   }
   *slot = order[at].second;
   *next = at + 1;
+  return true;
+}
+
+__attribute__((noinline)) bool AnswerTables::Slots::FindByHash(std::string_view name,
+                                                                std::size_t* next,
+                                                                int* slot) const {
+  auto it = index.find(name);
+  if (it == index.end()) return false;
+  *slot = order[it->second].second;
+  *next = it->second + 1;
   return true;
 }
 
