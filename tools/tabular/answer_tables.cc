@@ -313,7 +313,9 @@ inline bool NameAt(const std::vector<std::pair<std::string_view, int>>& order, s
 }  // namespace
 
 // Kept small, for the reader to have in line: the hash is for the rare name neither guess is.
-bool AnswerTables::Slots::Find(std::string_view name, std::size_t* next, int* slot) const {
+__attribute__((always_inline)) inline bool AnswerTables::Slots::Find(std::string_view name,
+                                                                    std::size_t* next,
+                                                                    int* slot) const {
   std::size_t at = *next;
   if (!NameAt(order, at, name)) {
     // An answer leaves out a blank output now and then: the name after the guess is then the
