@@ -358,6 +358,19 @@ class AnswerTables::Reader {
   bool Double(double) { return Value(Kind::kOther, {}); }
   bool RawNumber(const char*, rapidjson::SizeType, bool) { return Value(Kind::kOther, {}); }
   bool String(const char* text, rapidjson::SizeType length, bool) {
+    // Nearly every string of an answer is an output of an object or an element of a list:
+    // those go where they belong at once, as Value would put them.
+    if (!frames_.empty()) {
+      const Frame& top = frames_.back();
+      if (top.open == Open::kObject && top.fills == Fills::kSingle && !top.hrg) {
+        top.members->singles[top.slot] = std::string_view(text, length);
+        return true;
+      }
+      if (top.open == Open::kList) {
+        top.members->lists[top.slot].emplace_back(text, length);
+        return true;
+      }
+    }
     return Value(Kind::kString, std::string_view(text, length));
   }
   bool StartObject() { return Value(Kind::kObject, {}); }
