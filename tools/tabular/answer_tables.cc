@@ -61,7 +61,7 @@ class PlainJson {
         do {
           if (!String(&text) || !Take(':')) return false;
           handler_.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()), false);
-          if (!Value(depth + 1)) return false;
+          if (!Member(depth + 1)) return false;
         } while (Take(','));
         return Take('}') && handler_.EndObject(0);
       case '[':
@@ -69,7 +69,7 @@ class PlainJson {
         handler_.StartArray();
         if (Take(']')) return handler_.EndArray(0);
         do {
-          if (!Value(depth + 1)) return false;
+          if (!Member(depth + 1)) return false;
         } while (Take(','));
         return Take(']') && handler_.EndArray(0);
       case '"':
@@ -84,6 +84,13 @@ class PlainJson {
       default:
         return false;
     }
+  }
+  // A value inside an object or an array: most are strings, read here rather than by a call.
+  bool Member(int depth) {
+    if (at_ == end_ || *at_ != '"' || depth > kMaxDepth) return Value(depth);
+    std::string_view text;
+    return String(&text) &&
+           handler_.String(text.data(), static_cast<rapidjson::SizeType>(text.size()), false);
   }
   bool Take(char c) {
     if (at_ == end_ || *at_ != c) return false;
