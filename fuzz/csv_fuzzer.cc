@@ -13,7 +13,10 @@
 //   - a scan-only layer reading the file in blocks (as the command's own process does with
 //     workers) cuts the same units, and each, sent as its rows' bytes and made whole again
 //     (as a worker does), is the unit the full layer made; any bytes decoded as a scanned
-//     unit are refused or read, never read past.
+//     unit are refused or read, never read past;
+//   - an answer, the plug-in's or the input's bytes taken as one, makes the same tables and
+//     counts when it is read as the plug-in writes it as when the full JSON reader reads it
+//     (which a space before it makes happen).
 //
 // Input: two flag bytes, then the extract.
 //   byte 0: bits 0-1 the delimiter (, ; | tab); bits 2-4 the method (the schema's order);
@@ -74,6 +77,32 @@ std::vector<Record> ReadAll(CsvReader* reader) {
   }
   if (status == CsvReader::Status::kError) Fail("the reader failed", reader->error());
   return records;
+}
+
+// The tables and the counts `grouping` makes of `answer` to `unit`, as one text.
+std::string ReadAnswer(tessel::tabular::TabularGrouping* grouping,
+                       const tessel::tabular::SpellUnit& unit, std::string_view answer) {
+  tessel::tabular::TableText text;
+  grouping->AddAnswer(unit, answer, &text);
+  const tessel::tabular::AnswerDigest& digest = grouping->last_digest();
+  std::string out = text.episodes + "|" + text.spells + "|" + text.unbundled + "|" + text.lists +
+                    "|" + text.errors + "|" + (digest.has_success ? "s" : "-") +
+                    (digest.success ? "t" : "f") + (digest.has_spell_hrg ? "h" : "-");
+  for (std::string_view part : {digest.spell_hrg, digest.spell_days, digest.spell_episodes}) {
+    out += "|" + std::string(part);
+  }
+  for (std::string_view hrg : digest.episode_hrgs) out += "|e" + std::string(hrg);
+  for (const auto& [field, message] : digest.errors) {
+    out += "|f" + std::string(field) + "|m" + std::string(message);
+  }
+  return out;
+}
+
+void CheckAnswerReadBothWays(tessel::tabular::TabularGrouping* grouping,
+                             const tessel::tabular::SpellUnit& unit, const std::string& answer) {
+  if (ReadAnswer(grouping, unit, answer) != ReadAnswer(grouping, unit, " " + answer)) {
+    Fail("an answer read two ways made other tables", answer);
+  }
 }
 
 bool SameUnit(const tessel::tabular::SpellUnit& a, const tessel::tabular::SpellUnit& b) {
@@ -193,6 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto worker = tessel::tabular::TabularGrouping::Create(state->schema, options, delimiter,
                                                          {"extract.csv"}, &error);
   if (!worker) Fail("a second layer could not be made", error);
+  // A third reads each answer two ways, apart from the tables checked below.
+  auto reread = tessel::tabular::TabularGrouping::Create(state->schema, options, delimiter,
+                                                         {"extract.csv"}, &error);
+  if (!reread) Fail("a third layer could not be made", error);
   tessel::tabular::TableText tables, worker_tables;
   grouping->Headers(&tables);
   worker->Headers(&worker_tables);
@@ -225,6 +258,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sent.request = unit.request;
     if (!tessel::tabular::DecodeUnitRows(bytes, &sent)) Fail("a unit's rows did not come back");
     worker->AddAnswer(sent, answer, &worker_tables);
+    if (!unit.request.empty()) {
+      CheckAnswerReadBothWays(reread.get(), unit, answer);
+      CheckAnswerReadBothWays(reread.get(), unit, text);
+    }
     made.push_back(unit);
   }
   if (worker_tables.episodes != tables.episodes || worker_tables.spells != tables.spells ||

@@ -1,6 +1,7 @@
 #include "tabular/answer_tables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -60,7 +61,7 @@ class PlainJson {
         do {
           if (!String(&text) || !Take(':')) return false;
           handler_.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()), false);
-          if (!Value(depth + 1)) return false;
+          if (!Member(depth + 1)) return false;
         } while (Take(','));
         return Take('}') && handler_.EndObject(0);
       case '[':
@@ -68,7 +69,7 @@ class PlainJson {
         handler_.StartArray();
         if (Take(']')) return handler_.EndArray(0);
         do {
-          if (!Value(depth + 1)) return false;
+          if (!Member(depth + 1)) return false;
         } while (Take(','));
         return Take(']') && handler_.EndArray(0);
       case '"':
@@ -83,6 +84,13 @@ class PlainJson {
       default:
         return false;
     }
+  }
+  // A value inside an object or an array: most are strings, read here rather than by a call.
+  bool Member(int depth) {
+    if (at_ == end_ || *at_ != '"' || depth > kMaxDepth) return Value(depth);
+    std::string_view text;
+    return String(&text) &&
+           handler_.String(text.data(), static_cast<rapidjson::SizeType>(text.size()), false);
   }
   bool Take(char c) {
     if (at_ == end_ || *at_ != c) return false;
@@ -275,15 +283,65 @@ void AnswerTables::Headers(TableText* out) const {
   EndRow(&out->errors);
 }
 
-bool AnswerTables::Slots::Find(std::string_view name, std::size_t* next, int* slot) const {
+namespace {
+
+// Whether the `size` bytes at `a` and at `b` are the same, read as a few words that overlap
+// rather than by a call to memcmp: names are short, and nearly every compare is of a name with
+// itself.
+inline bool SameBytes(const char* a, const char* b, std::size_t size) {
+  auto word8 = [](const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  };
+  auto word4 = [](const char* at) {
+    uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  };
+  if (size >= 8) {
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      if (word8(a + at) != word8(b + at)) return false;
+    }
+    return word8(a + size - 8) == word8(b + size - 8);
+  }
+  if (size >= 4) return word4(a) == word4(b) && word4(a + size - 4) == word4(b + size - 4);
+  if (size == 0) return true;
+  return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
+}
+
+// Whether `order` holds `name` at `at`.
+inline bool NameAt(const std::vector<std::pair<std::string_view, int>>& order, std::size_t at,
+                   std::string_view name) {
+  return at < order.size() && order[at].first.size() == name.size() &&
+         SameBytes(order[at].first.data(), name.data(), name.size());
+}
+
+}  // namespace
+
+// Kept small, for the reader to have in line: the hash is for the rare name neither guess is.
+__attribute__((always_inline)) inline bool AnswerTables::Slots::Find(std::string_view name,
+                                                                    std::size_t* next,
+                                                                    int* slot) const {
   std::size_t at = *next;
-  if (at >= order.size() || order[at].first != name) {
-    auto it = index.find(name);
-    if (it == index.end()) return false;
-    at = it->second;
+  if (!NameAt(order, at, name)) {
+    // An answer leaves out a blank output now and then: the name after the guess is then the
+    // one.
+    if (!NameAt(order, at + 1, name)) return FindByHash(name, next, slot);
+    ++at;
   }
   *slot = order[at].second;
   *next = at + 1;
+  return true;
+}
+
+__attribute__((noinline)) bool AnswerTables::Slots::FindByHash(std::string_view name,
+                                                                std::size_t* next,
+                                                                int* slot) const {
+  auto it = index.find(name);
+  if (it == index.end()) return false;
+  *slot = order[it->second].second;
+  *next = it->second + 1;
   return true;
 }
 
@@ -307,6 +365,19 @@ class AnswerTables::Reader {
   bool Double(double) { return Value(Kind::kOther, {}); }
   bool RawNumber(const char*, rapidjson::SizeType, bool) { return Value(Kind::kOther, {}); }
   bool String(const char* text, rapidjson::SizeType length, bool) {
+    // Nearly every string of an answer is an output of an object or an element of a list:
+    // those go where they belong at once, as Value would put them.
+    if (!frames_.empty()) {
+      const Frame& top = frames_.back();
+      if (top.open == Open::kObject && top.fills == Fills::kSingle && !top.hrg) {
+        top.members->singles[top.slot] = std::string_view(text, length);
+        return true;
+      }
+      if (top.open == Open::kList) {
+        top.members->lists[top.slot].emplace_back(text, length);
+        return true;
+      }
+    }
     return Value(Kind::kString, std::string_view(text, length));
   }
   bool StartObject() { return Value(Kind::kObject, {}); }

@@ -101,6 +101,8 @@ class AnswerTables {
     std::unordered_map<std::string_view, std::size_t> index;
     // The slot of `name`, trying the one after `*next` first; false for another name.
     bool Find(std::string_view name, std::size_t* next, int* slot) const;
+    // Find's look-up when neither of its guesses is the name.
+    bool FindByHash(std::string_view name, std::size_t* next, int* slot) const;
   };
   // Reads an answer's events into spell_ and episodes_ (answer_tables.cc).
   class Reader;

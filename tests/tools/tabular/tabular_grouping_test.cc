@@ -397,6 +397,12 @@ TEST(TabularGroupingTest, AnswersOfAnyShapeReadAsJsonReads) {
        R"({"\u0048RG":"A\u0042","Succ\u0065ss":true,"Episodes":[{"H\u0052G":"\u00e9"}]})",
        "S K1,true,2,AB\nE K1,2,K1,2,false,\nE K1,1,K1,1,false,\xC3\xA9\n"
        "# true,AB,,[\xC3\xA9],[]\n"},
+      {"names are told apart by every byte, in any order and with outputs left out",
+       R"({"UnbundledHRX":["no"],"UnbundXedHRG":["no"],"UnbundledHXG":["no"],)"
+       R"("UnbundledHRG":["X"],"HRX":"no","HRGG":"no","H":"no","HRG":"A",)"
+       R"("Episodes":[{"SSC":["s"],"HRH":"no","XRG":"no","HRG":"E","SSD":["no"]}]})",
+       "S K1,false,2,A\nE K1,2,K1,2,false,\nE K1,1,K1,1,false,E\nU K1,,X\nL K1,1,SSC,1,s\n"
+       "# -,A,,[E],[]\n"},
       {"Errors and Episodes not arrays are none", R"({"Errors":[{"Field":"F"}],"Errors":null,)"
        R"("Episodes":[{"HRG":"H"}],"Episodes":"x"})", kNone},
       {"an unfinished answer is no answer", R"({"Success":true,"HRG":"A","Episodes":[{)", kNone},
