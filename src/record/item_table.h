@@ -461,9 +461,23 @@ class ItemTable {
   // Destroys every entry by the chain; the index still points at them afterwards.
   void DestroyNodes() {
     Node* node = std::exchange(newest_, nullptr);
+    if (alloc_.arena() == nullptr) {
+      while (node) {
+        Node* next = node->next;
+        DestroyNode(node);
+        node = next;
+      }
+      return;
+    }
+    // Arena memory comes back with the arena, so only what the entries hold themselves is
+    // freed here; a record's teardown is mostly this walk.
     while (node) {
       Node* next = node->next;
-      DestroyNode(node);
+      if (node->key & kOverflowBit) {
+        const_cast<std::string&>(node->entry.first).~basic_string();
+        --overflow_count_;
+      }
+      node->entry.~value_type();
       node = next;
     }
   }

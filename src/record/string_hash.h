@@ -23,6 +23,22 @@ inline uint64_t Fold(uint64_t a, uint64_t b) {
   return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
+// The last n < 8 bytes as one word, byte i in bits 8i..8i+7 and zero above: two loads that
+// overlap for four bytes or more, three single bytes (some the same) for fewer, rather than a
+// loop a byte at a time. Where the loads overlap they bring the same byte to the same place.
+inline uint64_t TailWord(const char* p, std::size_t n) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  if (n >= 4) {
+    uint32_t low;
+    uint32_t high;
+    std::memcpy(&low, b, 4);
+    std::memcpy(&high, b + n - 4, 4);
+    return uint64_t{low} | (uint64_t{high} << (8 * (n - 4)));
+  }
+  if (n == 0) return 0;
+  return uint64_t{b[0]} | (uint64_t{b[n / 2]} << (8 * (n / 2))) | (uint64_t{b[n - 1]} << (8 * (n - 1)));
+}
+
 inline uint64_t HashBytes(const char* p, std::size_t n) {
   constexpr uint64_t kSeed = 0x9E3779B97F4A7C15ull;
   constexpr uint64_t kWordFactor = 0xBF58476D1CE4E5B9ull;
@@ -33,9 +49,7 @@ inline uint64_t HashBytes(const char* p, std::size_t n) {
     std::memcpy(&word, p, 8);
     h = Fold(h ^ word, kWordFactor);
   }
-  uint64_t tail = 0;
-  for (std::size_t i = 0; i < n; ++i) tail |= static_cast<uint64_t>(static_cast<uint8_t>(p[i])) << (8 * i);
-  return Fold(h ^ tail, kTailFactor);
+  return Fold(h ^ TailWord(p, n), kTailFactor);
 }
 
 }  // namespace string_hash_detail

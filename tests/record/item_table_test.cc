@@ -116,8 +116,10 @@ TEST(ItemTableTest, TearsDownEveryEntryOnceAfterErasesAndClears) {
       ItemTable<std::string> items;
       ItemTable<StringList> lists;
       for (int i = 0; i < 10; ++i) {
-        const std::string name =
-            i % 2 ? "Extra" + std::to_string(i) : std::string(kWellKnownItemNames[i]);
+        // One name no one registered is long enough that the entry's own copy of it is on
+        // the heap too.
+        const std::string name = i % 2 ? "Extra" + std::to_string(i) + (i == 3 ? long_text : "")
+                                       : std::string(kWellKnownItemNames[i]);
         items[name] = long_text + name;
         lists[name].assign(3, long_text);
       }

@@ -1,5 +1,6 @@
 #include "record/string_hash.h"
 
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,22 @@ TEST(StringEqualTest, AgreesWithCompareAtEveryLength) {
         EXPECT_EQ(equal(text, other), std::string_view(text) == other) << n << " at " << at;
       }
     }
+  }
+}
+
+// The hash of a text is fixed: the tables' iteration orders, and so answers, follow from it.
+// Whatever way the bytes past the last whole word are gathered, each lands in its own place,
+// as a loop a byte at a time would put it; at every length, with high bytes and NULs.
+TEST(StringHashTest, TailTakesEachByteInItsPlace) {
+  for (std::size_t n = 0; n <= 24; ++n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += static_cast<char>(i % 3 == 0 ? 0xF0 + i : i);
+    const std::size_t whole = n - n % 8;
+    uint64_t tail = 0;
+    for (std::size_t i = whole; i < n; ++i) {
+      tail |= static_cast<uint64_t>(static_cast<uint8_t>(text[i])) << (8 * (i - whole));
+    }
+    EXPECT_EQ(string_hash_detail::TailWord(text.data() + whole, n - whole), tail) << n;
   }
 }
 
