@@ -37,7 +37,12 @@ bool EpisodeValidator::AddField(std::string_view name, std::string_view list_nam
     field.valid_values = &it->second;
     field.list_name.assign(list_name);
     auto packed = std::make_shared<ShortTextSet>();
-    if (packed->Assign(it->second)) field.short_values = std::move(packed);
+    if (packed->Assign(it->second)) {
+      field.short_values = std::move(packed);
+    } else {
+      auto wide = std::make_shared<WideTextSet>();
+      if (wide->Assign(it->second)) field.wide_values = std::move(wide);
+    }
   }
   field.id = RegisterItemName(field.name);
   if (!field.flag_field.empty()) field.flag_id = RegisterItemName(field.flag_field);
@@ -92,6 +97,13 @@ bool EpisodeValidator::ValidateList(const FieldDefinition& field, DataRecord& re
     record.List(field.id);
     record.AddError(ErrorRecord::MakeAt(field.name, "", 0, kMsgBlank, Section()));
     return false;
+  }
+  // The codes of a list are searched one after another; asking for all their slots first
+  // lets a big table's misses overlap.
+  if (field.short_values) {
+    for (const std::string& element : *elements) field.short_values->Prefetch(element);
+  } else if (field.wide_values) {
+    for (const std::string& element : *elements) field.wide_values->Prefetch(element);
   }
   // A present but empty list passes even when blanks are not allowed: only absence is "blank".
   bool result = true;
