@@ -100,9 +100,7 @@ bool EpisodeValidator::ValidateList(const FieldDefinition& field, DataRecord& re
   }
   // The codes of a list are searched one after another; asking for all their slots first
   // lets a big table's misses overlap.
-  if (field.short_values) {
-    for (const std::string& element : *elements) field.short_values->Prefetch(element);
-  } else if (field.wide_values) {
+  if (field.wide_values) {
     for (const std::string& element : *elements) field.wide_values->Prefetch(element);
   }
   // A present but empty list passes even when blanks are not allowed: only absence is "blank".

@@ -36,19 +36,7 @@ class ShortTextSet {
     }
   }
 
-  // Starts bringing in the slot a search for `text` reads first, for callers about to search
-  // several texts: their misses then overlap rather than follow one another. Only a table
-  // past the first cache levels is worth it; a small one is asked to do nothing.
-  void Prefetch(std::string_view text) const {
-    if (mask_ < kPrefetchMask || text.size() > kMaxLength) return;
-    __builtin_prefetch(&slots_[SlotOf(Pack(text))]);
-  }
-
  private:
-  // Slots of a table of 64 KiB and more, past the first level and shared with every other
-  // table a request reads, so rarely still cached when the next request asks.
-  static constexpr std::size_t kPrefetchMask = (std::size_t{1} << 13) - 1;
-
   // A length byte of 0xFF: no packed text has it.
   static constexpr uint64_t kEmpty = ~uint64_t{0};
 
