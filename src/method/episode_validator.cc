@@ -98,11 +98,6 @@ bool EpisodeValidator::ValidateList(const FieldDefinition& field, DataRecord& re
     record.AddError(ErrorRecord::MakeAt(field.name, "", 0, kMsgBlank, Section()));
     return false;
   }
-  // The codes of a list are searched one after another; asking for all their slots first
-  // lets a big table's misses overlap.
-  if (field.wide_values) {
-    for (const std::string& element : *elements) field.wide_values->Prefetch(element);
-  }
   // A present but empty list passes even when blanks are not allowed: only absence is "blank".
   bool result = true;
   for (std::size_t position = 0; position < elements->size(); ++position) {

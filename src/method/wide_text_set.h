@@ -35,14 +35,6 @@ class WideTextSet {
     }
   }
 
-  // Starts bringing in the slot a search for `text` reads first, for callers about to search
-  // several texts: their misses then overlap rather than follow one another. A table small
-  // enough to stay cached is asked to do nothing.
-  void Prefetch(std::string_view text) const {
-    if (mask_ < kPrefetchMask || text.size() > kMaxLength) return;
-    __builtin_prefetch(&slots_[SlotOf(Pack(text))]);
-  }
-
  private:
   // The first eight bytes in `low`; the rest in `high`, under the length in its top byte.
   struct Slot {
@@ -52,9 +44,6 @@ class WideTextSet {
 
   // A length byte of 0xFF in `high`: no packed text has it.
   static constexpr uint64_t kEmpty = ~uint64_t{0};
-  // Slots of a table of 64 KiB and more, past the first level and shared with every other
-  // table a request reads, so rarely still cached when the next request asks.
-  static constexpr std::size_t kPrefetchMask = (std::size_t{1} << 12) - 1;
 
   std::size_t SlotOf(const Slot& packed) const {
     const uint64_t word = packed.low ^ (packed.high * 0xBF58476D1CE4E5B9ull);

@@ -34,7 +34,7 @@ TEST(WideTextSetTest, FindsWhatTheTextsHoldAndNothingElse) {
 
 // A list of the size of a full diagnosis list, codes of five to ten bytes that differ in
 // their last bytes only, so that many share a run of slots. Each code is found, and codes one
-// step off are not; asking for slots ahead changes no answer.
+// step off are not.
 TEST(WideTextSetTest, FindsEveryCodeOfALargeListAndNoNeighbour) {
   ValidationList texts;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -50,7 +50,6 @@ TEST(WideTextSetTest, FindsEveryCodeOfALargeListAndNoNeighbour) {
       for (const std::string& probe :
            {letter + std::to_string(number) + "X", letter + std::string("LONG") +
                                                        std::to_string(number * 7) + "X"}) {
-        set.Prefetch(probe);
         ASSERT_EQ(set.contains(probe), texts.contains(probe)) << probe;
       }
     }
@@ -60,7 +59,6 @@ TEST(WideTextSetTest, FindsEveryCodeOfALargeListAndNoNeighbour) {
 TEST(WideTextSetTest, AnEmptySetHoldsNothing) {
   WideTextSet unassigned;
   EXPECT_FALSE(unassigned.contains(""));
-  unassigned.Prefetch("ABCDEFGHIJ");
   WideTextSet set;
   ASSERT_TRUE(set.Assign(ValidationList{}));
   for (const char* probe : {"", "A", "ABCDEFGHIJKLMNO"}) {
