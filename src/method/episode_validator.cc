@@ -37,7 +37,12 @@ bool EpisodeValidator::AddField(std::string_view name, std::string_view list_nam
     field.valid_values = &it->second;
     field.list_name.assign(list_name);
     auto packed = std::make_shared<ShortTextSet>();
-    if (packed->Assign(it->second)) field.short_values = std::move(packed);
+    if (packed->Assign(it->second)) {
+      field.short_values = std::move(packed);
+    } else {
+      auto wide = std::make_shared<WideTextSet>();
+      if (wide->Assign(it->second)) field.wide_values = std::move(wide);
+    }
   }
   field.id = RegisterItemName(field.name);
   if (!field.flag_field.empty()) field.flag_id = RegisterItemName(field.flag_field);

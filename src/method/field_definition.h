@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "method/short_text_set.h"
+#include "method/wide_text_set.h"
 #include "record/field_kind_table.h"
 #include "record/item_names.h"
 #include "refdata/reference_data.h"
@@ -19,6 +20,8 @@ struct FieldDefinition {
   const ValidationList* valid_values = nullptr;  // none: every value is accepted
   // The same values packed, when each is short enough; else null and valid_values searched.
   std::shared_ptr<const ShortTextSet> short_values;
+  // Packed in word pairs when some value is too long for short_values but each fits these.
+  std::shared_ptr<const WideTextSet> wide_values;
   bool allow_blank = false;
   FieldKind kind = FieldKind::kUnknown;
   std::string default_value;  // replaces a value found invalid
@@ -33,8 +36,13 @@ struct FieldDefinition {
   // Whether `text` is one of valid_values (every text is when there is no list).
   bool Accepts(std::string_view text) const {
     if (!valid_values) return true;
-    return short_values ? short_values->contains(text) : valid_values->contains(text);
+    if (short_values) return short_values->contains(text);
+    return AcceptsFromLongerValues(text);
   }
+
+ private:
+  // Kept out of line, so that the short search, the common one, stays small enough to inline.
+  bool AcceptsFromLongerValues(std::string_view text) const;
 };
 
 }  // namespace tessel
