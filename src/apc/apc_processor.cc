@@ -14,6 +14,10 @@ namespace tessel {
 
 namespace {
 
+// About what an admitted spell's record holds once grouped (the spell outputs and the items the
+// spell steps work with).
+constexpr std::size_t kSpellItems = 48;
+
 // Errors the diagnosis and procedure steps raise again on the spell record; the episodes
 // that hold the codes already report them, so the spell does not repeat them.
 bool IsEpisodeLevelCodeError(const ErrorRecord& error) {
@@ -74,6 +78,9 @@ bool APCProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
 
 bool APCProcessor::Group(GroupingRequest* request) {
   if (!request) return true;
+  // An admitted spell ends with a few dozen items of its own: room for them at once spares its
+  // index the rebuilds it would go through as the spell steps add them one by one.
+  request->spell.items.reserve(kSpellItems);
   for (DataRecord& episode : request->episodes) GroupEpisode(episode);
   if (request->episodes.size() == 1) {
     GroupOneEpisodeSpell(*request);
