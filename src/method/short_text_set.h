@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "record/string_hash.h"
 #include "refdata/reference_data.h"
 
 namespace tessel {
@@ -54,19 +55,7 @@ class ShortTextSet {
   // most seven bytes have the same word exactly when they are the same text.
   static uint64_t Pack(std::string_view text) {
     const std::size_t n = text.size();
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    uint64_t word = 0;
-    if (n >= 4) {
-      // Two four-byte loads that overlap cover four to seven bytes; shared bytes agree.
-      uint32_t low;
-      uint32_t high;
-      std::memcpy(&low, p, 4);
-      std::memcpy(&high, p + n - 4, 4);
-      word = uint64_t{low} | (uint64_t{high} << (8 * (n - 4)));
-    } else if (n > 0) {
-      word = uint64_t{p[0]} | (uint64_t{p[n / 2]} << (8 * (n / 2))) |
-             (uint64_t{p[n - 1]} << (8 * (n - 1)));
-    }
+    const uint64_t word = BytesAsWord(text.data(), n);
     return word | (uint64_t{n} << 56);
   }
 

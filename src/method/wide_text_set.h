@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "record/string_hash.h"
 #include "refdata/reference_data.h"
 
 namespace tessel {
@@ -54,19 +55,8 @@ class WideTextSet {
            mask_;
   }
 
-  // Up to seven bytes in order, each in its own place, the rest zero.
   static uint64_t PackBytes(const unsigned char* p, std::size_t n) {
-    if (n >= 4) {
-      // Two four-byte loads that overlap cover four to seven bytes; shared bytes agree.
-      uint32_t low;
-      uint32_t high;
-      std::memcpy(&low, p, 4);
-      std::memcpy(&high, p + n - 4, 4);
-      return uint64_t{low} | (uint64_t{high} << (8 * (n - 4)));
-    }
-    if (n == 0) return 0;
-    return uint64_t{p[0]} | (uint64_t{p[n / 2]} << (8 * (n / 2))) |
-           (uint64_t{p[n - 1]} << (8 * (n - 1)));
+    return BytesAsWord(reinterpret_cast<const char*>(p), n);
   }
 
   // Two texts of at most fifteen bytes pack alike exactly when they are the same text.

@@ -16,17 +16,10 @@
 
 namespace tessel {
 
-namespace string_hash_detail {
-
-inline uint64_t Fold(uint64_t a, uint64_t b) {
-  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
-
-// The last n < 8 bytes as one word, byte i in bits 8i..8i+7 and zero above: two loads that
-// overlap for four bytes or more, three single bytes (some the same) for fewer, rather than a
-// loop a byte at a time. Where the loads overlap they bring the same byte to the same place.
-inline uint64_t TailWord(const char* p, std::size_t n) {
+// Up to eight bytes as one word, byte i in bits 8i..8i+7 and zero above (a text's tail for the
+// hash below, a code packed for a table): two loads that overlap for four bytes or more, three
+// single bytes (some the same) for fewer, rather than a loop a byte at a time. Where the loads overlap they bring the same byte to the same place.
+inline uint64_t BytesAsWord(const char* p, std::size_t n) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
   if (n >= 4) {
     uint32_t low;
@@ -36,7 +29,15 @@ inline uint64_t TailWord(const char* p, std::size_t n) {
     return uint64_t{low} | (uint64_t{high} << (8 * (n - 4)));
   }
   if (n == 0) return 0;
-  return uint64_t{b[0]} | (uint64_t{b[n / 2]} << (8 * (n / 2))) | (uint64_t{b[n - 1]} << (8 * (n - 1)));
+  return uint64_t{b[0]} | (uint64_t{b[n / 2]} << (8 * (n / 2))) |
+         (uint64_t{b[n - 1]} << (8 * (n - 1)));
+}
+
+namespace string_hash_detail {
+
+inline uint64_t Fold(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
 inline uint64_t HashBytes(const char* p, std::size_t n) {
@@ -49,7 +50,7 @@ inline uint64_t HashBytes(const char* p, std::size_t n) {
     std::memcpy(&word, p, 8);
     h = Fold(h ^ word, kWordFactor);
   }
-  return Fold(h ^ TailWord(p, n), kTailFactor);
+  return Fold(h ^ BytesAsWord(p, n), kTailFactor);
 }
 
 }  // namespace string_hash_detail

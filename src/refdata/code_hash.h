@@ -23,20 +23,9 @@ struct CodeHash {
   std::size_t operator()(std::string_view s) const {
     const std::size_t n = s.size();
     if (n > 8) return StringHash()(s);
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     // The bytes in order, each in its own place; with the length mixed in, two keys that
     // differ anywhere give different words.
-    uint64_t word = 0;
-    if (n >= 4) {
-      uint32_t low;
-      uint32_t high;
-      std::memcpy(&low, p, 4);
-      std::memcpy(&high, p + n - 4, 4);
-      word = uint64_t{low} | (uint64_t{high} << (8 * (n - 4)));
-    } else if (n > 0) {
-      word = uint64_t{p[0]} | (uint64_t{p[n / 2]} << (8 * (n / 2))) |
-             (uint64_t{p[n - 1]} << (8 * (n - 1)));
-    }
+    const uint64_t word = BytesAsWord(s.data(), n);
     constexpr uint64_t kLengthFactor = 0xBF58476D1CE4E5B9ull;
     constexpr uint64_t kWordFactor = 0x94D049BB133111EBull;
     const unsigned __int128 product =

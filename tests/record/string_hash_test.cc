@@ -42,7 +42,7 @@ TEST(StringHashTest, TailTakesEachByteInItsPlace) {
     for (std::size_t i = whole; i < n; ++i) {
       tail |= static_cast<uint64_t>(static_cast<uint8_t>(text[i])) << (8 * (i - whole));
     }
-    EXPECT_EQ(string_hash_detail::TailWord(text.data() + whole, n - whole), tail) << n;
+    EXPECT_EQ(BytesAsWord(text.data() + whole, n - whole), tail) << n;
   }
 }
 
