@@ -6,9 +6,10 @@
 //   group/<METHOD>   the same requests through CS_Process of the built plug-in (dlopen'd, as a
 //                    host does), answers into a host buffer;
 //   command/jobs:N   `tessel group --jobs N` over a whole workload file, start-up and table
-//                    preparation included, as a user runs it;
+//                    preparation included, as a user runs it, its answers written to a file;
 //   csv_command/jobs:N  the same spells as a CSV extract through `tessel group --csv`, tables
-//                    written, for the same numbers of jobs;
+//                    written, for the same numbers of jobs; both write into one scratch folder,
+//                    so that neither is spared the other's writing;
 //   floor/EM-long, group/EM-long
 //                    one emergency attendance whose investigation and treatment lists each
 //                    hold --long_list codes (10,000 by default), valid codes of the sample
@@ -50,7 +51,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -112,6 +115,29 @@ Settings& TheSettings() {
   static Settings settings;
   return settings;
 }
+
+// A folder of its own for what the commands write, on the temporary file system, removed when
+// the run ends.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessel-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // Empty when no folder could be made.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // The first `limit` lines of a file.
 std::vector<std::string> ReadLines(const std::string& path, std::size_t limit) {
@@ -261,16 +287,17 @@ double LoadAverage() {
 }
 
 // The whole command over a whole file, as a user runs it; real time, since the work happens in
-// child processes. `extra` holds the words of a CSV run (the answers then go to tables).
+// child processes. `extra` holds the words of a CSV run (the answers then go to tables);
+// otherwise the answers go to `answers`.
 void BM_Command(benchmark::State& state, std::string file, std::size_t lines,
-                std::vector<std::string> extra) {
+                std::vector<std::string> extra, std::string answers) {
   const Settings& settings = TheSettings();
   std::string tool = settings.build + "/tessel";
   std::string jobs = std::to_string(state.range(0));
   std::string data = settings.build + "/sample/";
   std::vector<std::string> words = {tool, "group", "--data", data, "--quiet", "--jobs", jobs};
   if (extra.empty()) {
-    words.insert(words.end(), {"-o", "/dev/null"});
+    words.insert(words.end(), {"-o", answers});
   } else {
     words.insert(words.end(), extra.begin(), extra.end());
   }
@@ -693,9 +720,13 @@ int Main(int argc, char** argv) {
   }
   std::string command_path = settings.workloads + "/" + settings.command_file;
   std::size_t command_lines = CountLines(command_path);
-  if (command_lines > 0) {
+  static ScratchFolder scratch;
+  if (command_lines > 0 && scratch.path().empty()) {
+    std::fprintf(stderr, "grouping_bench: no scratch folder for the command runs\n");
+  } else if (command_lines > 0) {
     auto* command = benchmark::RegisterBenchmark("command", BM_Command, command_path,
-                                                 command_lines, std::vector<std::string>());
+                                                 command_lines, std::vector<std::string>(),
+                                                 scratch.path() + "/answers.jsonl");
     command->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     int cores = AvailableCores();
     for (int jobs = 1; jobs < cores; jobs *= 2) command->Arg(jobs);
@@ -707,10 +738,10 @@ int Main(int argc, char** argv) {
     if (method == "APC") keys = {"--spell-key", "PROVSPNO", "--episode-order", "EPIORDER"};
     if (std::ifstream(csv_path).good()) {
       std::vector<std::string> words = {"--csv", "--method", method, "--out",
-                                        settings.workloads + "/tables-" + method};
+                                        scratch.path() + "/tables-" + method};
       words.insert(words.end(), keys.begin(), keys.end());
       auto* csv = benchmark::RegisterBenchmark("csv_command", BM_Command, csv_path,
-                                               command_lines, words);
+                                               command_lines, words, std::string());
       csv->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
       for (int jobs = 1; jobs < cores; jobs *= 2) csv->Arg(jobs);
       csv->Arg(cores);
