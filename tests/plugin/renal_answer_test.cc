@@ -1,5 +1,4 @@
 // The whole road of a request through the processor, with the renal method on small tables.
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -100,16 +99,39 @@ TEST(RenalAnswerTest, AMethodThatCannotGroupWithholdsEveryOutput) {
             R"("Episodes":[{"Id":"E1","Success":false}]})");
 }
 
+// Each method's object in the schema from its name up to its episode fields: a name of capital
+// letters followed by its description marks a method (field names are not all capitals).
+std::vector<std::string> MethodHeads(const std::string& schema) {
+  const std::string start = R"({"Name":")";
+  const std::string description = R"(","Description")";
+  const std::string stop = R"(],"InputEpisodeFields")";
+  std::vector<std::string> heads;
+  std::size_t at = schema.find(start);
+  while (at != std::string::npos) {
+    std::size_t name_end = at + start.size();
+    while (name_end < schema.size() && schema[name_end] >= 'A' && schema[name_end] <= 'Z') {
+      ++name_end;
+    }
+    const std::size_t end = schema.find(stop, name_end);
+    const bool is_method = name_end > at + start.size() &&
+                           schema.compare(name_end, description.size(), description) == 0;
+    if (is_method && end == std::string::npos) break;
+    if (!is_method) {
+      at = schema.find(start, at + 1);
+      continue;
+    }
+    heads.push_back(schema.substr(at, end + stop.size() - at));
+    at = schema.find(start, end + stop.size());
+  }
+  return heads;
+}
+
 TEST(RenalAnswerTest, SchemaHeadsOfEveryMethod) {
   TableFolder folder(RenalRows());
   Processor processor;
   processor.Prepare(folder.path().c_str());
   const std::string schema = Schema(processor);
-  std::vector<std::string> heads;
-  const std::regex head(R"re(\{"Name":"[A-Z]+","Description".*?\],"InputEpisodeFields")re");
-  for (std::sregex_iterator it(schema.begin(), schema.end(), head), end; it != end; ++it) {
-    heads.push_back(it->str());
-  }
+  const std::vector<std::string> heads = MethodHeads(schema);
   auto expected = [](const char* name, const char* description, const char* max,
                      const char* hide, const char* id_hints) {
     return std::string(R"({"Name":")") + name + R"(","Description":")" + description +
