@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "plugin/plain_json_reader.h"
 #include "record/item_registry.h"
 
 namespace tessel {
@@ -354,12 +355,15 @@ void ClearRequest(GroupingRequest* request, ParsedRequest* parsed) {
 }  // namespace
 
 bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedRequest* parsed) {
-  const std::size_t size = std::strlen(text) + 1;
-  bool read = false;
-  if (!Parse<kRecursiveFlags>(text, size, kMaxRecursiveDepth, request, parsed, &read)) {
+  bool read = ReadPlain(text, request, parsed);
+  if (!read) {
     ClearRequest(request, parsed);
-    Parse<kIterativeFlags>(text, size, std::numeric_limits<std::size_t>::max(), request, parsed,
-                           &read);
+    const std::size_t size = std::strlen(text) + 1;
+    if (!Parse<kRecursiveFlags>(text, size, kMaxRecursiveDepth, request, parsed, &read)) {
+      ClearRequest(request, parsed);
+      Parse<kIterativeFlags>(text, size, std::numeric_limits<std::size_t>::max(), request,
+                             parsed, &read);
+    }
   }
   codes_.clear();
   // One request of a huge array does not pin its room for the rest of the run.
@@ -367,6 +371,13 @@ bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedReque
   if (spell_keys_.size() > kKeptKeys) KnownKeys().swap(spell_keys_);
   if (episode_keys_.size() > kKeptKeys) KnownKeys().swap(episode_keys_);
   return read;
+}
+
+bool RequestReader::ReadPlain(const char* text, GroupingRequest* request,
+                              ParsedRequest* parsed) {
+  RequestHandler handler(request, parsed, &codes_, &spell_keys_, &episode_keys_,
+                         kMaxRecursiveDepth);
+  return ReadPlainJson(text, handler) && handler.root_is_object();
 }
 
 template <unsigned kFlags>
