@@ -1,6 +1,7 @@
 #include "plugin/request_reader.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,30 @@ TEST(RequestReaderTest, NestingAtAnyDepthReadsTheSameRecords) {
   Read read;
   ReadText(broken.c_str(), &read);
   EXPECT_FALSE(read.ok);
+}
+
+// A text that leaves the plain form only late, after episodes and lists were read, is read
+// again from the start by the other parser: the records are those of the plain text, with
+// nothing of the first reading kept twice.
+TEST(RequestReaderTest, ATextThatIsPlainOnlyUpToItsEndReadsAsThePlainOne) {
+  const std::string head =
+      "{\"Group\":\"APC\",\"Spell\":{\"Id\":\"S\",\"Diagnosis\":[\"A\"],"
+      "\"Episodes\":[{\"Id\":\"1\",\"Procedure\":[\"P\"]}]";
+  const std::string tail = "},\"ExtraSpellItems\":[\"HRG\"]}";
+  const std::vector<std::string> lates = {
+      "", ",\"Num\":1", ",\"Flag\":true", ",\"Text\":\"\\/\"",
+      ",\"Deep\":" + std::string(200, '[') + std::string(200, ']')};
+  for (const std::string& late : lates) {
+    SCOPED_TRACE(late);
+    Read read;
+    ReadText((head + late + tail).c_str(), &read);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.parsed.group, "APC");
+    EXPECT_EQ(read.parsed.extra_spell_items, (StringList{"HRG"}));
+    EXPECT_EQ(*read.request.spell.FindList(item::Diagnosis), (StringList{"A"}));
+    ASSERT_EQ(read.request.episodes.size(), 1u);
+    EXPECT_EQ(*read.request.episodes[0].FindList(item::Procedure), (StringList{"P"}));
+  }
 }
 
 // The text is parsed in place in a copy: escapes (in names, values, codes and unknown names)
