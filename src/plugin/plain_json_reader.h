@@ -68,6 +68,9 @@ class PlainJsonReader {
   }
   static bool IsPlain(char c) { return kPlainBytes.plain[static_cast<unsigned char>(c)]; }
 
+  // A member's or an element's value: mostly a string, read here without the call of Value.
+  bool MemberValue() { return *at_ == '"' ? String(false) : Value(); }
+
   bool Value() {
     switch (*at_) {
       case '{':
@@ -109,7 +112,7 @@ class PlainJsonReader {
       if (*at_ != ':') return false;
       ++at_;
       SkipSpace();
-      if (!Value()) return false;
+      if (!MemberValue()) return false;
       SkipSpace();
       ++members;
       if (*at_ == ',') {
@@ -134,7 +137,7 @@ class PlainJsonReader {
       return handler_.EndArray(elements);
     }
     for (;;) {
-      if (!Value()) return false;
+      if (!MemberValue()) return false;
       SkipSpace();
       ++elements;
       if (*at_ == ',') {
