@@ -236,7 +236,7 @@ class RequestHandler {
   }
 
   // The first occurrence of a top-level name is the one that counts; later ones are skipped.
-  Member ClaimTopLevel(std::string_view name) {
+  __attribute__((noinline)) Member ClaimTopLevel(std::string_view name) {
     auto claim = [](bool& seen, Member member) {
       if (seen) return Member::kNone;
       seen = true;
@@ -288,15 +288,22 @@ class RequestHandler {
   ItemId ResolveKey(std::string_view name) {
     const std::size_t at = key_index_++;
     if (at < keys_->size()) {
-      KnownKey& known = (*keys_)[at];
-      if (!SameShortText(known.name, name)) {
-        known.name.assign(name);
-        known.id = FindItemId(name);
-      }
-      return known.id;
+      const KnownKey& known = (*keys_)[at];
+      if (SameShortText(known.name, name)) return known.id;
     }
+    return LearnKey(at, name);
+  }
+  // The name at place `at` of a record, unlike the one there before or the first there: kept
+  // out of the reading of every other name.
+  __attribute__((noinline)) ItemId LearnKey(std::size_t at, std::string_view name) {
     const ItemId id = FindItemId(name);
-    keys_->push_back(KnownKey{std::string(name), id});
+    if (at < keys_->size()) {
+      KnownKey& known = (*keys_)[at];
+      known.name.assign(name);
+      known.id = id;
+    } else {
+      keys_->push_back(KnownKey{std::string(name), id});
+    }
     return id;
   }
 
