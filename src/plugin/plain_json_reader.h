@@ -14,9 +14,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include <rapidjson/rapidjson.h>
+
+#include "record/string_hash.h"
 
 namespace tessel {
 
@@ -35,10 +41,21 @@ struct PlainBytes {
 };
 inline constexpr PlainBytes kPlainBytes;
 
+// Whether the handler says what name the next member of an object most likely has: a
+// std::string_view LikelyKey() (empty: no guess; else of bytes that stand for themselves in a
+// string), and bool LikelyKeyRead(str, length), the same as Key(str, length, false) when the
+// name is that one.
+template <typename Handler, typename = void>
+struct GuessesKeys : std::false_type {};
+template <typename Handler>
+struct GuessesKeys<Handler, std::void_t<decltype(std::declval<Handler&>().LikelyKey())>>
+    : std::true_type {};
+
 template <typename Handler>
 class PlainJsonReader {
  public:
-  PlainJsonReader(const char* text, Handler& handler) : at_(text), handler_(handler) {}
+  PlainJsonReader(const char* text, Handler& handler)
+      : at_(text), end_(text + std::strlen(text)), handler_(handler) {}
 
   bool Read() {
     SkipSpace();
@@ -96,6 +113,22 @@ class PlainJsonReader {
     return key ? handler_.Key(start, size, false) : handler_.String(start, size, false);
   }
 
+  // REQUIRES: at the opening quote. A name the handler guessed is compared whole, at once,
+  // rather than scanned for its end byte by byte.
+  bool MemberName() {
+    if constexpr (GuessesKeys<Handler>::value) {
+      const std::string_view likely = handler_.LikelyKey();
+      const char* start = at_ + 1;
+      const std::size_t n = likely.size();
+      if (n != 0 && static_cast<std::size_t>(end_ - start) > n && start[n] == '"' &&
+          SameText(std::string_view(start, n), likely)) {
+        at_ = start + n + 1;
+        return handler_.LikelyKeyRead(start, static_cast<rapidjson::SizeType>(n));
+      }
+    }
+    return String(true);
+  }
+
   // Nesting is bounded by the handler, which stops the reading past the depth it takes.
   bool Object() {
     ++at_;
@@ -107,7 +140,7 @@ class PlainJsonReader {
       return handler_.EndObject(members);
     }
     for (;;) {
-      if (*at_ != '"' || !String(true)) return false;
+      if (*at_ != '"' || !MemberName()) return false;
       SkipSpace();
       if (*at_ != ':') return false;
       ++at_;
@@ -153,6 +186,7 @@ class PlainJsonReader {
   }
 
   const char* at_;
+  const char* end_;  // the NUL that ends the text
   Handler& handler_;
 };
 

@@ -48,6 +48,15 @@ bool SameShortText(std::string_view a, std::string_view b) {
   return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
 }
 
+// Whether every byte of `text` stands for itself in a JSON string (a name read by rapidjson
+// may hold bytes its escapes stood for).
+bool IsPlainText(std::string_view text) {
+  for (char c : text) {
+    if (!plain_json_detail::kPlainBytes.plain[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
 // Where the reader stands. Values nested deeper than anything a request uses are skipped by
 // counting depth, so the reader needs no stack of its own.
 enum class Place {
@@ -156,6 +165,20 @@ class RequestHandler {
       key_ = name;
       key_id_ = ResolveKey(name);
     }
+    return true;
+  }
+
+  // For the plain reader: the name at this place in the record of the same kind before, when
+  // it is plain text, else none.
+  std::string_view LikelyKey() const {
+    if (skip_depth_ > 0 || place_ != Place::kRecord || key_index_ >= keys_->size()) return {};
+    const KnownKey& known = (*keys_)[key_index_];
+    return known.plain ? std::string_view(known.name) : std::string_view();
+  }
+  // The next name is LikelyKey(): Key() without the compare.
+  bool LikelyKeyRead(const char* str, rapidjson::SizeType length) {
+    key_ = std::string_view(str, length);
+    key_id_ = (*keys_)[key_index_++].id;
     return true;
   }
 
@@ -301,8 +324,9 @@ class RequestHandler {
       KnownKey& known = (*keys_)[at];
       known.name.assign(name);
       known.id = id;
+      known.plain = IsPlainText(name);
     } else {
-      keys_->push_back(KnownKey{std::string(name), id});
+      keys_->push_back(KnownKey{std::string(name), id, IsPlainText(name)});
     }
     return id;
   }

@@ -34,6 +34,7 @@ struct ParsedRequest {
 struct KnownKey {
   std::string name;
   ItemId id;
+  bool plain;  // no byte of the name needs an escape in JSON
 };
 using KnownKeys = std::vector<KnownKey>;
 

@@ -138,6 +138,43 @@ TEST(RequestReaderTest, ATextThatIsPlainOnlyUpToItsEndReadsAsThePlainOne) {
   }
 }
 
+// A name is guessed from the one at its place in the record before, in this request or the one
+// before it; a name that held an escape is never guessed from its bytes as decoded, so that
+// text those bytes would match is read for what it says: refused, or with its own escape.
+TEST(RequestReaderTest, ANameGuessedFromTheRequestBeforeReadsAsItsText) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* name;  // of the second's one episode item; nullptr: refused
+  };
+  const Case cases[] = {
+      {R"({"Spell":{"Episodes":[{"a\"b":"1"}]}})", R"({"Spell":{"Episodes":[{"a"b":"2"}]}})",
+       nullptr},
+      {R"({"Spell":{"Episodes":[{"a\\b":"1"}]}})", R"({"Spell":{"Episodes":[{"a\b":"2"}]}})",
+       "a\b"},
+      {R"({"Spell":{"Episodes":[{"Age":"1"}]}})", R"({"Spell":{"Episodes":[{"Age":"2"}]}})",
+       "Age"},
+      {R"({"Spell":{"Episodes":[{"Age":"1"}]}})", R"({"Spell":{"Episodes":[{"Ages":"2"}]}})",
+       "Ages"},
+      {R"({"Spell":{"Episodes":[{"Ages":"1"}]}})", R"({"Spell":{"Episodes":[{"Age":"2"}]}})",
+       "Age"},
+      {R"({"Spell":{"Episodes":[{"Age":"1"}]}})", R"({"Spell":{"Episodes":[{"Age)", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    RequestReader reader;
+    GroupingRequest first;
+    ParsedRequest first_parsed;
+    ASSERT_TRUE(reader.Read(c.first, &first, &first_parsed));
+    GroupingRequest second;
+    ParsedRequest parsed;
+    EXPECT_EQ(reader.Read(c.second, &second, &parsed), c.name != nullptr);
+    if (!c.name) continue;
+    ASSERT_EQ(second.episodes.size(), 1u);
+    EXPECT_EQ(second.episodes[0].ItemText(std::string_view(c.name)), "2");
+  }
+}
+
 // The text is parsed in place in a copy: escapes (in names, values, codes and unknown names)
 // are decoded there, the caller's text is left as it was, and the records read the same with
 // the request arena current as without it, for a request larger than the blocks the arena
