@@ -3,6 +3,8 @@
 // rapidjson SAX handler with exactly the events rapidjson's reader gives for such a text, but
 // straight from the caller's text: nothing is copied, nothing is changed, and a string costs
 // a scan of its bytes rather than a step through the escape and encoding logic for each one.
+// A handler may also guess the name of each next member (GuessesKeys below): a guess is
+// compared whole and taken only when the text holds exactly that name.
 //
 // Anything outside that part (an escape, a control byte, a number, true, false or null, text
 // that is not JSON) and a handler that stops the reading make ReadPlainJson return false,
