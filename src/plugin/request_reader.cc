@@ -94,31 +94,17 @@ class RequestHandler {
   bool Double(double) { return Scalar(); }
   bool RawNumber(const char*, rapidjson::SizeType, bool) { return Scalar(); }
 
-  bool String(const char* str, rapidjson::SizeType length, bool) {
-    std::string_view text(str, length);
+  // Nearly every string is an episode's item of a registered name or a code of a list: those
+  // are taken here, the rest in a call of its own, so that this part needs little setting up.
+  __attribute__((noinline)) bool String(const char* str, rapidjson::SizeType length, bool) {
+    const std::string_view text(str, length);
     if (skip_depth_ > 0) return true;
-    switch (place_) {
-      case Place::kStart:
-        place_ = Place::kDone;
-        return true;
-      case Place::kRoot:
-        if (pending_ == Member::kGroup) {
-          parsed_->group_is_text = true;
-          parsed_->group.assign(text);
-        }
-        pending_ = Member::kNone;
-        return true;
-      case Place::kRecord:
-        if (!in_spell_ || !IsEpisodesName(key_)) SetCurrentItem(text);
-        return true;
-      case Place::kEpisodes:
-        AddEpisode();  // an element that is not an object is an empty episode
-        return true;
-      case Place::kStringArray:
-        codes_->push_back(text);
-        return true;
-      case Place::kDone:
-        return true;
+    if (place_ == Place::kRecord && !in_spell_ && key_id_ != kNoItemId) {
+      record_->SetItem(key_id_, text);
+    } else if (place_ == Place::kStringArray) {
+      codes_->push_back(text);
+    } else {
+      OtherString(text);
     }
     return true;
   }
@@ -256,6 +242,33 @@ class RequestHandler {
 
   static bool IsEpisodesName(std::string_view name) {
     return name.substr(0, kEpisodesPrefix.size()) == kEpisodesPrefix;
+  }
+
+  // Any other string, by the place it stands in.
+  __attribute__((noinline)) void OtherString(std::string_view text) {
+    switch (place_) {
+      case Place::kStart:
+        place_ = Place::kDone;
+        return;
+      case Place::kRoot:
+        if (pending_ == Member::kGroup) {
+          parsed_->group_is_text = true;
+          parsed_->group.assign(text);
+        }
+        pending_ = Member::kNone;
+        return;
+      case Place::kRecord:
+        if (!in_spell_ || !IsEpisodesName(key_)) SetCurrentItem(text);
+        return;
+      case Place::kEpisodes:
+        AddEpisode();  // an element that is not an object is an empty episode
+        return;
+      case Place::kStringArray:
+        codes_->push_back(text);
+        return;
+      case Place::kDone:
+        return;
+    }
   }
 
   // The first occurrence of a top-level name is the one that counts; later ones are skipped.
