@@ -175,6 +175,27 @@ TEST(RequestReaderTest, ANameGuessedFromTheRequestBeforeReadsAsItsText) {
   }
 }
 
+// Codes of every length read as they are written, a later array of the same name after the
+// earlier one's codes.
+TEST(RequestReaderTest, CodesOfEveryLengthReadAsWritten) {
+  const std::string bytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  StringList codes;
+  std::string first = "[";
+  std::string second = "[";
+  for (std::size_t length = 0; length <= 20; ++length) {
+    codes.push_back(bytes.substr(0, length));
+    std::string& array = length < 10 ? first : second;
+    array += (array.size() > 1 ? ",\"" : "\"") + codes.back() + "\"";
+  }
+  const std::string text = "{\"Spell\":{\"Episodes\":[{\"Diagnosis\":" + first +
+                           "],\"Diagnosis\":" + second + "]}]}}";
+  Read read;
+  ReadText(text.c_str(), &read);
+  ASSERT_TRUE(read.ok);
+  ASSERT_EQ(read.request.episodes.size(), 1u);
+  EXPECT_EQ(*read.request.episodes[0].FindList(item::Diagnosis), codes);
+}
+
 // The text is parsed in place in a copy: escapes (in names, values, codes and unknown names)
 // are decoded there, the caller's text is left as it was, and the records read the same with
 // the request arena current as without it, for a request larger than the blocks the arena
