@@ -33,28 +33,20 @@ class OutputBuffer {
   // quote, a reverse solidus or a control byte); else false, with nothing put.
   bool PutQuotedPlain(std::string_view text) {
     const std::size_t n = text.size();
-    if (position_ + n + 2 <= capacity_) {
-      // Texts are short and nearly all plain: checked a word at a time, then copied whole.
+    // Most texts of an answer are codes and flags of a few bytes; the rest go the long way,
+    // which then costs the short ones nothing to set up.
+    if (n < 8 && position_ + n + 2 <= capacity_) {
       if (AnyNeedsEscape(text.data(), n)) return false;
-      char* out = buffer_ + position_ + 1;
-      out[-1] = '"';
-      if (n > 32) {
-        std::memcpy(out, text.data(), n);
-      } else if (n > 0) {
-        CopyShort(out, text.data(), n);
-      }
-      out[n] = '"';
+      char* out = buffer_ + position_;
+      out[0] = '"';
+      if (n > 0) CopyShort(out + 1, text.data(), n);
+      out[n + 1] = '"';
       position_ += n + 2;
       return true;
     }
-    for (char c : text) {
-      if (NeedsEscape(c)) return false;
-    }
-    Put('"');
-    Put(text);
-    Put('"');
-    return true;
+    return PutQuotedPlainLong(text);
   }
+
   void Flush() {}
 
   // Ends the text with a NUL: counted when it fits, else stored over the last byte uncounted
@@ -79,6 +71,32 @@ class OutputBuffer {
   std::size_t PutEnd(char*) { return 0; }
 
  private:
+  // PutQuotedPlain for a text of eight bytes or more, or one that may not fit.
+  __attribute__((noinline)) bool PutQuotedPlainLong(std::string_view text) {
+    const std::size_t n = text.size();
+    if (position_ + n + 2 <= capacity_) {
+      // Nearly all plain: checked a word at a time, then copied whole.
+      if (AnyNeedsEscape(text.data(), n)) return false;
+      char* out = buffer_ + position_ + 1;
+      out[-1] = '"';
+      if (n > 32) {
+        std::memcpy(out, text.data(), n);
+      } else if (n > 0) {
+        CopyShort(out, text.data(), n);
+      }
+      out[n] = '"';
+      position_ += n + 2;
+      return true;
+    }
+    for (char c : text) {
+      if (NeedsEscape(c)) return false;
+    }
+    Put('"');
+    Put(text);
+    Put('"');
+    return true;
+  }
+
   static bool NeedsEscape(char c) {
     const unsigned char byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == '"' || byte == '\\';

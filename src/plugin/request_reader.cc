@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "plugin/plain_json_reader.h"
 #include "record/item_registry.h"
 
 namespace tessel {
@@ -47,6 +48,15 @@ bool SameShortText(std::string_view a, std::string_view b) {
   return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
 }
 
+// Whether every byte of `text` stands for itself in a JSON string (a name read by rapidjson
+// may hold bytes its escapes stood for).
+bool IsPlainText(std::string_view text) {
+  for (char c : text) {
+    if (!plain_json_detail::kPlainBytes.plain[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
 // Where the reader stands. Values nested deeper than anything a request uses are skipped by
 // counting depth, so the reader needs no stack of its own.
 enum class Place {
@@ -84,31 +94,17 @@ class RequestHandler {
   bool Double(double) { return Scalar(); }
   bool RawNumber(const char*, rapidjson::SizeType, bool) { return Scalar(); }
 
-  bool String(const char* str, rapidjson::SizeType length, bool) {
-    std::string_view text(str, length);
+  // Nearly every string is an episode's item of a registered name or a code of a list: those
+  // are taken here, the rest in a call of its own, so that this part needs little setting up.
+  __attribute__((noinline)) bool String(const char* str, rapidjson::SizeType length, bool) {
+    const std::string_view text(str, length);
     if (skip_depth_ > 0) return true;
-    switch (place_) {
-      case Place::kStart:
-        place_ = Place::kDone;
-        return true;
-      case Place::kRoot:
-        if (pending_ == Member::kGroup) {
-          parsed_->group_is_text = true;
-          parsed_->group.assign(text);
-        }
-        pending_ = Member::kNone;
-        return true;
-      case Place::kRecord:
-        if (!in_spell_ || !IsEpisodesName(key_)) SetCurrentItem(text);
-        return true;
-      case Place::kEpisodes:
-        AddEpisode();  // an element that is not an object is an empty episode
-        return true;
-      case Place::kStringArray:
-        codes_->push_back(text);
-        return true;
-      case Place::kDone:
-        return true;
+    if (place_ == Place::kRecord && !in_spell_ && key_id_ != kNoItemId) {
+      record_->SetItem(key_id_, text);
+    } else if (place_ == Place::kStringArray) {
+      codes_->push_back(text);
+    } else {
+      OtherString(text);
     }
     return true;
   }
@@ -155,6 +151,20 @@ class RequestHandler {
       key_ = name;
       key_id_ = ResolveKey(name);
     }
+    return true;
+  }
+
+  // For the plain reader: the name at this place in the record of the same kind before, when
+  // it is plain text, else none.
+  std::string_view LikelyKey() const {
+    if (skip_depth_ > 0 || place_ != Place::kRecord || key_index_ >= keys_->size()) return {};
+    const KnownKey& known = (*keys_)[key_index_];
+    return known.plain ? std::string_view(known.name) : std::string_view();
+  }
+  // The next name is LikelyKey(): Key() without the compare.
+  bool LikelyKeyRead(const char* str, rapidjson::SizeType length) {
+    key_ = std::string_view(str, length);
+    key_id_ = (*keys_)[key_index_++].id;
     return true;
   }
 
@@ -234,8 +244,35 @@ class RequestHandler {
     return name.substr(0, kEpisodesPrefix.size()) == kEpisodesPrefix;
   }
 
+  // Any other string, by the place it stands in.
+  __attribute__((noinline)) void OtherString(std::string_view text) {
+    switch (place_) {
+      case Place::kStart:
+        place_ = Place::kDone;
+        return;
+      case Place::kRoot:
+        if (pending_ == Member::kGroup) {
+          parsed_->group_is_text = true;
+          parsed_->group.assign(text);
+        }
+        pending_ = Member::kNone;
+        return;
+      case Place::kRecord:
+        if (!in_spell_ || !IsEpisodesName(key_)) SetCurrentItem(text);
+        return;
+      case Place::kEpisodes:
+        AddEpisode();  // an element that is not an object is an empty episode
+        return;
+      case Place::kStringArray:
+        codes_->push_back(text);
+        return;
+      case Place::kDone:
+        return;
+    }
+  }
+
   // The first occurrence of a top-level name is the one that counts; later ones are skipped.
-  Member ClaimTopLevel(std::string_view name) {
+  __attribute__((noinline)) Member ClaimTopLevel(std::string_view name) {
     auto claim = [](bool& seen, Member member) {
       if (seen) return Member::kNone;
       seen = true;
@@ -287,15 +324,23 @@ class RequestHandler {
   ItemId ResolveKey(std::string_view name) {
     const std::size_t at = key_index_++;
     if (at < keys_->size()) {
-      KnownKey& known = (*keys_)[at];
-      if (!SameShortText(known.name, name)) {
-        known.name.assign(name);
-        known.id = FindItemId(name);
-      }
-      return known.id;
+      const KnownKey& known = (*keys_)[at];
+      if (SameShortText(known.name, name)) return known.id;
     }
+    return LearnKey(at, name);
+  }
+  // The name at place `at` of a record, unlike the one there before or the first there: kept
+  // out of the reading of every other name.
+  __attribute__((noinline)) ItemId LearnKey(std::size_t at, std::string_view name) {
     const ItemId id = FindItemId(name);
-    keys_->push_back(KnownKey{std::string(name), id});
+    if (at < keys_->size()) {
+      KnownKey& known = (*keys_)[at];
+      known.name.assign(name);
+      known.id = id;
+      known.plain = IsPlainText(name);
+    } else {
+      keys_->push_back(KnownKey{std::string(name), id, IsPlainText(name)});
+    }
     return id;
   }
 
@@ -310,8 +355,9 @@ class RequestHandler {
   // The array's codes go into the list at its end, so the list is given its size at once
   // rather than grown code by code (in the arena, every size it outgrows stays taken).
   void TakeCodes() {
-    target_->reserve(target_->size() + codes_->size());
-    for (std::string_view code : *codes_) target_->emplace_back(code);
+    std::size_t at = target_->size();
+    target_->resize(at + codes_->size());
+    for (std::string_view code : *codes_) AssignText((*target_)[at++], code);
     codes_->clear();
   }
 
@@ -354,12 +400,15 @@ void ClearRequest(GroupingRequest* request, ParsedRequest* parsed) {
 }  // namespace
 
 bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedRequest* parsed) {
-  const std::size_t size = std::strlen(text) + 1;
-  bool read = false;
-  if (!Parse<kRecursiveFlags>(text, size, kMaxRecursiveDepth, request, parsed, &read)) {
+  bool read = ReadPlain(text, request, parsed);
+  if (!read) {
     ClearRequest(request, parsed);
-    Parse<kIterativeFlags>(text, size, std::numeric_limits<std::size_t>::max(), request, parsed,
-                           &read);
+    const std::size_t size = std::strlen(text) + 1;
+    if (!Parse<kRecursiveFlags>(text, size, kMaxRecursiveDepth, request, parsed, &read)) {
+      ClearRequest(request, parsed);
+      Parse<kIterativeFlags>(text, size, std::numeric_limits<std::size_t>::max(), request,
+                             parsed, &read);
+    }
   }
   codes_.clear();
   // One request of a huge array does not pin its room for the rest of the run.
@@ -367,6 +416,13 @@ bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedReque
   if (spell_keys_.size() > kKeptKeys) KnownKeys().swap(spell_keys_);
   if (episode_keys_.size() > kKeptKeys) KnownKeys().swap(episode_keys_);
   return read;
+}
+
+bool RequestReader::ReadPlain(const char* text, GroupingRequest* request,
+                              ParsedRequest* parsed) {
+  RequestHandler handler(request, parsed, &codes_, &spell_keys_, &episode_keys_,
+                         kMaxRecursiveDepth);
+  return ReadPlainJson(text, handler) && handler.root_is_object();
 }
 
 template <unsigned kFlags>

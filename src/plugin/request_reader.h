@@ -34,6 +34,7 @@ struct ParsedRequest {
 struct KnownKey {
   std::string name;
   ItemId id;
+  bool plain;  // no byte of the name needs an escape in JSON
 };
 using KnownKeys = std::vector<KnownKey>;
 
@@ -43,14 +44,19 @@ using KnownKeys = std::vector<KnownKey>;
 bool ReadRequest(const char* text, GroupingRequest* request, ParsedRequest* parsed);
 
 // The same, for a caller that reads one request after another: the parser's working memory
-// is kept from one request to the next instead of being made and freed for each. The text is
-// copied once, into the request arena when one is current (else onto the heap for the call),
-// and parsed there in place.
+// is kept from one request to the next instead of being made and freed for each. A text in
+// the plain form requests are written in (no escapes, numbers or literals) is read straight
+// from the caller's text (plain_json_reader.h); any other is copied once, into the request
+// arena when one is current (else onto the heap for the call), and parsed there in place by
+// rapidjson's reader, from a fresh request.
 class RequestReader {
  public:
   bool Read(const char* text, GroupingRequest* request, ParsedRequest* parsed);
 
  private:
+  // True when the text was plain and its root an object, with the request read; else the
+  // request is half read and must be cleared.
+  bool ReadPlain(const char* text, GroupingRequest* request, ParsedRequest* parsed);
   // Parses a copy of the `size` bytes of `text` (its NUL included) with rapidjson's `kFlags`,
   // setting *read as Read returns. False, with the request half read, when the text nests
   // deeper than `max_depth`.

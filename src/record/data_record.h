@@ -26,6 +26,23 @@ using ItemMap = ItemTable<std::string>;
 using ListMap = ItemTable<StringList>;
 using ErrorList = std::vector<ErrorRecord, ArenaAllocator<ErrorRecord>>;
 
+// Sets `text` to `value`. Most texts are a few bytes long: one made with its length fixed at
+// compile time is moved in by a copy or two of a fixed size rather than put by the library's
+// general replace (which calls memcpy).
+inline void AssignText(std::string& text, std::string_view value) {
+  switch (value.size()) {
+    case 1: text = std::string(value.data(), 1); return;
+    case 2: text = std::string(value.data(), 2); return;
+    case 3: text = std::string(value.data(), 3); return;
+    case 4: text = std::string(value.data(), 4); return;
+    case 5: text = std::string(value.data(), 5); return;
+    case 6: text = std::string(value.data(), 6); return;
+    case 7: text = std::string(value.data(), 7); return;
+    case 8: text = std::string(value.data(), 8); return;
+    default: text.assign(value);
+  }
+}
+
 class DataRecord {
  public:
   bool success = false;
@@ -67,7 +84,7 @@ class DataRecord {
     Touch();
     // A new item's text is made from the value at once rather than made empty and assigned.
     auto [text, inserted] = items.TryEmplace(KeyOf(key), value);
-    if (!inserted) text->assign(value);
+    if (!inserted) AssignText(*text, value);
   }
   // Add: insert only when absent. Returns true when it inserted.
   template <typename Key>

@@ -294,7 +294,9 @@ class ItemTable {
     node->next = nullptr;
     value_type* entry = &node->entry;
     try {
-      if constexpr (kValueTakesArena) {
+      if constexpr (IsTextFromView<Args...>()) {
+        ConstructText(entry, name, std::string_view(args...));
+      } else if constexpr (kValueTakesArena) {
         // A value that allocates (a list) takes the table's memory, not whatever arena is
         // current: a record made outside a request keeps its lists on the heap.
         ::new (static_cast<void*>(entry)) value_type(
@@ -311,6 +313,42 @@ class ItemTable {
       throw;
     }
     return node;
+  }
+
+  // Whether the value is a text made from one view of text (an item set from a request or
+  // by a step).
+  template <typename... Args>
+  static constexpr bool IsTextFromView() {
+    if constexpr (sizeof...(Args) != 1 || !std::is_same_v<V, std::string>) {
+      return false;
+    } else {
+      return (std::is_same_v<std::decay_t<Args>, std::string_view> && ...);
+    }
+  }
+
+  // Most texts are a few bytes long: made with a length fixed at compile time, their bytes
+  // are copied by a move or two rather than by a call of memcpy.
+  static void ConstructText(value_type* entry, const std::string& name, std::string_view text) {
+    switch (text.size()) {
+      case 0: return ConstructFixed<0>(entry, name, text.data());
+      case 1: return ConstructFixed<1>(entry, name, text.data());
+      case 2: return ConstructFixed<2>(entry, name, text.data());
+      case 3: return ConstructFixed<3>(entry, name, text.data());
+      case 4: return ConstructFixed<4>(entry, name, text.data());
+      case 5: return ConstructFixed<5>(entry, name, text.data());
+      case 6: return ConstructFixed<6>(entry, name, text.data());
+      case 7: return ConstructFixed<7>(entry, name, text.data());
+      case 8: return ConstructFixed<8>(entry, name, text.data());
+      default:
+        ::new (static_cast<void*>(entry)) value_type(
+            std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(text));
+    }
+  }
+  template <std::size_t kLength>
+  static void ConstructFixed(value_type* entry, const std::string& name, const char* text) {
+    ::new (static_cast<void*>(entry)) value_type(
+        std::piecewise_construct, std::forward_as_tuple(name),
+        std::forward_as_tuple(text, kLength));
   }
 
   template <typename... Args>

@@ -1,6 +1,7 @@
 #include "plugin/request_reader.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,88 @@ TEST(RequestReaderTest, NestingAtAnyDepthReadsTheSameRecords) {
   Read read;
   ReadText(broken.c_str(), &read);
   EXPECT_FALSE(read.ok);
+}
+
+// A text that leaves the plain form only late, after episodes and lists were read, is read
+// again from the start by the other parser: the records are those of the plain text, with
+// nothing of the first reading kept twice.
+TEST(RequestReaderTest, ATextThatIsPlainOnlyUpToItsEndReadsAsThePlainOne) {
+  const std::string head =
+      "{\"Group\":\"APC\",\"Spell\":{\"Id\":\"S\",\"Diagnosis\":[\"A\"],"
+      "\"Episodes\":[{\"Id\":\"1\",\"Procedure\":[\"P\"]}]";
+  const std::string tail = "},\"ExtraSpellItems\":[\"HRG\"]}";
+  const std::vector<std::string> lates = {
+      "", ",\"Num\":1", ",\"Flag\":true", ",\"Text\":\"\\/\"",
+      ",\"Deep\":" + std::string(200, '[') + std::string(200, ']')};
+  for (const std::string& late : lates) {
+    SCOPED_TRACE(late);
+    Read read;
+    ReadText((head + late + tail).c_str(), &read);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.parsed.group, "APC");
+    EXPECT_EQ(read.parsed.extra_spell_items, (StringList{"HRG"}));
+    EXPECT_EQ(*read.request.spell.FindList(item::Diagnosis), (StringList{"A"}));
+    ASSERT_EQ(read.request.episodes.size(), 1u);
+    EXPECT_EQ(*read.request.episodes[0].FindList(item::Procedure), (StringList{"P"}));
+  }
+}
+
+// A name is guessed from the one at its place in the record before, in this request or the one
+// before it; a name that held an escape is never guessed from its bytes as decoded, so that
+// text those bytes would match is read for what it says: refused, or with its own escape.
+TEST(RequestReaderTest, ANameGuessedFromTheRequestBeforeReadsAsItsText) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* name;  // of the second's one episode item; nullptr: refused
+  };
+  const Case cases[] = {
+      {R"({"Spell":{"Episodes":[{"a\"b":"1"}]}})", R"({"Spell":{"Episodes":[{"a"b":"2"}]}})",
+       nullptr},
+      {R"({"Spell":{"Episodes":[{"a\\b":"1"}]}})", R"({"Spell":{"Episodes":[{"a\b":"2"}]}})",
+       "a\b"},
+      {R"({"Spell":{"Episodes":[{"Age":"1"}]}})", R"({"Spell":{"Episodes":[{"Age":"2"}]}})",
+       "Age"},
+      {R"({"Spell":{"Episodes":[{"Age":"1"}]}})", R"({"Spell":{"Episodes":[{"Ages":"2"}]}})",
+       "Ages"},
+      {R"({"Spell":{"Episodes":[{"Ages":"1"}]}})", R"({"Spell":{"Episodes":[{"Age":"2"}]}})",
+       "Age"},
+      {R"({"Spell":{"Episodes":[{"Age":"1"}]}})", R"({"Spell":{"Episodes":[{"Age)", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    RequestReader reader;
+    GroupingRequest first;
+    ParsedRequest first_parsed;
+    ASSERT_TRUE(reader.Read(c.first, &first, &first_parsed));
+    GroupingRequest second;
+    ParsedRequest parsed;
+    EXPECT_EQ(reader.Read(c.second, &second, &parsed), c.name != nullptr);
+    if (!c.name) continue;
+    ASSERT_EQ(second.episodes.size(), 1u);
+    EXPECT_EQ(second.episodes[0].ItemText(std::string_view(c.name)), "2");
+  }
+}
+
+// Codes of every length read as they are written, a later array of the same name after the
+// earlier one's codes.
+TEST(RequestReaderTest, CodesOfEveryLengthReadAsWritten) {
+  const std::string bytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  StringList codes;
+  std::string first = "[";
+  std::string second = "[";
+  for (std::size_t length = 0; length <= 20; ++length) {
+    codes.push_back(bytes.substr(0, length));
+    std::string& array = length < 10 ? first : second;
+    array += (array.size() > 1 ? ",\"" : "\"") + codes.back() + "\"";
+  }
+  const std::string text = "{\"Spell\":{\"Episodes\":[{\"Diagnosis\":" + first +
+                           "],\"Diagnosis\":" + second + "]}]}}";
+  Read read;
+  ReadText(text.c_str(), &read);
+  ASSERT_TRUE(read.ok);
+  ASSERT_EQ(read.request.episodes.size(), 1u);
+  EXPECT_EQ(*read.request.episodes[0].FindList(item::Diagnosis), codes);
 }
 
 // The text is parsed in place in a copy: escapes (in names, values, codes and unknown names)

@@ -68,6 +68,28 @@ TEST(DataRecordTest, SetReplacesAddKeeps) {
   EXPECT_EQ(*record.FindItem("Flag"), "");
 }
 
+// A text of any length, set, added or set over another of any length (a long one held apart
+// or a short one held in place), or set from the item's own text, reads back as it was given.
+TEST(DataRecordTest, TextsOfEveryLengthReadBackAsGiven) {
+  const std::string bytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (std::size_t before = 0; before <= 20; ++before) {
+    for (std::size_t after = 0; after <= 20; ++after) {
+      SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(after) + " bytes");
+      const std::string first = bytes.substr(0, before);
+      const std::string second = bytes.substr(bytes.size() - after);
+      DataRecord record;
+      record.SetItem(item::HRG, first);
+      EXPECT_TRUE(record.AddItem(item::PBC, second));
+      EXPECT_EQ(record.ItemText(item::HRG), first);
+      EXPECT_EQ(record.ItemText(item::PBC), second);
+      record.SetItem(item::HRG, second);
+      EXPECT_EQ(record.ItemText(item::HRG), second);
+      record.SetItem(item::HRG, record.ItemText(item::HRG).substr(after / 2));
+      EXPECT_EQ(record.ItemText(item::HRG), second.substr(after / 2));
+    }
+  }
+}
+
 TEST(DataRecordTest, ReferencesSurviveLaterInsertions) {
   DataRecord record;
   std::string& hrg = record.Item("HRG");

@@ -1,0 +1,117 @@
+#include "plugin/plain_json_reader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <rapidjson/reader.h>
+
+namespace tessel {
+namespace {
+
+// Writes down every event as a line of text; stops the reading at the event numbered
+// `stop_at` (counting from 1) when that is not 0.
+class EventLog : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventLog> {
+ public:
+  explicit EventLog(std::size_t stop_at = 0) : stop_at_(stop_at) {}
+
+  bool Default() { return Note("scalar"); }
+  bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
+    return Note("number " + std::string(str, length));
+  }
+  bool String(const char* str, rapidjson::SizeType length, bool) {
+    return Note("string " + std::string(str, length));
+  }
+  bool Key(const char* str, rapidjson::SizeType length, bool) {
+    return Note("key " + std::string(str, length));
+  }
+  bool StartObject() { return Note("{"); }
+  bool EndObject(rapidjson::SizeType members) { return Note("} " + std::to_string(members)); }
+  bool StartArray() { return Note("["); }
+  bool EndArray(rapidjson::SizeType elements) { return Note("] " + std::to_string(elements)); }
+
+  const std::vector<std::string>& events() const { return events_; }
+
+ private:
+  bool Note(std::string event) {
+    events_.push_back(std::move(event));
+    return events_.size() != stop_at_;
+  }
+  std::size_t stop_at_;
+  std::vector<std::string> events_;
+};
+
+// What rapidjson's reader makes of the text, as the request reader runs it.
+bool ReadByRapidjson(const std::string& text, EventLog* log) {
+  std::string copy = text;
+  rapidjson::InsituStringStream stream(&copy[0]);
+  rapidjson::Reader reader;
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+  return !reader.Parse<kFlags>(stream, *log).IsError();
+}
+
+// A text the plain reader takes gives rapidjson's events, one for one; any other is left to
+// rapidjson, whatever it is.
+TEST(PlainJsonReaderTest, TakesPlainJsonWithRapidjsonsEventsAndLeavesTheRest) {
+  struct Case {
+    const char* text;
+    bool plain;
+  };
+  const Case cases[] = {
+      {R"({"Group":"APC","Spell":{"Id":"S","Episodes":[{"Id":"1","Diagnosis":["A","B"]}]}})",
+       true},
+      {" \t\r\n{ \"a\" : [ \"x\" , [ ] , { } ] , \"b\" : { \"c\" : \"\" } }\n ", true},
+      {"{}", true},
+      {"[]", true},
+      {"\"root\"", true},
+      {"[[[[\"deep\"]]],{}]", true},
+      {"{\"\xC3\xA9\":\"\xFF\x7F /\"}", true},
+      {"{\"a\":\"\\\"\"}", false},    // an escape
+      {"{\"a\":\"\\u00e9\"}", false},
+      {"{\"a\":\"x\ty\"}", false},    // a control byte in a string
+      {"{\"a\":1}", false},
+      {"{\"a\":-1e5}", false},
+      {"{\"a\":true}", false},
+      {"{\"a\":null}", false},
+      {"", false},
+      {"   ", false},
+      {"{", false},
+      {"{\"a\"}", false},
+      {"{\"a\":}", false},
+      {"{\"a\":\"x\",}", false},
+      {"[\"x\",]", false},
+      {"{\"a\":\"x\" \"b\":\"y\"}", false},
+      {"{'a':\"x\"}", false},
+      {"{\"a\":\"x\"} {}", false},
+      {"{\"a\":\"x", false},
+      {"[\"x\"}", false},
+      {"{\"a\":[\"x\"]]", false},
+      {"\xEF\xBB\xBF{}", false},  // a byte order mark is not whitespace
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EventLog plain;
+    const bool took = ReadPlainJson(c.text, plain);
+    EXPECT_EQ(took, c.plain);
+    if (!took) continue;
+    EventLog full;
+    ASSERT_TRUE(ReadByRapidjson(c.text, &full));
+    EXPECT_EQ(plain.events(), full.events());
+  }
+}
+
+// A handler that stops the reading, at any event, leaves the text to the caller.
+TEST(PlainJsonReaderTest, AHandlerThatStopsEndsTheReading) {
+  const char* text = R"({"a":["x",{"b":"y"}],"c":{}})";
+  EventLog all;
+  ASSERT_TRUE(ReadPlainJson(text, all));
+  for (std::size_t stop_at = 1; stop_at <= all.events().size(); ++stop_at) {
+    SCOPED_TRACE(stop_at);
+    EventLog log(stop_at);
+    EXPECT_FALSE(ReadPlainJson(text, log));
+    EXPECT_EQ(log.events().size(), stop_at);
+  }
+}
+
+}  // namespace
+}  // namespace tessel
