@@ -64,6 +64,9 @@ bool APCProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
   if (!s.spell_logic.Prepare(data, error)) return false;
   if (!s.bp.Prepare(data, attributes, error)) return false;
   if (!s.spell_pbc.Prepare(data, attributes, error)) return false;
+  s.prefetch_codes = s.core1_diagnosis.PrefetchPays() || s.episode_pbc.PrefetchPays() ||
+                     s.trauma.PrefetchPays() || s.unbundled.PrefetchPays() ||
+                     s.core1_procedure.PrefetchPays();
 
   SetFieldLists(
       {"PROCODET", "Age", "SEX", "CLASSPAT", "ADMISORC", "ADMIMETH", "DISDEST", "DISMETH",
@@ -90,8 +93,21 @@ bool APCProcessor::Group(GroupingRequest* request) {
   return true;
 }
 
+void APCProcessor::PrefetchEpisodeCodes(const DataRecord& episode) const {
+  steps_.core1_diagnosis.Prefetch(episode);
+  steps_.episode_pbc.PrefetchEpisode(episode);
+  steps_.trauma.Prefetch(episode);
+  steps_.unbundled.Prefetch(episode);
+  steps_.core1_procedure.Prefetch(episode);
+}
+
 void APCProcessor::GroupEpisode(DataRecord& episode) const {
   TracedStep traced(episode, "GroupEpisode");
+  // On a full table set each step's search of a code is a chain of cache misses, one step
+  // after another. Made here, before validation, the searches of the different codes and
+  // tables do not depend on each other, so their misses overlap, and the validation work
+  // hides some of them; the steps then find the lines in the cache.
+  if (steps_.prefetch_codes) PrefetchEpisodeCodes(episode);
   const bool valid = steps_.checks.CheckEpisode(episode);
   episode.SetItem(item::SpellReportFlag, "0");
   // The procedures as received, before combination, unbundling and deletion change them.

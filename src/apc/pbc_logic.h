@@ -29,6 +29,10 @@ class PBCLogic {
   bool RunEpisode(DataRecord& record) const;
   // From the spell's "PDiag" (created empty when absent). False when unprepared, else true.
   bool RunSpell(DataRecord& spell) const;
+  // Starts the cache misses of RunEpisode's search; changes nothing.
+  void PrefetchEpisode(const DataRecord& record) const;
+  // Whether its table is large enough for PrefetchEpisode to do anything.
+  bool PrefetchPays() const { return pbc_.PrefetchPays(); }
 
  private:
   // Adds the PBC that `diagnosis` selects, or the no-PBC code.

@@ -41,6 +41,10 @@ class UnbundledLogic {
   // gate trigger items and adds the UZ05/UZ06 errors. False when an unbundled "UZ01Z" was
   // appended, or when unprepared (then nothing is done).
   bool Run(DataRecord& episode) const;
+  // Starts the cache misses of Run's search of each procedure; changes nothing.
+  void Prefetch(const DataRecord& episode) const;
+  // Whether its tables are large enough for Prefetch to do anything.
+  bool PrefetchPays() const { return procedure_index_.PrefetchPays(); }
 
  private:
   struct ProcedureTable {

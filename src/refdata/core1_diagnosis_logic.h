@@ -22,6 +22,10 @@ class Core1DiagnosisLogic {
   void Reset() { *this = Core1DiagnosisLogic{}; }
   // False when unprepared or the record has no diagnosis; true otherwise.
   bool Run(DataRecord& record) const;
+  // Starts the cache misses of Run's search of the primary diagnosis; changes nothing.
+  void Prefetch(const DataRecord& record) const;
+  // Whether its table is large enough for Prefetch to do anything.
+  bool PrefetchPays() const { return diagnoses_.PrefetchPays(); }
 
  private:
   BoundTrigger diagnoses_;

@@ -14,6 +14,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "record/string_hash.h"
+#include "refdata/cache_hint.h"
 #include "refdata/code_hash.h"
 #include "refdata/reference_data.h"
 
@@ -29,6 +30,7 @@ class TriggerIndex {
     for (std::size_t t = 0; t < kTables; ++t) {
       for (const auto& [code, groups] : *tables[t]) groups_[code][t] = &groups;
     }
+    prefetch_ = WorthPrefetching(groups_.size());
   }
   TriggerIndex() = default;
 
@@ -43,6 +45,15 @@ class TriggerIndex {
     auto it = groups_.find(code);
     return it == groups_.end() ? nullptr : &it->second;
   }
+  // Searches `code` so that a later Find or FindHeld of it finds its lines in the cache;
+  // changes nothing.
+  void Prefetch(std::string_view code) const {
+    if (!prefetch_) return;
+    auto it = groups_.find(code);
+    if (it != groups_.end()) PrefetchLine(&it->second);
+  }
+  // Whether it holds enough codes for Prefetch to pay.
+  bool PrefetchPays() const { return prefetch_; }
   // What Find gives for a code that no table holds.
   static const Groups& None() {
     static const Groups kNone{};
@@ -52,6 +63,7 @@ class TriggerIndex {
  private:
   // Keyed by views of the tables' own codes, which live as long as the group lists do.
   boost::unordered_flat_map<std::string_view, Groups, CodeHash, StringEqual> groups_;
+  bool prefetch_ = false;  // whether it holds enough codes for Prefetch to pay
 };
 
 }  // namespace tessel
