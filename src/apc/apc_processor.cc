@@ -93,11 +93,12 @@ bool APCProcessor::Group(GroupingRequest* request) {
   return true;
 }
 
-void APCProcessor::PrefetchEpisodeCodes(const DataRecord& episode) const {
-  steps_.core1_diagnosis.Prefetch(episode);
-  steps_.episode_pbc.PrefetchEpisode(episode);
-  steps_.trauma.Prefetch(episode);
-  steps_.unbundled.Prefetch(episode);
+void APCProcessor::PrefetchEpisodeCodes(const DataRecord& episode,
+                                        TriggerPrefetch& prefetch) const {
+  steps_.core1_diagnosis.Prefetch(episode, prefetch);
+  steps_.episode_pbc.PrefetchEpisode(episode, prefetch);
+  steps_.trauma.Prefetch(episode, prefetch);
+  steps_.unbundled.Prefetch(episode, prefetch);
   steps_.core1_procedure.Prefetch(episode);
 }
 
@@ -107,8 +108,11 @@ void APCProcessor::GroupEpisode(DataRecord& episode) const {
   // after another. Made here, before validation, the searches of the different codes and
   // tables do not depend on each other, so their misses overlap, and the validation work
   // hides some of them; the steps then find the lines in the cache.
-  if (steps_.prefetch_codes) PrefetchEpisodeCodes(episode);
+  TriggerPrefetch prefetch;
+  if (steps_.prefetch_codes) PrefetchEpisodeCodes(episode, prefetch);
   const bool valid = steps_.checks.CheckEpisode(episode);
+  // The lists found have arrived by now: the next links of their chains are asked for.
+  if (steps_.prefetch_codes) prefetch.PrefetchFirstGroups();
   episode.SetItem(item::SpellReportFlag, "0");
   // The procedures as received, before combination, unbundling and deletion change them.
   const StringList& procedures = episode.List(item::Procedure);

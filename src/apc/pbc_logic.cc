@@ -24,10 +24,10 @@ void PBCLogic::AddPbcFor(std::string_view diagnosis, DataRecord& record) const {
   record.AddItem(item::PBC, match ? std::string_view(match.entry->hrg) : std::string_view(kNoPbc));
 }
 
-void PBCLogic::PrefetchEpisode(const DataRecord& record) const {
+void PBCLogic::PrefetchEpisode(const DataRecord& record, TriggerPrefetch& prefetch) const {
   if (!pbc_.PrefetchPays()) return;
   const StringList* diagnoses = record.FindList(item::Diagnosis);
-  if (diagnoses && !diagnoses->empty()) pbc_.Prefetch(diagnoses->front());
+  if (diagnoses && !diagnoses->empty()) pbc_.Prefetch(diagnoses->front(), prefetch);
 }
 
 bool PBCLogic::RunEpisode(DataRecord& record) const {

@@ -13,6 +13,7 @@
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
 #include "refdata/step_binding.h"
+#include "refdata/trigger_prefetch.h"
 
 namespace tessel {
 
@@ -29,8 +30,8 @@ class PBCLogic {
   bool RunEpisode(DataRecord& record) const;
   // From the spell's "PDiag" (created empty when absent). False when unprepared, else true.
   bool RunSpell(DataRecord& spell) const;
-  // Starts the cache misses of RunEpisode's search; changes nothing.
-  void PrefetchEpisode(const DataRecord& record) const;
+  // Searches what RunEpisode searches in the first round of `prefetch`; changes nothing.
+  void PrefetchEpisode(const DataRecord& record, TriggerPrefetch& prefetch) const;
   // Whether its table is large enough for PrefetchEpisode to do anything.
   bool PrefetchPays() const { return pbc_.PrefetchPays(); }
 

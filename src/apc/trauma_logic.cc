@@ -29,10 +29,10 @@ bool TraumaLogic::Prepare(const ReferenceData& data, const AttributeLists* attri
   return true;
 }
 
-void TraumaLogic::Prefetch(const DataRecord& record) const {
+void TraumaLogic::Prefetch(const DataRecord& record, TriggerPrefetch& prefetch) const {
   if (!prefetch_diagnoses_) return;
   const StringList* diagnoses = record.FindList(item::Diagnosis);
-  if (diagnoses && !diagnoses->empty()) PrefetchTriggerGroups(diagnosis_table_, diagnoses->front());
+  if (diagnoses && !diagnoses->empty()) prefetch.Find(diagnosis_table_, diagnoses->front());
 }
 
 bool TraumaLogic::Run(DataRecord& record) const {

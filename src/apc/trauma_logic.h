@@ -12,6 +12,7 @@
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
 #include "refdata/step_binding.h"
+#include "refdata/trigger_prefetch.h"
 
 namespace tessel {
 
@@ -27,8 +28,8 @@ class TraumaLogic {
   // Writes "TraumaHRG", "DomTraumaProcedure" and the gate trigger items on `record`. A record
   // without diagnoses is left as it is. False when unprepared (nothing is done), else true.
   bool Run(DataRecord& record) const;
-  // Starts the cache misses of Run's search of the primary diagnosis; changes nothing.
-  void Prefetch(const DataRecord& record) const;
+  // Searches the primary diagnosis in the first round of `prefetch`; changes nothing.
+  void Prefetch(const DataRecord& record, TriggerPrefetch& prefetch) const;
   // Whether its diagnosis table is large enough for Prefetch to do anything.
   bool PrefetchPays() const { return prefetch_diagnoses_; }
 

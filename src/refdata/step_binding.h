@@ -13,6 +13,7 @@
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/trigger_prefetch.h"
 #include "refdata/trigger_selector.h"
 
 namespace tessel {
@@ -31,9 +32,10 @@ class BoundTrigger {
     if (!table_) return {};
     return SelectTriggerFor(table_, code, record, *attributes_, dgvp_mode);
   }
-  // Starts the cache misses of a later Select or GroupsFor of `code`; changes nothing.
-  void Prefetch(std::string_view code) const {
-    if (prefetch_) PrefetchTriggerGroups(table_, code);
+  // Searches `code` in the first round of `prefetch`, when the table is large enough for it
+  // to pay; changes nothing.
+  void Prefetch(std::string_view code, TriggerPrefetch& prefetch) const {
+    if (prefetch_) prefetch.Find(table_, code);
   }
   // For steps whose answer depends on whether the code has groups at all: look up first,
   // then select. REQUIRES: IsBound() for SelectFrom.

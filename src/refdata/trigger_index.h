@@ -17,6 +17,7 @@
 #include "refdata/cache_hint.h"
 #include "refdata/code_hash.h"
 #include "refdata/reference_data.h"
+#include "refdata/trigger_prefetch.h"
 
 namespace tessel {
 
@@ -45,12 +46,12 @@ class TriggerIndex {
     auto it = groups_.find(code);
     return it == groups_.end() ? nullptr : &it->second;
   }
-  // Searches `code` so that a later Find or FindHeld of it finds its lines in the cache;
-  // changes nothing.
-  void Prefetch(std::string_view code) const {
-    if (!prefetch_) return;
+  // Searches `code` in the first round of `prefetch`, keeping its list in each table that
+  // holds it; changes nothing. Apart from FindHeld, so that the steps' own search stays inline.
+  void Prefetch(std::string_view code, TriggerPrefetch& prefetch) const {
     auto it = groups_.find(code);
-    if (it != groups_.end()) PrefetchLine(&it->second);
+    if (it == groups_.end()) return;
+    for (const GroupList* list : it->second) prefetch.Keep(list);
   }
   // Whether it holds enough codes for Prefetch to pay.
   bool PrefetchPays() const { return prefetch_; }

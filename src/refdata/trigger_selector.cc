@@ -4,7 +4,6 @@
 #include <string>
 
 #include "record/string_hash.h"
-#include "refdata/cache_hint.h"
 #include "refdata/clause_scan.h"
 
 namespace tessel {
@@ -13,11 +12,6 @@ const GroupList* FindTriggerGroups(const TriggerCodeTable* table, std::string_vi
   if (!table) return nullptr;
   auto it = table->find(code);
   return it == table->end() ? nullptr : &it->second;
-}
-
-void PrefetchTriggerGroups(const TriggerCodeTable* table, std::string_view code) {
-  const GroupList* groups = FindTriggerGroups(table, code);
-  if (groups && !groups->empty()) PrefetchLine(groups->data());
 }
 
 namespace {

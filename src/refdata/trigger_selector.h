@@ -22,11 +22,6 @@ struct TriggerMatch {
 // The group list filed under `code` in a bound table; nullptr when the table or code is absent.
 const GroupList* FindTriggerGroups(const TriggerCodeTable* table, std::string_view code);
 
-// Searches `code` in `table` so that the search a step makes later finds its lines in the
-// cache, and asks for the first line of the groups it finds. A hint that changes nothing:
-// the searches of several codes, made one after another, wait for their misses together.
-void PrefetchTriggerGroups(const TriggerCodeTable* table, std::string_view code);
-
 // `code` is the trigger value the groups were found under, for the trace only.
 TriggerMatch SelectTrigger(const GroupList& groups, DataRecord& record,
                            const AttributeLists& attributes, bool dgvp_mode,
