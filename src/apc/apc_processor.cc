@@ -120,6 +120,7 @@ void APCProcessor::GroupEpisode(DataRecord& episode) const {
   episode.SetItem(item::EpiDurValue, episode.Item(item::EpiDur));
   ComputeDurationFigures(episode);
   BuildDiagnosisCC(episode);
+  if (steps_.prefetch_codes) prefetch.PrefetchFirstRules();
   steps_.combination.Run(episode);
   const bool unbundled_ok = steps_.unbundled.Run(episode);
   steps_.spc.Run(episode);

@@ -30,4 +30,20 @@ void TriggerPrefetch::PrefetchFirstGroups() const {
   }
 }
 
+void TriggerPrefetch::PrefetchFirstRules() const {
+  for (std::size_t i = 0; i < count_; ++i) {
+    const GroupList& groups = *lists_[i];
+    const std::size_t asked = groups.size() < kGroupsAsked ? groups.size() : kGroupsAsked;
+    for (std::size_t g = 0; g < asked; ++g) {
+      const TriggerGroup& group = groups[g];
+      if (group.rule && !group.rule->clauses.empty()) PrefetchLine(group.rule->clauses.data());
+      const std::size_t entries =
+          group.entries.size() < kEntriesAsked ? group.entries.size() : kEntriesAsked;
+      for (std::size_t e = 0; e < entries; ++e) {
+        if (group.entries[e].rule) PrefetchLine(group.entries[e].rule);
+      }
+    }
+  }
+}
+
 }  // namespace tessel

@@ -1,8 +1,9 @@
-// The two rounds of asking for an episode's trigger lines ahead of its steps. The first round
+// The rounds of asking for an episode's trigger lines ahead of its steps. The first round
 // searches each code in its large tables, which brings in their slots, and keeps the group
-// lists it found; the second, made once other work has let those lists arrive, asks for the
-// rules and entries of their first groups, the next links of the chain that selection walks.
-// Each round's misses overlap across codes and tables. Holds pointers into a store's trigger
+// lists it found; each later round, made once other work has let the lines of the one before
+// arrive, asks for the next links of the chain that selection walks (the first groups' rules
+// and entries, then the rules' clauses and the entries' rules). Each round's misses overlap
+// across codes and tables. Holds pointers into a store's trigger
 // tables for one episode; a hint only, it changes no answer.
 #ifndef TESSEL_REFDATA_TRIGGER_PREFETCH_H_
 #define TESSEL_REFDATA_TRIGGER_PREFETCH_H_
@@ -24,6 +25,9 @@ class TriggerPrefetch {
   void Keep(const GroupList* groups);
   // Second round: asks for the rule and the entries of the first groups of every list kept.
   void PrefetchFirstGroups() const;
+  // Third round, once the second's lines have arrived: asks for the clauses of those groups'
+  // rules and for the rules of their first entries.
+  void PrefetchFirstRules() const;
 
  private:
   // An episode's primary diagnosis in a few tables and its procedures' unbundling lists;
@@ -31,6 +35,8 @@ class TriggerPrefetch {
   static constexpr std::size_t kMostLists = 16;
   // The groups of a list asked for in the second round: most codes are decided by them.
   static constexpr std::size_t kGroupsAsked = 2;
+  // The entries of such a group whose rules the third round asks for.
+  static constexpr std::size_t kEntriesAsked = 2;
 
   // Only the first count_ are set: an episode's record makes one, and most keep none.
   std::array<const GroupList*, kMostLists> lists_;
