@@ -3,8 +3,8 @@
 // lists it found; each later round, made once other work has let the lines of the one before
 // arrive, asks for the next links of the chain that selection walks (the first groups' rules
 // and entries, then the rules' clauses and the entries' rules). Each round's misses overlap
-// across codes and tables. Holds pointers into a store's trigger
-// tables for one episode; a hint only, it changes no answer.
+// across codes and tables. Holds pointers into a store's trigger tables for one episode; a
+// hint only, it changes no answer. Not thread-safe.
 #ifndef TESSEL_REFDATA_TRIGGER_PREFETCH_H_
 #define TESSEL_REFDATA_TRIGGER_PREFETCH_H_
 
@@ -33,12 +33,12 @@ class TriggerPrefetch {
   // An episode's primary diagnosis in a few tables and its procedures' unbundling lists;
   // lists past this are not asked for.
   static constexpr std::size_t kMostLists = 16;
-  // The groups of a list asked for in the second round: most codes are decided by them.
+  // The groups of a list asked for in the second round, those that selection tries first.
   static constexpr std::size_t kGroupsAsked = 2;
   // The entries of such a group whose rules the third round asks for.
   static constexpr std::size_t kEntriesAsked = 2;
 
-  // Only the first count_ are set: an episode's record makes one, and most keep none.
+  // Only the first count_ are set: one is made for each episode, so nothing more is cleared.
   std::array<const GroupList*, kMostLists> lists_;
   std::size_t count_ = 0;
 };
