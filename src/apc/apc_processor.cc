@@ -64,6 +64,9 @@ bool APCProcessor::PrepareSteps(const ReferenceData& data, std::string* error) {
   if (!s.spell_logic.Prepare(data, error)) return false;
   if (!s.bp.Prepare(data, attributes, error)) return false;
   if (!s.spell_pbc.Prepare(data, attributes, error)) return false;
+  s.prefetch_codes = s.core1_diagnosis.PrefetchPays() || s.episode_pbc.PrefetchPays() ||
+                     s.trauma.PrefetchPays() || s.unbundled.PrefetchPays() ||
+                     s.core1_procedure.PrefetchPays();
 
   SetFieldLists(
       {"PROCODET", "Age", "SEX", "CLASSPAT", "ADMISORC", "ADMIMETH", "DISDEST", "DISMETH",
@@ -90,9 +93,26 @@ bool APCProcessor::Group(GroupingRequest* request) {
   return true;
 }
 
+void APCProcessor::PrefetchEpisodeCodes(const DataRecord& episode,
+                                        TriggerPrefetch& prefetch) const {
+  steps_.core1_diagnosis.Prefetch(episode, prefetch);
+  steps_.episode_pbc.PrefetchEpisode(episode, prefetch);
+  steps_.trauma.Prefetch(episode, prefetch);
+  steps_.unbundled.Prefetch(episode, prefetch);
+  steps_.core1_procedure.Prefetch(episode);
+}
+
 void APCProcessor::GroupEpisode(DataRecord& episode) const {
   TracedStep traced(episode, "GroupEpisode");
+  // On a full table set each step's search of a code is a chain of cache misses, one step
+  // after another. Made here, before validation, the searches of the different codes and
+  // tables do not depend on each other, so their misses overlap, and the validation work
+  // hides some of them; the steps then find the lines in the cache.
+  TriggerPrefetch prefetch;
+  if (steps_.prefetch_codes) PrefetchEpisodeCodes(episode, prefetch);
   const bool valid = steps_.checks.CheckEpisode(episode);
+  // The lists found have arrived by now: the next links of their chains are asked for.
+  if (steps_.prefetch_codes) prefetch.PrefetchFirstGroups();
   episode.SetItem(item::SpellReportFlag, "0");
   // The procedures as received, before combination, unbundling and deletion change them.
   const StringList& procedures = episode.List(item::Procedure);
@@ -100,6 +120,7 @@ void APCProcessor::GroupEpisode(DataRecord& episode) const {
   episode.SetItem(item::EpiDurValue, episode.Item(item::EpiDur));
   ComputeDurationFigures(episode);
   BuildDiagnosisCC(episode);
+  if (steps_.prefetch_codes) prefetch.PrefetchFirstRules();
   steps_.combination.Run(episode);
   const bool unbundled_ok = steps_.unbundled.Run(episode);
   steps_.spc.Run(episode);

@@ -28,6 +28,7 @@
 #include "refdata/core1_procedure_logic.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/trigger_prefetch.h"
 
 namespace tessel {
 
@@ -51,6 +52,8 @@ class APCProcessor : public ModeProcessorBase {
 
  private:
   void GroupEpisode(DataRecord& episode) const;
+  // Searches the episode's codes in the large tables the steps will search them in.
+  void PrefetchEpisodeCodes(const DataRecord& episode, TriggerPrefetch& prefetch) const;
   void GroupOneEpisodeSpell(GroupingRequest& request) const;
   void GroupSeveralEpisodeSpell(GroupingRequest& request) const;
   // Runs the BP step on the record's "Procedure" as received, before deletions and
@@ -73,6 +76,8 @@ class APCProcessor : public ModeProcessorBase {
     SpellLogic spell_logic;
     BPLogic bp;
     PBCLogic spell_pbc;
+    // Whether any step's tables are large enough for PrefetchEpisodeCodes to pay.
+    bool prefetch_codes = false;
   };
   static_assert(kAllFollowStepLifeCycle<CodeDeleteLogic, CombinationLogic, UnbundledLogic,
                                         SPCLogic, BurnLogic, TraumaLogic, Core1ProcedureLogic,

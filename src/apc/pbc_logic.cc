@@ -24,6 +24,12 @@ void PBCLogic::AddPbcFor(std::string_view diagnosis, DataRecord& record) const {
   record.AddItem(item::PBC, match ? std::string_view(match.entry->hrg) : std::string_view(kNoPbc));
 }
 
+void PBCLogic::PrefetchEpisode(const DataRecord& record, TriggerPrefetch& prefetch) const {
+  if (!pbc_.PrefetchPays()) return;
+  const StringList* diagnoses = record.FindList(item::Diagnosis);
+  if (diagnoses && !diagnoses->empty()) pbc_.Prefetch(diagnoses->front(), prefetch);
+}
+
 bool PBCLogic::RunEpisode(DataRecord& record) const {
   TracedStep traced(record, "PBCLogic");
   if (!IsPrepared()) return traced.Done(false);

@@ -13,6 +13,7 @@
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
 #include "refdata/step_binding.h"
+#include "refdata/trigger_prefetch.h"
 
 namespace tessel {
 
@@ -29,6 +30,10 @@ class PBCLogic {
   bool RunEpisode(DataRecord& record) const;
   // From the spell's "PDiag" (created empty when absent). False when unprepared, else true.
   bool RunSpell(DataRecord& spell) const;
+  // Searches what RunEpisode searches in the first round of `prefetch`; changes nothing.
+  void PrefetchEpisode(const DataRecord& record, TriggerPrefetch& prefetch) const;
+  // Whether its table is large enough for PrefetchEpisode to do anything.
+  bool PrefetchPays() const { return pbc_.PrefetchPays(); }
 
  private:
   // Adds the PBC that `diagnosis` selects, or the no-PBC code.

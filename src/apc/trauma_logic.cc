@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "refdata/cache_hint.h"
 #include "refdata/trigger_selector.h"
 
 namespace tessel {
@@ -23,8 +24,15 @@ bool TraumaLogic::Prepare(const ReferenceData& data, const AttributeLists* attri
   procedure_table_ = procedure_table;
   hierarchy_ = hierarchy;
   attributes_ = attributes;
+  prefetch_diagnoses_ = WorthPrefetching(diagnosis_table->size());
   prepared_ = true;
   return true;
+}
+
+void TraumaLogic::Prefetch(const DataRecord& record, TriggerPrefetch& prefetch) const {
+  if (!prefetch_diagnoses_) return;
+  const StringList* diagnoses = record.FindList(item::Diagnosis);
+  if (diagnoses && !diagnoses->empty()) prefetch.Find(diagnosis_table_, diagnoses->front());
 }
 
 bool TraumaLogic::Run(DataRecord& record) const {

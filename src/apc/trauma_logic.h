@@ -12,6 +12,7 @@
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
 #include "refdata/step_binding.h"
+#include "refdata/trigger_prefetch.h"
 
 namespace tessel {
 
@@ -27,6 +28,10 @@ class TraumaLogic {
   // Writes "TraumaHRG", "DomTraumaProcedure" and the gate trigger items on `record`. A record
   // without diagnoses is left as it is. False when unprepared (nothing is done), else true.
   bool Run(DataRecord& record) const;
+  // Searches the primary diagnosis in the first round of `prefetch`; changes nothing.
+  void Prefetch(const DataRecord& record, TriggerPrefetch& prefetch) const;
+  // Whether its diagnosis table is large enough for Prefetch to do anything.
+  bool PrefetchPays() const { return prefetch_diagnoses_; }
 
  private:
   bool prepared_ = false;
@@ -34,6 +39,7 @@ class TraumaLogic {
   const TriggerCodeTable* procedure_table_ = nullptr;
   const CodeList* hierarchy_ = nullptr;
   const AttributeLists* attributes_ = nullptr;
+  bool prefetch_diagnoses_ = false;  // whether diagnosis_table_ is large enough for Prefetch
 };
 
 }  // namespace tessel

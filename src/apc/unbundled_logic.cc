@@ -119,6 +119,13 @@ void UnbundledLogic::AppendSpecialtyHrg(DataRecord& episode, bool* ok) const {
   if (match.entry->hrg == kUngroupable) *ok = false;
 }
 
+void UnbundledLogic::Prefetch(const DataRecord& episode, TriggerPrefetch& prefetch) const {
+  if (!procedure_index_.PrefetchPays()) return;
+  const StringList* procedures = episode.FindList(item::Procedure);
+  if (!procedures) return;
+  for (const std::string& code : *procedures) procedure_index_.Prefetch(code, prefetch);
+}
+
 bool UnbundledLogic::Run(DataRecord& episode) const {
   TracedStep traced(episode, "UnbundledLogic");
   if (!prepared_) return traced.Done(false);

@@ -18,6 +18,7 @@
 #include "refdata/rule_evaluator.h"
 #include "refdata/step_binding.h"
 #include "refdata/trigger_index.h"
+#include "refdata/trigger_prefetch.h"
 #include "refdata/trigger_selector.h"
 
 namespace tessel {
@@ -41,6 +42,11 @@ class UnbundledLogic {
   // gate trigger items and adds the UZ05/UZ06 errors. False when an unbundled "UZ01Z" was
   // appended, or when unprepared (then nothing is done).
   bool Run(DataRecord& episode) const;
+  // Searches each procedure in the first round of `prefetch`, keeping the lists of the
+  // tables that hold it; changes nothing.
+  void Prefetch(const DataRecord& episode, TriggerPrefetch& prefetch) const;
+  // Whether its tables are large enough for Prefetch to do anything.
+  bool PrefetchPays() const { return procedure_index_.PrefetchPays(); }
 
  private:
   struct ProcedureTable {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "record/item_registry.h"
+#include "refdata/cache_hint.h"
 
 namespace tessel {
 
@@ -36,6 +37,7 @@ bool EpisodeValidator::AddField(std::string_view name, std::string_view list_nam
     if (it == lists_->end()) return false;
     field.valid_values = &it->second;
     field.list_name.assign(list_name);
+    field.prefetch_values = WorthPrefetching(it->second.size());
     auto packed = std::make_shared<ShortTextSet>();
     if (packed->Assign(it->second)) {
       field.short_values = std::move(packed);
@@ -46,12 +48,27 @@ bool EpisodeValidator::AddField(std::string_view name, std::string_view list_nam
   }
   field.id = RegisterItemName(field.name);
   if (!field.flag_field.empty()) field.flag_id = RegisterItemName(field.flag_field);
+  if (field.kind == FieldKind::kList && field.prefetch_values) {
+    prefetched_lists_.push_back(fields_.size());
+  }
   fields_.push_back(std::move(field));
   return true;
 }
 
+void EpisodeValidator::PrefetchListValues(const DataRecord& record) const {
+  for (const std::size_t index : prefetched_lists_) {
+    const FieldDefinition& field = fields_[index];
+    const StringList* elements = record.FindList(field.id);
+    if (!elements) continue;
+    for (const std::string& element : *elements) field.PrefetchValue(element);
+  }
+}
+
 bool EpisodeValidator::Validate(DataRecord& record) const {
   TracedStep traced(record, "Validation");
+  // Each code of a list is searched in a table of thousands, mostly a miss of every cache
+  // level on a full table set; asking for all of them first lets those misses overlap.
+  if (!prefetched_lists_.empty()) PrefetchListValues(record);
   bool result = true;
   for (const FieldDefinition& field : fields_) {
     bool valid = true;

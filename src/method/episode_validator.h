@@ -5,6 +5,7 @@
 #ifndef TESSEL_METHOD_EPISODE_VALIDATOR_H_
 #define TESSEL_METHOD_EPISODE_VALIDATOR_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,11 +36,15 @@ class EpisodeValidator {
   const std::vector<FieldDefinition>& fields() const { return fields_; }
 
  private:
+  // Starts the searches' cache misses of every element of the record's list fields.
+  void PrefetchListValues(const DataRecord& record) const;
   bool ValidateSingle(const FieldDefinition& field, DataRecord& record) const;
   bool ValidateList(const FieldDefinition& field, DataRecord& record) const;
 
   const ValidationLists* lists_;
   std::vector<FieldDefinition> fields_;
+  // The positions in fields_ of the list fields whose validation lists are worth a prefetch.
+  std::vector<std::size_t> prefetched_lists_;
 };
 
 // The spell-level validator: errors carry section 1 "spell". Also holds the names of the

@@ -32,12 +32,24 @@ struct FieldDefinition {
   // validating a record finds its items by index.
   ItemId id = kNoItemId;
   ItemId flag_id = kNoItemId;
+  // Whether valid_values is large enough for PrefetchValue to ask for its lines.
+  bool prefetch_values = false;
 
   // Whether `text` is one of valid_values (every text is when there is no list).
   bool Accepts(std::string_view text) const {
     if (!valid_values) return true;
     if (short_values) return short_values->contains(text);
     return AcceptsFromLongerValues(text);
+  }
+  // Starts the cache miss that Accepts(text) would wait for, where the packed values allow
+  // it; a hint only.
+  void PrefetchValue(std::string_view text) const {
+    if (!prefetch_values) return;
+    if (short_values) {
+      short_values->Prefetch(text);
+    } else if (wide_values) {
+      wide_values->Prefetch(text);
+    }
   }
 
  private:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "record/string_hash.h"
+#include "refdata/cache_hint.h"
 #include "refdata/reference_data.h"
 
 namespace tessel {
@@ -35,6 +36,13 @@ class ShortTextSet {
       if (held == word) return true;
       if (held == kEmpty) return false;
     }
+  }
+
+  // Asks for the cache line that contains(text) reads first, so that the searches of many
+  // texts wait for their misses together rather than one after another. Changes nothing.
+  void Prefetch(std::string_view text) const {
+    if (text.size() > kMaxLength) return;
+    PrefetchLine(&slots_[SlotOf(Pack(text))]);
   }
 
  private:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "record/string_hash.h"
+#include "refdata/cache_hint.h"
 #include "refdata/reference_data.h"
 
 namespace tessel {
@@ -34,6 +35,12 @@ class WideTextSet {
       if (held.low == packed.low && held.high == packed.high) return true;
       if (held.high == kEmpty) return false;
     }
+  }
+
+  // Asks for the cache line that contains(text) reads first; changes nothing.
+  void Prefetch(std::string_view text) const {
+    if (text.size() > kMaxLength) return;
+    PrefetchLine(&slots_[SlotOf(Pack(text))]);
   }
 
  private:

@@ -31,6 +31,12 @@ bool Core1DiagnosisLogic::Prepare(const ReferenceData& data, const AttributeList
          bind.Trigger("Core1", "ICD", attributes, &diagnoses_);
 }
 
+void Core1DiagnosisLogic::Prefetch(const DataRecord& record, TriggerPrefetch& prefetch) const {
+  if (!diagnoses_.PrefetchPays()) return;
+  const StringList* diagnoses = record.FindList(item::Diagnosis);
+  if (diagnoses && !diagnoses->empty()) diagnoses_.Prefetch(diagnoses->front(), prefetch);
+}
+
 bool Core1DiagnosisLogic::Run(DataRecord& record) const {
   TracedStep traced(record, "Core1DiagnosisLogic");
   if (!IsPrepared()) return traced.Done(false);

@@ -10,6 +10,7 @@
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
 #include "refdata/step_binding.h"
+#include "refdata/trigger_prefetch.h"
 
 namespace tessel {
 
@@ -22,6 +23,10 @@ class Core1DiagnosisLogic {
   void Reset() { *this = Core1DiagnosisLogic{}; }
   // False when unprepared or the record has no diagnosis; true otherwise.
   bool Run(DataRecord& record) const;
+  // Searches the primary diagnosis in the first round of `prefetch`; changes nothing.
+  void Prefetch(const DataRecord& record, TriggerPrefetch& prefetch) const;
+  // Whether its table is large enough for Prefetch to do anything.
+  bool PrefetchPays() const { return diagnoses_.PrefetchPays(); }
 
  private:
   BoundTrigger diagnoses_;

@@ -4,6 +4,7 @@
 
 #include "record/error_record.h"
 #include "record/message_table.h"
+#include "refdata/cache_hint.h"
 #include "refdata/clause_scan.h"
 #include "refdata/trigger_selector.h"
 
@@ -19,6 +20,7 @@ bool Core1ProcedureLogic::Prepare(const ReferenceData& data, const AttributeList
     Reset();
     return false;
   }
+  prefetch_hierarchy_ = WorthPrefetching(hierarchy->size());
   hierarchy_ = hierarchy;
   return true;
 }
@@ -37,6 +39,16 @@ bool Core1ProcedureLogic::FindDominant(const StringList& codes, std::size_t* ind
     }
   }
   return found;
+}
+
+void Core1ProcedureLogic::Prefetch(const DataRecord& record) const {
+  if (!prefetch_hierarchy_) return;
+  const StringList* procedures = record.FindList(item::Procedure);
+  if (!procedures) return;
+  for (const std::string& code : *procedures) {
+    auto it = hierarchy_->find(code);
+    if (it != hierarchy_->end()) PrefetchLine(&it->second);
+  }
 }
 
 bool Core1ProcedureLogic::Run(DataRecord& record) const {

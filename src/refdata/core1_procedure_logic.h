@@ -24,6 +24,10 @@ class Core1ProcedureLogic {
   void Reset() { *this = Core1ProcedureLogic{}; }
   // False when unprepared, when no procedure is in "ProcHier", or when nothing was selected.
   bool Run(DataRecord& record) const;
+  // Starts the cache misses of Run's search of each procedure in "ProcHier"; changes nothing.
+  void Prefetch(const DataRecord& record) const;
+  // Whether "ProcHier" is large enough for Prefetch to do anything.
+  bool PrefetchPays() const { return prefetch_hierarchy_; }
 
   // Index of the dominant procedure of `codes` (highest "ProcHier" value, earliest on ties),
   // or false when no code is in the list with a value of 0 or more.
@@ -31,6 +35,7 @@ class Core1ProcedureLogic {
 
  private:
   const CodeList* hierarchy_ = nullptr;  // set last: its presence means prepared
+  bool prefetch_hierarchy_ = false;      // whether it holds enough codes for Prefetch to pay
   BoundTrigger procedures_;
 };
 

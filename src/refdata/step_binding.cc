@@ -1,5 +1,7 @@
 #include "refdata/step_binding.h"
 
+#include "refdata/cache_hint.h"
+
 namespace tessel {
 
 namespace {
@@ -64,6 +66,7 @@ bool StepBinder::Trigger(std::string_view logic, std::string_view field,
   if (!table) return false;
   bound->table_ = table;
   bound->attributes_ = attributes;
+  bound->prefetch_ = WorthPrefetching(table->size());
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "record/data_record.h"
 #include "refdata/reference_data.h"
 #include "refdata/rule_evaluator.h"
+#include "refdata/trigger_prefetch.h"
 #include "refdata/trigger_selector.h"
 
 namespace tessel {
@@ -21,6 +22,8 @@ namespace tessel {
 class BoundTrigger {
  public:
   bool IsBound() const { return table_ != nullptr; }
+  // Whether the table holds enough codes for Prefetch to pay (never when unbound).
+  bool PrefetchPays() const { return prefetch_; }
   const TriggerCodeTable* table() const { return table_; }
 
   // Selects from the trigger groups filed under `code`; an empty match when the code has
@@ -28,6 +31,11 @@ class BoundTrigger {
   TriggerMatch Select(std::string_view code, DataRecord& record, bool dgvp_mode = false) const {
     if (!table_) return {};
     return SelectTriggerFor(table_, code, record, *attributes_, dgvp_mode);
+  }
+  // Searches `code` in the first round of `prefetch`, when the table is large enough for it
+  // to pay; changes nothing.
+  void Prefetch(std::string_view code, TriggerPrefetch& prefetch) const {
+    if (prefetch_) prefetch.Find(table_, code);
   }
   // For steps whose answer depends on whether the code has groups at all: look up first,
   // then select. REQUIRES: IsBound() for SelectFrom.
@@ -44,6 +52,7 @@ class BoundTrigger {
   friend class StepBinder;
   const TriggerCodeTable* table_ = nullptr;
   const AttributeLists* attributes_ = nullptr;
+  bool prefetch_ = false;  // whether the table holds enough codes for Prefetch to pay
 };
 
 // Finds what one step needs. Each lookup that fails writes, when `error` is not null,

@@ -14,8 +14,10 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "record/string_hash.h"
+#include "refdata/cache_hint.h"
 #include "refdata/code_hash.h"
 #include "refdata/reference_data.h"
+#include "refdata/trigger_prefetch.h"
 
 namespace tessel {
 
@@ -29,6 +31,7 @@ class TriggerIndex {
     for (std::size_t t = 0; t < kTables; ++t) {
       for (const auto& [code, groups] : *tables[t]) groups_[code][t] = &groups;
     }
+    prefetch_ = WorthPrefetching(groups_.size());
   }
   TriggerIndex() = default;
 
@@ -43,6 +46,15 @@ class TriggerIndex {
     auto it = groups_.find(code);
     return it == groups_.end() ? nullptr : &it->second;
   }
+  // Searches `code` in the first round of `prefetch`, keeping its list in each table that
+  // holds it; changes nothing. Apart from FindHeld, so that the steps' own search stays inline.
+  void Prefetch(std::string_view code, TriggerPrefetch& prefetch) const {
+    auto it = groups_.find(code);
+    if (it == groups_.end()) return;
+    for (const GroupList* list : it->second) prefetch.Keep(list);
+  }
+  // Whether it holds enough codes for Prefetch to pay.
+  bool PrefetchPays() const { return prefetch_; }
   // What Find gives for a code that no table holds.
   static const Groups& None() {
     static const Groups kNone{};
@@ -52,6 +64,7 @@ class TriggerIndex {
  private:
   // Keyed by views of the tables' own codes, which live as long as the group lists do.
   boost::unordered_flat_map<std::string_view, Groups, CodeHash, StringEqual> groups_;
+  bool prefetch_ = false;  // whether it holds enough codes for Prefetch to pay
 };
 
 }  // namespace tessel

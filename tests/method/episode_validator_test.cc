@@ -223,6 +223,48 @@ TEST(EpisodeValidatorTest, ResultCountsOnlyErrorsOfThisCall) {
   EXPECT_EQ(record.errors.size(), 1u);
 }
 
+// Lists of a full table set's size have their slots asked for before their codes are checked;
+// the answers are those of any list: packed in words, in word pairs (a code of ten bytes), or
+// kept as strings (a code past fifteen bytes), with blanks, wrong codes and overlong texts.
+TEST(EpisodeValidatorTest, ListsLargeEnoughToBeAskedForAheadAnswerAlike) {
+  const std::string kWide = "A123456789";
+  const std::string kLong = "A1234567890123456";
+  ValidationLists lists;
+  for (int number = 0; number < 3000; ++number) {
+    const std::string code = "A" + std::to_string(number);
+    for (const char* name : {"Short", "Wide", "Long"}) lists[name].insert(code);
+  }
+  lists["Wide"].insert(kWide);
+  lists["Long"].insert(kLong);
+  for (const char* name : {"Short", "Wide", "Long"}) {
+    SCOPED_TRACE(name);
+    EpisodeValidator validator(lists);
+    ASSERT_TRUE(validator.AddField("Diagnosis", name, true));
+    EXPECT_TRUE(validator.fields().front().prefetch_values);
+    DataRecord record;
+    record.List("Diagnosis") = {"A7", "", "A3000", kWide, kLong, "A2999", "A12345678901234567890"};
+    EXPECT_FALSE(validator.Validate(record));
+    std::string expected =
+        R"([{"Field":"Diagnosis","Value":"A3000","Index":"2","Message":3,"Section":0},)";
+    if (std::string(name) != "Wide") {
+      expected += R"({"Field":"Diagnosis","Value":")" + kWide +
+                  R"(","Index":"3","Message":3,"Section":0},)";
+    }
+    if (std::string(name) != "Long") {
+      expected += R"({"Field":"Diagnosis","Value":")" + kLong +
+                  R"(","Index":"4","Message":3,"Section":0},)";
+    }
+    expected += R"({"Field":"Diagnosis","Value":"A12345678901234567890","Index":"6",)"
+                R"("Message":3,"Section":0}])";
+    EXPECT_EQ(ErrorsText(record), expected);
+  }
+  // The sample's lists are small: nothing is asked for ahead.
+  const ValidationLists small = SampleLists();
+  EpisodeValidator validator(small);
+  ASSERT_TRUE(validator.AddField("Diagnosis", "Codes", true));
+  EXPECT_FALSE(validator.fields().front().prefetch_values);
+}
+
 TEST(SpellValidatorTest, ErrorsCarryTheSpellSection) {
   const ValidationLists lists = SampleLists();
   SpellValidator validator(lists);
