@@ -15,7 +15,7 @@ shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
   targets=(process_fuzzer tables_fuzzer traced_fuzzer group_lines_fuzzer csv_fuzzer
-           group_run_fuzzer)
+           group_run_fuzzer plain_json_fuzzer)
 
 seeds=$build/fuzz-seeds
 corpus=$build/fuzz-corpus
@@ -23,7 +23,7 @@ artifacts=$build/fuzz-artifacts
 logs=$build/fuzz-logs
 rm -rf "$seeds"
 mkdir -p "$seeds"/{process_fuzzer,tables_fuzzer,traced_fuzzer,group_lines_fuzzer,csv_fuzzer} \
-  "$seeds"/group_run_fuzzer \
+  "$seeds"/group_run_fuzzer "$seeds"/plain_json_fuzzer \
   "$artifacts" "$logs"
 
 byte() { printf "\\x$(printf %02x "$1")"; }
@@ -41,6 +41,9 @@ for file in "$root"/examples/*.jsonl; do
     # The traced path: a trace buffer that holds the whole trace, and one that cuts it.
     { byte 255; byte 255; printf '%s' "$line"; } >"$seeds/traced_fuzzer/request-$n"
     { byte 100; byte 0; printf '%s' "$line"; } >"$seeds/traced_fuzzer/request-$n-100"
+    # The plain reader: no guesses, and guesses of names seen before.
+    { byte 0; printf '%s' "$line"; } >"$seeds/plain_json_fuzzer/request-$n"
+    { byte 3; printf '%s' "$line"; } >"$seeds/plain_json_fuzzer/request-$n-guessed"
   done <"$file"
 done
 
@@ -118,9 +121,10 @@ done
 declare -A dictionary=([process_fuzzer]=request.dict [tables_fuzzer]=tables.dict
                        [traced_fuzzer]=request.dict
                        [group_lines_fuzzer]=group_lines.dict [csv_fuzzer]=csv.dict
-                       [group_run_fuzzer]=request.dict)
+                       [group_run_fuzzer]=request.dict [plain_json_fuzzer]=request.dict)
 declare -A max_len=([process_fuzzer]=32768 [tables_fuzzer]=65536 [traced_fuzzer]=32768
-                    [group_lines_fuzzer]=16384 [csv_fuzzer]=16384 [group_run_fuzzer]=16384)
+                    [group_lines_fuzzer]=16384 [csv_fuzzer]=16384 [group_run_fuzzer]=16384
+                    [plain_json_fuzzer]=16384)
 
 failed=()
 for target in "${targets[@]}"; do
