@@ -403,6 +403,16 @@ TEST(TabularGroupingTest, AnswersOfAnyShapeReadAsJsonReads) {
        R"("Episodes":[{"SSC":["s"],"HRH":"no","XRG":"no","HRG":"E","SSD":["no"]}]})",
        "S K1,false,2,A\nE K1,2,K1,2,false,\nE K1,1,K1,1,false,E\nU K1,,X\nL K1,1,SSC,1,s\n"
        "# -,A,,[E],[]\n"},
+      {"the compact form with values of the wrong kind",
+       R"({"Success":"yes","Id":["x"],"HRG":true,"UnbundledHRG":"u","Errors":"e",)"
+       R"("Episodes":[{"Id":"1","Success":true,"HRG":["h"],"SSC":false,"Episodes":["x"]},)"
+       R"({"Success":false,"HRG":"E2","Errors":true}]})",
+       "S K1,false,2,\nE K1,2,K1,2,false,E2\nE K1,1,K1,1,true,\n# -,-,,[E2],[]\n"},
+      {"errors of the compact form: the first member of a name, other names passed over",
+       R"({"Errors":[{"Message":"m","Field":"F","Field":"G","Other":"o","Section":"s"},{}],)"
+       R"("Episodes":[{"Errors":[{"Field":"A"}],"Errors":[{"Field":"B","Index":"0"}]}]})",
+       "S K1,false,2,\nE K1,2,K1,2,false,\nE K1,1,K1,1,false,\nR a.csv,2,K1,,F,m,,,s\n"
+       "R a.csv,2,K1,,,,,,\nR a.csv,3,K1,1,B,,,0,\n# -,-,,[],[F:m|:|B:]\n"},
       {"Errors and Episodes not arrays are none", R"({"Errors":[{"Field":"F"}],"Errors":null,)"
        R"("Episodes":[{"HRG":"H"}],"Episodes":"x"})", kNone},
       {"an unfinished answer is no answer", R"({"Success":true,"HRG":"A","Episodes":[{)", kNone},
@@ -457,6 +467,10 @@ TEST(TabularGroupingTest, AnswersOfAnyShapeReadAsJsonReads) {
     TableText text;
     grouping->AddAnswer(unit, c.answer, &text);
     EXPECT_EQ(render(text, grouping->last_digest()), c.tables) << c.name;
+    // White space before the answer changes nothing, whichever reader it leaves it to.
+    TableText spaced;
+    grouping->AddAnswer(unit, std::string(" ") + c.answer, &spaced);
+    EXPECT_EQ(render(spaced, grouping->last_digest()), c.tables) << c.name << ", spaced";
   }
 }
 
