@@ -47,14 +47,29 @@ bool IsBlank(std::string_view text) {
 
 }  // namespace
 
-uint64_t SpellAssembler::SeenKeys::FindOrAdd(uint64_t hash, uint64_t place) {
+uint64_t SpellAssembler::SeenKeys::FindOrAdd(std::string_view key, uint64_t place) {
+  const uint64_t hash = std::hash<std::string_view>()(key);
+  if (!any_ || Past(key, last_)) {
+    any_ = true;
+    last_.assign(key);
+    waiting_.emplace_back(hash, place);
+    return 0;
+  }
+  for (const auto& [waiting_hash, waiting_place] : waiting_) {
+    FindOrAddHashed(waiting_hash, waiting_place);
+  }
+  waiting_.clear();
+  return FindOrAddHashed(hash, place);
+}
+
+uint64_t SpellAssembler::SeenKeys::FindOrAddHashed(uint64_t hash, uint64_t place) {
   if (hash == 0) hash = 1;  // 0 marks an empty slot
   if ((used_ + 1) * 2 > slots_.size()) {
     std::vector<std::pair<uint64_t, uint64_t>> old = std::move(slots_);
     slots_.assign(std::max<std::size_t>(1024, old.size() * 2), {0, 0});
     used_ = 0;
     for (const auto& slot : old) {
-      if (slot.first != 0) FindOrAdd(slot.first, slot.second);
+      if (slot.first != 0) FindOrAddHashed(slot.first, slot.second);
     }
   }
   std::size_t mask = slots_.size() - 1;
@@ -314,7 +329,7 @@ void SpellAssembler::Add(const CsvRecord& record) {
       // Where the unit is made again, whether its key came back was settled by the scan.
       uint64_t first = 0;
       if (!replaying_) {
-        first = seen_.FindOrAdd(std::hash<std::string_view>()(key), Place(input_, record.line));
+        first = seen_.FindOrAdd(key, Place(input_, record.line));
       }
       open_grouped_ = replaying_ ? replay_error_.empty() : first == 0;
       if (!open_grouped_ && replaying_) {

@@ -110,15 +110,28 @@ class SpellAssembler {
     double order = 0;
     std::size_t row = 0;
   };
-  // First line (and input) of each spell key seen, by the key's hash.
+  // First line (and input) of each spell key seen, by the key's hash. Extracts come sorted by
+  // their key, so a key past every key seen so far (shorter keys first, then by their bytes)
+  // is new without a look-up: it waits in a list, read in the order it was written, and goes
+  // into the table only when a key that is not past them all must be looked up. A sorted
+  // extract then never probes the table, which outgrows the caches on a large one.
   class SeenKeys {
    public:
     // The place of `key` if it was seen before; otherwise records `place` and returns 0.
-    uint64_t FindOrAdd(uint64_t hash, uint64_t place);
+    uint64_t FindOrAdd(std::string_view key, uint64_t place);
 
    private:
+    // As FindOrAdd, in the table alone.
+    uint64_t FindOrAddHashed(uint64_t hash, uint64_t place);
+    static bool Past(std::string_view key, std::string_view last) {
+      return key.size() != last.size() ? key.size() > last.size() : key > last;
+    }
+
     std::vector<std::pair<uint64_t, uint64_t>> slots_;
     std::size_t used_ = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> waiting_;  // (hash, place), not yet in slots_
+    std::string last_;  // the key past every other seen; empty before the first
+    bool any_ = false;
   };
 
   void AddErrorRow(const CsvRecord& record, std::string error);

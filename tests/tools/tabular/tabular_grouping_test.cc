@@ -206,6 +206,30 @@ TEST(TabularGroupingTest, UnsortedKeysAndUnreadableRows) {
                 "a.csv)" + sorted}));
 }
 
+// Whether a key came back does not hang on the order the new keys come in: past every key seen
+// so far, before one, or longer than all.
+TEST(TabularGroupingTest, KeysComeBackInAnyOrder) {
+  TabularOptions options;
+  options.method = "O";
+  options.spell_key = "SPELL";
+  std::string error;
+  auto grouping = Make(options, &error);
+  ASSERT_TRUE(grouping) << error;
+  Feed(grouping.get(), "SPELL,Age\nB,1\nA,2\nC,3\nAA,4\nB,5\nAB,6\nA,7\nAA,8\nC,9\n");
+  grouping->Finish();
+  std::vector<std::string> came_back;
+  for (const std::string& unit : Drain(grouping.get())) {
+    // "- | LINE: the spell key KEY came back after other keys (first seen on line N); ..."
+    const std::size_t end = unit.find(')');
+    came_back.push_back(end == std::string::npos ? "new" : unit.substr(4, end + 1 - 4));
+  }
+  const std::string back = " came back after other keys (first seen on line ";
+  EXPECT_EQ(came_back, (std::vector<std::string>{
+                           "new", "new", "new", "new", "6: the spell key B" + back + "2)", "new",
+                           "8: the spell key A" + back + "3)", "9: the spell key AA" + back + "5)",
+                           "10: the spell key C" + back + "4)"}));
+}
+
 TEST(TabularGroupingTest, WithoutAKeyEachRowIsASpell) {
   TabularOptions options;
   options.method = "O";
