@@ -85,7 +85,11 @@ uint64_t SpellAssembler::SeenKeys::FindOrAddHashed(uint64_t hash, uint64_t place
 
 SpellAssembler::SpellAssembler(const MethodFields& fields, const TabularOptions& options,
                                char delimiter)
-    : fields_(fields), options_(options), delimiter_(delimiter), cells_(delimiter) {}
+    : fields_(fields), options_(options), delimiter_(delimiter), cells_(delimiter) {
+  request_head_ = "{\"Group\":";
+  AppendJsonString(&request_head_, fields_.name);
+  request_head_ += ",\"Spell\":{\"Id\":";
+}
 
 bool SpellAssembler::StartInput(int input, const std::string& name,
                                 const std::vector<std::string>& header, std::string* error) {
@@ -106,6 +110,10 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
   for (std::size_t end : key_ends) {
     single_keys_.emplace_back(key_text_.data() + key_start, end - key_start);
     key_start = end;
+  }
+  single_steps_.clear();
+  for (std::size_t i = 0; i < single_keys_.size(); ++i) {
+    single_steps_.push_back({single_keys_[i], layout_.singles[i].column});
   }
   for (const ColumnLayout::List& list : layout_.lists) {
     list_keys_.emplace_back();
@@ -156,31 +164,35 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
 
 void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) const {
   // Written in place into room made first for the most it can take, rather than appended a
-  // piece at a time: this runs for every row.
+  // piece at a time: this runs for every row. What the loops read is held in locals, since
+  // every byte written might otherwise be taken to change it.
   // The most each field's text takes is six bytes a byte (JsonStringBound), counted over every
   // field of the row, which is more than those the layout reads but costs one pass of adds.
+  const std::string_view* const fields = record.fields.data();
+  const std::size_t field_count = record.fields.size();
   std::size_t bytes = 0;
-  for (std::string_view field : record.fields) bytes += field.size();
+  for (std::size_t i = 0; i < field_count; ++i) bytes += fields[i].size();
   const std::size_t room = fixed_room_ + 6 * bytes;
   std::string& out = episode->members;
   if (out.size() < room) out.resize(room);
   char* at = out.data();
-  for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
-    at = CopyKey(at, single_keys_[i]);
-    at = json_.Write(at, record.fields[layout_.singles[i].column]);
+  const JsonStringWriter& json = json_;
+  for (const SingleStep& step : single_steps_) {
+    at = CopyKey(at, step.key);
+    at = json.Write(at, fields[step.column]);
     *at++ = ',';
   }
   for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
-    const ColumnLayout::List& list = layout_.lists[l];
+    const int* const columns = layout_.lists[l].columns.data();
     at = CopyText(at, list_keys_[l]);
     // Blanks at the end are left out; a blank before a code keeps its place, so that the
     // codes after it keep their positions (a blank first diagnosis must not make the second
     // one primary).
-    std::size_t count = list.columns.size();
-    while (count > 0 && IsBlank(record.fields[list.columns[count - 1]])) --count;
+    std::size_t count = layout_.lists[l].columns.size();
+    while (count > 0 && IsBlank(fields[columns[count - 1]])) --count;
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) *at++ = ',';
-      at = json_.Write(at, record.fields[list.columns[i]]);
+      at = json.Write(at, fields[columns[i]]);
     }
     at = CopyText(at, "],");
   }
@@ -252,27 +264,36 @@ void SpellAssembler::CloseUnit() {
     if (!std::is_sorted(episodes_.begin(), end, before)) {
       std::stable_sort(episodes_.begin(), end, before);
     }
+    // Written in place into room made first for the most it can take, as ReadEpisode writes
+    // the members.
     std::string& request = unit_.request;
-    request = "{\"Group\":";
-    AppendJsonString(&request, fields_.name);
-    request += ",\"Spell\":{\"Id\":";
-    AppendJsonString(&request, unit_.spell_id);
-    request += ",\"Episodes\":[";
+    std::size_t room = request_head_.size() + JsonStringBound(unit_.spell_id.size()) + 16;
+    for (std::size_t i = 0; i < episode_count_; ++i) {
+      const Episode& episode = episodes_[i];
+      const std::size_t id_size = episode.id.empty() ? 20 : episode.id.size();
+      room += episode.members_size + 8 + JsonStringBound(id_size);
+    }
+    request.resize(room);
+    char* const start = request.data();
+    char* at = CopyText(start, request_head_);
+    at = json_.Write(at, unit_.spell_id);
+    at = CopyText(at, ",\"Episodes\":[");
     for (std::size_t i = 0; i < episode_count_; ++i) {
       Episode& episode = episodes_[i];
       std::string id = episode.id.empty() && layout_.id_column < 0 ? std::to_string(i + 1)
                                                                    : episode.id;
-      if (i > 0) request.push_back(',');
-      request += "{\"Id\":";
-      AppendJsonString(&request, id);
-      request.push_back(',');
-      request.append(episode.members, 0, episode.members_size);
-      request.back() = '}';  // the last member's comma
+      if (i > 0) *at++ = ',';
+      at = CopyText(at, "{\"Id\":");
+      at = json_.Write(at, id);
+      *at++ = ',';
+      at = CopyText(at, std::string_view(episode.members.data(), episode.members_size));
+      at[-1] = '}';  // the last member's comma
       unit_.rows[episode.row].episode = static_cast<int>(i);
       unit_.episode_ids.push_back(std::move(id));
       unit_.episode_rows.push_back(episode.row);
     }
-    request += "]}}";
+    at = CopyText(at, "]}}");
+    request.resize(static_cast<std::size_t>(at - start));
   }
   ready_.push_back(std::move(unit_));
 }

@@ -167,8 +167,15 @@ class SpellAssembler {
   // bytes more past the last one.
   std::string key_text_;
   std::vector<std::string_view> single_keys_;
+  // What ReadEpisode does for each single, in one place: its key and its column.
+  struct SingleStep {
+    std::string_view key;
+    int column;
+  };
+  std::vector<SingleStep> single_steps_;
   std::vector<std::string> list_keys_;    // "Name":[ for each list
   std::size_t fixed_room_ = 0;  // what ReadEpisode writes besides the bytes of fields
+  std::string request_head_;    // every request's text up to its spell's Id
   int input_ = 0;
   std::vector<std::string> input_names_;
   uint64_t rows_ = 0;  // data rows so far, for the Id of spells without a key
