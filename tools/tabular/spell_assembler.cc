@@ -233,6 +233,9 @@ void SpellAssembler::PushRow(const CsvRecord& record, UnitRow&& row) {
     }
     parts.back().bytes += record.raw.size();
     unit_.raw.append(record.raw);
+    // The places of the rows after the first are their raw parts': only where the unit starts
+    // is read of them before it is made whole.
+    if (!unit_.rows.empty()) return;
   }
   unit_.rows.push_back(std::move(row));
 }
@@ -395,9 +398,12 @@ void SpellAssembler::Add(const CsvRecord& record) {
 void SpellAssembler::Finish() { CloseUnit(); }
 
 bool SpellAssembler::TakeUnit(SpellUnit* unit) {
-  if (ready_.empty()) return false;
-  *unit = std::move(ready_.front());
-  ready_.pop_front();
+  if (ready_head_ == ready_.size()) return false;
+  *unit = std::move(ready_[ready_head_++]);
+  if (ready_head_ == ready_.size()) {
+    ready_.clear();
+    ready_head_ = 0;
+  }
   return true;
 }
 

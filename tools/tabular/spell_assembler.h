@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +39,7 @@ struct UnitRow {
 struct SpellUnit {
   std::string spell_id;
   std::string request;
-  std::vector<UnitRow> rows;  // in input order
+  std::vector<UnitRow> rows;  // in input order; from a scan-only assembler, the first only
   std::vector<std::string> episode_ids;  // in request order
   std::vector<std::size_t> episode_rows;  // the row of each episode, in request order
 
@@ -194,7 +193,10 @@ class SpellAssembler {
   static constexpr std::size_t kMaxSpare = 4096;
   std::vector<SpellUnit> spare_;
   SeenKeys seen_;
-  std::deque<SpellUnit> ready_;
+  // The units ready to be taken are those from ready_head_ on; the list is emptied, its room
+  // kept, once all are taken (a deque would ask for a block every other unit).
+  std::vector<SpellUnit> ready_;
+  std::size_t ready_head_ = 0;
 };
 
 }  // namespace tessel::tabular
