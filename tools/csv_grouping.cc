@@ -147,27 +147,26 @@ bool CsvExtractSource::OpenNext(std::string* error) {
 }
 
 RequestSource::Status CsvExtractSource::Next(std::string_view* request, std::string* error) {
-  if (holds_unit_) {
+  if (unit_) {
     // Its request and rows have been handed on: its room serves the next units.
-    grouping_->Recycle(std::move(unit_));
-    holds_unit_ = false;
+    grouping_->PopUnit();
+    unit_ = nullptr;
   }
   for (;;) {
-    if (grouping_->NextUnit(&unit_)) {
-      holds_unit_ = true;
-      const tabular::UnitRow& first = unit_.rows.front();
+    if ((unit_ = grouping_->PeekUnit()) != nullptr) {
+      const tabular::UnitRow& first = unit_->rows.front();
       position_ = {first.input, first.line};
       context_.clear();
       if (in_process_) {
         context_.push_back(kHeldUnit);
       } else if (grouping_->scan_only()) {
         context_.push_back(kScannedRows);
-        tabular::EncodeScannedUnit(unit_, &context_);
+        tabular::EncodeScannedUnit(*unit_, &context_);
       } else {
         context_.push_back(kUnitRows);
-        tabular::EncodeUnitRows(unit_, &context_);
+        tabular::EncodeUnitRows(*unit_, &context_);
       }
-      *request = unit_.request;
+      *request = unit_->request;
       return Status::kRequest;
     }
     if (finished_) return Status::kEnd;

@@ -207,15 +207,39 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
 
 void SpellAssembler::OpenUnit(std::string_view spell_id) {
   open_ = true;
+  // No unit is open here, so moving the units as the ring grows leaves no pointer behind.
+  if (ready_count_ + 1 > ring_.size()) GrowRing();
+  unit_ = &ring_[(head_ + ready_count_) % ring_.size()];
   if (!spare_.empty()) {
-    unit_ = std::move(spare_.back());
+    *unit_ = std::move(spare_.back());
     spare_.pop_back();
   } else {
-    unit_ = SpellUnit();
+    ClearUnit(unit_);
   }
-  unit_.spell_id.assign(spell_id);
-  unit_.rows_before = rows_ - 1;  // opened by the row just counted
+  unit_->spell_id.assign(spell_id);
+  unit_->rows_before = rows_ - 1;  // opened by the row just counted
   episode_count_ = 0;
+}
+
+void SpellAssembler::GrowRing() {
+  std::vector<SpellUnit> grown(std::max<std::size_t>(4, 2 * ring_.size()));
+  for (std::size_t i = 0; i < ready_count_; ++i) {
+    grown[i] = std::move(ring_[(head_ + i) % ring_.size()]);
+  }
+  ring_ = std::move(grown);
+  head_ = 0;
+}
+
+void SpellAssembler::ClearUnit(SpellUnit* unit) {
+  unit->spell_id.clear();
+  unit->request.clear();
+  unit->rows.clear();
+  unit->episode_ids.clear();
+  unit->episode_rows.clear();
+  unit->raw.clear();
+  unit->raw_parts.clear();
+  unit->rows_before = 0;
+  unit->key_error.clear();
 }
 
 void SpellAssembler::BeginReplay(const SpellUnit& scanned) {
@@ -227,29 +251,22 @@ void SpellAssembler::BeginReplay(const SpellUnit& scanned) {
 
 void SpellAssembler::PushRow(const CsvRecord& record, UnitRow&& row) {
   if (scan_only_) {
-    std::vector<SpellUnit::RawPart>& parts = unit_.raw_parts;
+    std::vector<SpellUnit::RawPart>& parts = unit_->raw_parts;
     if (parts.empty() || parts.back().input != input_) {
       parts.push_back({input_, record.raw_line, 0});
     }
     parts.back().bytes += record.raw.size();
-    unit_.raw.append(record.raw);
+    unit_->raw.append(record.raw);
     // The places of the rows after the first are their raw parts': only where the unit starts
     // is read of them before it is made whole.
-    if (!unit_.rows.empty()) return;
+    if (!unit_->rows.empty()) return;
   }
-  unit_.rows.push_back(std::move(row));
+  unit_->rows.push_back(std::move(row));
 }
 
 void SpellAssembler::Recycle(SpellUnit&& unit) {
   if (spare_.size() >= kMaxSpare) return;
-  unit.spell_id.clear();
-  unit.request.clear();
-  unit.rows.clear();
-  unit.episode_ids.clear();
-  unit.episode_rows.clear();
-  unit.raw.clear();
-  unit.raw_parts.clear();
-  unit.key_error.clear();
+  ClearUnit(&unit);
   spare_.push_back(std::move(unit));
 }
 
@@ -269,8 +286,8 @@ void SpellAssembler::CloseUnit() {
     }
     // Written in place into room made first for the most it can take, as ReadEpisode writes
     // the members.
-    std::string& request = unit_.request;
-    std::size_t room = request_head_.size() + JsonStringBound(unit_.spell_id.size()) + 16;
+    std::string& request = unit_->request;
+    std::size_t room = request_head_.size() + JsonStringBound(unit_->spell_id.size()) + 16;
     for (std::size_t i = 0; i < episode_count_; ++i) {
       const Episode& episode = episodes_[i];
       const std::size_t id_size = episode.id.empty() ? 20 : episode.id.size();
@@ -279,7 +296,7 @@ void SpellAssembler::CloseUnit() {
     request.resize(room);
     char* const start = request.data();
     char* at = CopyText(start, request_head_);
-    at = json_.Write(at, unit_.spell_id);
+    at = json_.Write(at, unit_->spell_id);
     at = CopyText(at, ",\"Episodes\":[");
     for (std::size_t i = 0; i < episode_count_; ++i) {
       Episode& episode = episodes_[i];
@@ -291,14 +308,14 @@ void SpellAssembler::CloseUnit() {
       *at++ = ',';
       at = CopyText(at, std::string_view(episode.members.data(), episode.members_size));
       at[-1] = '}';  // the last member's comma
-      unit_.rows[episode.row].episode = static_cast<int>(i);
-      unit_.episode_ids.push_back(std::move(id));
-      unit_.episode_rows.push_back(episode.row);
+      unit_->rows[episode.row].episode = static_cast<int>(i);
+      unit_->episode_ids.push_back(std::move(id));
+      unit_->episode_rows.push_back(episode.row);
     }
     at = CopyText(at, "]}}");
     request.resize(static_cast<std::size_t>(at - start));
   }
-  ready_.push_back(std::move(unit_));
+  ++ready_count_;
 }
 
 void SpellAssembler::AddErrorRow(const CsvRecord& record, std::string error) {
@@ -357,10 +374,10 @@ void SpellAssembler::Add(const CsvRecord& record) {
       }
       open_grouped_ = replaying_ ? replay_error_.empty() : first == 0;
       if (!open_grouped_ && replaying_) {
-        unit_.spell_id.clear();
+        unit_->spell_id.clear();
         open_error_ = replay_error_;
       } else if (!open_grouped_) {
-        unit_.spell_id.clear();
+        unit_->spell_id.clear();
         int first_input = static_cast<int>(first >> 44);
         int64_t first_line = static_cast<int64_t>(first & ((uint64_t{1} << 44) - 1));
         std::string where = "line " + std::to_string(first_line);
@@ -371,7 +388,7 @@ void SpellAssembler::Add(const CsvRecord& record) {
                       " came back after other keys (first seen on " + where +
                       "); the input must be sorted by " + options_.spell_key;
       }
-      if (!open_grouped_) unit_.key_error = open_error_;
+      if (!open_grouped_) unit_->key_error = open_error_;
     }
     if (!open_grouped_) {
       AddErrorRow(record, open_error_);
@@ -390,20 +407,27 @@ void SpellAssembler::Add(const CsvRecord& record) {
   if (episode_count_ == episodes_.size()) episodes_.emplace_back();
   Episode& episode = episodes_[episode_count_++];
   ReadEpisode(record, &episode);
-  episode.row = unit_.rows.size();
+  episode.row = unit_->rows.size();
   PushRow(record, std::move(row));
   if (layout_.key_column < 0) CloseUnit();
 }
 
 void SpellAssembler::Finish() { CloseUnit(); }
 
+const SpellUnit* SpellAssembler::PeekUnit() const {
+  return ready_count_ > 0 ? &ring_[head_] : nullptr;
+}
+
+void SpellAssembler::PopUnit() {
+  if (ready_count_ == 0) return;
+  head_ = (head_ + 1) % ring_.size();
+  --ready_count_;
+}
+
 bool SpellAssembler::TakeUnit(SpellUnit* unit) {
-  if (ready_head_ == ready_.size()) return false;
-  *unit = std::move(ready_[ready_head_++]);
-  if (ready_head_ == ready_.size()) {
-    ready_.clear();
-    ready_head_ = 0;
-  }
+  if (ready_count_ == 0) return false;
+  *unit = std::move(ring_[head_]);
+  PopUnit();
   return true;
 }
 

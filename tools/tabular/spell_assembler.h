@@ -96,6 +96,12 @@ class SpellAssembler {
   bool TakeUnit(SpellUnit* unit);
   // Takes back a unit that is done with, so that the next ones reuse its room.
   void Recycle(SpellUnit&& unit);
+  // The next complete unit where it lies, or null when none is ready: valid, and the next
+  // unit, until PopUnit, which must come before any other call but PeekUnit. Reading units so
+  // moves none (TakeUnit and Recycle move each twice).
+  const SpellUnit* PeekUnit() const;
+  // Drops the unit PeekUnit gives, keeping its room for a later unit.
+  void PopUnit();
 
  private:
   struct Episode {
@@ -137,6 +143,10 @@ class SpellAssembler {
   // Puts `row`, read from `record`, into the open unit.
   void PushRow(const CsvRecord& record, UnitRow&& row);
   void OpenUnit(std::string_view spell_id);
+  // Makes the ring twice as large (at least 4), its ready units first.
+  void GrowRing();
+  // Empties every member of `unit`, keeping their room.
+  static void ClearUnit(SpellUnit* unit);
   void CloseUnit();
   std::string Prefix(const CsvRecord& record) const;
   void ReadEpisode(const CsvRecord& record, Episode* episode) const;
@@ -182,21 +192,22 @@ class SpellAssembler {
   bool scan_only_ = false;
   bool replaying_ = false;
   std::string replay_error_;  // the key error of the unit being replayed
-  bool open_ = false;        // a unit is being filled
+  bool open_ = false;        // a unit is being filled: *unit_
   bool open_grouped_ = false;  // ... and its rows are grouped (not a key that came back)
   std::string open_key_;
   std::string open_error_;  // for the rows of a key that came back
-  SpellUnit unit_;
+  // The units ready to be taken, ring_[head_] first, ready_count_ of them, then the open
+  // one; each slot keeps its room from unit to unit. Grows only when no unit is open.
+  std::vector<SpellUnit> ring_;
+  std::size_t head_ = 0;
+  std::size_t ready_count_ = 0;
+  SpellUnit* unit_ = nullptr;
   // The open spell's episodes are the first episode_count_; the rest keep their room.
   std::vector<Episode> episodes_;
   std::size_t episode_count_ = 0;
   static constexpr std::size_t kMaxSpare = 4096;
   std::vector<SpellUnit> spare_;
   SeenKeys seen_;
-  // The units ready to be taken are those from ready_head_ on; the list is emptied, its room
-  // kept, once all are taken (a deque would ask for a block every other unit).
-  std::vector<SpellUnit> ready_;
-  std::size_t ready_head_ = 0;
 };
 
 }  // namespace tessel::tabular

@@ -206,6 +206,43 @@ TEST(TabularGroupingTest, UnsortedKeysAndUnreadableRows) {
                 "a.csv)" + sorted}));
 }
 
+// Units read where they lie are the units taken, whether few or many wait at once, and the
+// room of those done with serves the next.
+TEST(TabularGroupingTest, UnitsReadWhereTheyLieAreThoseTaken) {
+  TabularOptions options;
+  options.method = "O";
+  std::string error;
+  auto taken = Make(options, &error);
+  auto peeked = Make(options, &error);
+  ASSERT_TRUE(taken && peeked) << error;
+  // Without a key each row is a unit: the second part has more waiting than the first left.
+  const std::string first = "Age\n1\n2\n3\n";
+  const std::string second = "Age\n4\n5,x\n6\n7\n8\n9\n10\n11\n12\n";
+  std::vector<std::string> expected, read;
+  Feed(taken.get(), first);
+  for (const std::string& unit : Drain(taken.get())) expected.push_back(unit);
+  Feed(taken.get(), second, 1);
+  taken->Finish();
+  for (const std::string& unit : Drain(taken.get())) expected.push_back(unit);
+  auto drain_in_place = [&read](TabularGrouping* grouping) {
+    while (const SpellUnit* unit = grouping->PeekUnit()) {
+      std::string text = unit->request.empty() ? "-" : unit->request;
+      for (const UnitRow& row : unit->rows) {
+        if (!row.error.empty()) text += " | " + std::to_string(row.line) + ": " + row.error;
+      }
+      read.push_back(text);
+      grouping->PopUnit();
+    }
+  };
+  Feed(peeked.get(), first);
+  drain_in_place(peeked.get());
+  Feed(peeked.get(), second, 1);
+  peeked->Finish();
+  drain_in_place(peeked.get());
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(read.size(), 12u);
+}
+
 // Whether a key came back does not hang on the order the new keys come in: past every key seen
 // so far, before one, or longer than all.
 TEST(TabularGroupingTest, KeysComeBackInAnyOrder) {
