@@ -572,8 +572,26 @@ void AnswerTables::MakePlan(const Slots& slots, bool spell, NamePlan* plan) {
   }
   add("HRG", Goes::kNowhere, 0);  // counted even where no table shows it
   if (spell) add("Episodes", Goes::kEpisodes, 0);
+  for (NamePlan::Name& entry : plan->names) {
+    const std::string& quoted = entry.quoted;
+    char head[8] = {}, mask[8] = {};
+    for (std::size_t i = 0; i < 8 && i < quoted.size(); ++i) {
+      head[i] = quoted[i];
+      mask[i] = static_cast<char>(0xFF);
+    }
+    std::memcpy(&entry.head, head, 8);
+    std::memcpy(&entry.head_mask, mask, 8);
+    if (quoted.size() >= 8) std::memcpy(&entry.tail, quoted.data() + quoted.size() - 8, 8);
+  }
+  // A name's text starts with a quote, which the zero bytes these look for are not.
+  const std::size_t count = plan->names.size();
+  NamePlan::Name none;
+  none.quoted = std::string(8, '\0');
+  none.head_mask = ~uint64_t{0};
+  plan->names.push_back(none);
+  plan->names.push_back(none);
   // The names are views of the entries' own text, made once the entries stop moving.
-  for (std::size_t i = 0; i < plan->names.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string& quoted = plan->names[i].quoted;
     plan->index.emplace(std::string_view(quoted).substr(1, quoted.size() - 3), i);
   }
@@ -611,13 +629,24 @@ class AnswerTables::CompactReader {
   // colon.
   bool Name(const NamePlan& plan, std::size_t* next, const NamePlan::Name** found) {
     const std::size_t left = static_cast<std::size_t>(end_ - at_);
-    const std::size_t last = std::min(*next + 2, plan.names.size());
-    for (std::size_t i = *next; i < last; ++i) {
-      const std::string& quoted = plan.names[i].quoted;
-      if (left >= quoted.size() && SameBytes(at_, quoted.data(), quoted.size())) {
-        at_ += quoted.size();
-        *found = &plan.names[i];
-        *next = i + 1;
+    if (left >= 8) {
+      uint64_t head;
+      std::memcpy(&head, at_, 8);
+      const NamePlan::Name* const guess = plan.names.data() + *next;
+      for (int k = 0; k < 2; ++k) {
+        const NamePlan::Name& name = guess[k];
+        if ((head & name.head_mask) != name.head) continue;
+        const std::size_t size = name.quoted.size();
+        if (size > 8) {
+          if (left < size) continue;
+          uint64_t tail;
+          std::memcpy(&tail, at_ + size - 8, 8);
+          if (tail != name.tail) continue;
+          if (size > 16 && !SameBytes(at_ + 8, name.quoted.data() + 8, size - 16)) continue;
+        }
+        at_ += size;
+        *found = &name;
+        *next += static_cast<std::size_t>(k) + 1;
         return true;
       }
     }

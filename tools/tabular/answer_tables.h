@@ -8,6 +8,7 @@
 #ifndef TESSEL_TOOLS_TABULAR_ANSWER_TABLES_H_
 #define TESSEL_TOOLS_TABULAR_ANSWER_TABLES_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,10 +118,15 @@ class AnswerTables {
   struct NamePlan {
     struct Name {
       std::string quoted;  // "Name":
+      // Its first eight bytes (those past its end as 0) and which of them are its own, and
+      // its last eight, as words: most names are told by two compares of a word.
+      uint64_t head = 0, head_mask = 0, tail = 0;
       Goes goes = Goes::kNowhere;
       std::size_t slot = 0;  // the single or list it fills
       bool hrg = false;      // the counted HRG's name
     };
+    // In the order the answers write them, then two that no text is, so that the two guesses
+    // at a name need no bounds.
     std::vector<Name> names;
     std::unordered_map<std::string_view, std::size_t> index;  // by the name without quotes
   };
