@@ -612,8 +612,8 @@ class AnswerTables::CompactReader {
   bool Read() { return Object(&tables_.spell_, tables_.spell_plan_) && at_ == end_; }
 
  private:
-  static constexpr const char* kErrorNames[5] = {"\"Field\":", "\"Message\":", "\"Value\":",
-                                                 "\"Index\":", "\"Section\":"};
+  static constexpr std::string_view kErrorNames[5] = {
+      "\"Field\":", "\"Message\":", "\"Value\":", "\"Index\":", "\"Section\":"};
 
   bool Object(Members* members, const NamePlan& plan) {
     if (!Take('{')) return false;
@@ -752,7 +752,7 @@ class AnswerTables::CompactReader {
   bool ErrorName(std::size_t* next, int* cell) {
     const std::size_t left = static_cast<std::size_t>(end_ - at_);
     if (*next < 5) {
-      const std::string_view quoted = kErrorNames[*next];
+      const std::string_view quoted = kErrorNames[*next];  // sizes known when compiled
       if (left >= quoted.size() && SameBytes(at_, quoted.data(), quoted.size())) {
         at_ += quoted.size();
         *cell = static_cast<int>((*next)++);

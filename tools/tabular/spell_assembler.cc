@@ -14,9 +14,13 @@ namespace {
 // The order column's number: blanks around it allowed, a decimal point too. False for a value
 // that is not a number, which then sorts after the numbered episodes, in file order.
 bool ReadOrder(std::string_view text, double* value) {
-  std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return false;
-  std::size_t end = text.find_last_not_of(" \t") + 1;
+  // Blanks found by a loop in line, not by find_first_not_of, which asks memchr a byte.
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t begin = 0;
+  while (begin < text.size() && blank(text[begin])) ++begin;
+  if (begin == text.size()) return false;
+  std::size_t end = text.size();
+  while (blank(text[end - 1])) --end;
   // Most orders are a few digits: read as they stand, the same number strtod gives (every
   // whole number of up to 15 digits is a double exactly).
   if (end - begin <= 15) {
@@ -359,7 +363,7 @@ void SpellAssembler::Add(const CsvRecord& record) {
     open_grouped_ = true;
   } else {
     std::string_view key = record.fields[layout_.key_column];
-    if (key.find_first_not_of(" \t") == std::string_view::npos) {
+    if (IsBlank(key)) {
       AddErrorRow(record, "the spell key " + options_.spell_key + " is blank");
       return;
     }
