@@ -244,22 +244,12 @@ void TableShaper::Shape(std::string_view context, std::string_view request,
 
 void TableShaper::Count(const tabular::SpellUnit& unit, RunSummary* summary) {
   // Rows that were not grouped count as lines that were no request.
-  facts_.Clear();
   for (const tabular::UnitRow& row : unit.rows) {
     if (!row.error.empty()) summary->AddFacts(grouping_->fields().name, facts_);
   }
   if (unit.request.empty()) return;
-  // The answer as the tables read it, rather than read again.
-  const tabular::AnswerDigest& digest = grouping_->last_digest();
-  facts_.has_success = digest.has_success;
-  facts_.success = digest.success;
-  facts_.has_spell_hrg = digest.has_spell_hrg;
-  facts_.spell_hrg.assign(digest.spell_hrg);
-  for (std::string_view hrg : digest.episode_hrgs) facts_.episode_hrgs.emplace_back(hrg);
-  for (const auto& [field, message] : digest.errors) facts_.errors.emplace_back(field, message);
-  facts_.spell_days.assign(digest.spell_days);
-  facts_.spell_episodes.assign(digest.spell_episodes);
-  summary->AddFacts(grouping_->fields().name, facts_);
+  // The answer as the tables read it, counted where it lies rather than read again or copied.
+  summary->AddFactsOf(grouping_->fields().name, grouping_->last_digest());
 }
 
 TableSink::TableSink(tabular::TabularGrouping* grouping, AnswerWriter* answers)

@@ -112,7 +112,7 @@ class TableShaper : public AnswerShaper {
   tabular::SpellUnit scanned_;  // a scanned context's unit, as it came
   bool made_ = false;           // unit_ was made whole by Request, for the next Shape
   tabular::TableText text_;
-  AnswerFacts facts_;  // reused, so that counting an answer rarely allocates
+  const AnswerFacts facts_;  // of a row that is not grouped: no answer
 };
 
 class TableSink : public AnswerSink {
