@@ -54,7 +54,10 @@ inline bool ReadPlainString(const char** at, const char* end, std::string_view* 
     const int mask = _mm_movemask_epi8(stops);
     if (mask != 0) {
       next += __builtin_ctz(static_cast<unsigned>(mask));
-      break;
+      if (*next != '"') return false;
+      *text = std::string_view(start, static_cast<std::size_t>(next - start));
+      *at = next + 1;
+      return true;
     }
     next += 16;
   }
