@@ -235,8 +235,9 @@ void SpellAssembler::GrowRing() {
 }
 
 void SpellAssembler::ClearUnit(SpellUnit* unit) {
+  // The request keeps its bytes, so that CloseUnit's room for the next one is mostly there
+  // already rather than cleared again; CloseUnit always sets it.
   unit->spell_id.clear();
-  unit->request.clear();
   unit->rows.clear();
   unit->episode_ids.clear();
   unit->episode_rows.clear();
@@ -297,7 +298,7 @@ void SpellAssembler::CloseUnit() {
       const std::size_t id_size = episode.id.empty() ? 20 : episode.id.size();
       room += episode.members_size + 8 + JsonStringBound(id_size);
     }
-    request.resize(room);
+    if (request.size() < room) request.resize(room);
     char* const start = request.data();
     char* at = CopyText(start, request_head_);
     at = json_.Write(at, unit_->spell_id);
@@ -318,6 +319,8 @@ void SpellAssembler::CloseUnit() {
     }
     at = CopyText(at, "]}}");
     request.resize(static_cast<std::size_t>(at - start));
+  } else {
+    unit_->request.clear();  // rows that are not grouped, or a scanned unit
   }
   ++ready_count_;
 }
