@@ -145,7 +145,8 @@ class SpellAssembler {
   void OpenUnit(std::string_view spell_id);
   // Makes the ring twice as large (at least 4), its ready units first.
   void GrowRing();
-  // Empties every member of `unit`, keeping their room.
+  // Empties every member of `unit` but its request, which CloseUnit always sets, keeping
+  // their room.
   static void ClearUnit(SpellUnit* unit);
   void CloseUnit();
   std::string Prefix(const CsvRecord& record) const;
