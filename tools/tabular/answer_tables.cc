@@ -233,37 +233,48 @@ class AnswerTables::Row {
  public:
   Row(const AnswerTables& tables, TableEnd* table)
       : table_(*table), out_(*table->text), delimiter_(tables.delimiter_),
-        cells_(tables.cells_), at_(table->used) {}
+        cells_(tables.cells_), at_(out_.data() + table->used), end_(out_.data() + out_.size()) {}
 
   void Cell(std::string_view text) {
     Room(CsvFieldBound(text.size()) + 1);
-    char* at = cells_.Write(out_.data() + at_, text);
-    *at++ = delimiter_;
-    at_ = static_cast<std::size_t>(at - out_.data());
+    at_ = cells_.Write(at_, text);
+    *at_++ = delimiter_;
   }
   // Cells already written as this row writes them, each with its delimiter.
   void Cells(std::string_view cells) {
     Room(cells.size());
-    at_ = static_cast<std::size_t>(CopyText(out_.data() + at_, cells) - out_.data());
+    at_ = CopyText(at_, cells);
   }
   void End() {
-    out_[at_ - 1] = '\n';
-    table_.used = at_;
+    at_[-1] = '\n';
+    table_.used = static_cast<std::size_t>(at_ - out_.data());
   }
 
  private:
   // The room is kept past the row for the rows after it, and grows by doubling: the bytes a
-  // string clears as it grows are then about the table's, not 512 a row.
+  // string clears as it grows are then about the table's, not 512 a row. Where the row
+  // writes and where its room ends are held here as pointers, not asked of the text at every
+  // cell.
   void Room(std::size_t bytes) {
-    if (out_.size() - at_ >= bytes) return;
-    out_.resize(at_ + std::max({bytes, std::size_t{512}, at_}));
+    if (static_cast<std::size_t>(end_ - at_) >= bytes) return;
+    const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
+    char* const data = GrowText(&out_, used + std::max({bytes, std::size_t{512}, used}));
+    at_ = data + used;
+    end_ = data + out_.size();
+  }
+  // Makes `text` `size` bytes long; returns its bytes. Apart, so that no pointer to the row
+  // leaves it.
+  __attribute__((noinline)) static char* GrowText(std::string* text, std::size_t size) {
+    text->resize(size);
+    return text->data();
   }
 
   TableEnd& table_;
   std::string& out_;
   const char delimiter_;
   const CsvFieldWriter& cells_;
-  std::size_t at_;  // where the next cell goes
+  char* at_;   // where the next cell goes
+  char* end_;  // where the room ends
 };
 
 void AnswerTables::EndRow(std::string* out) const { out->back() = '\n'; }
