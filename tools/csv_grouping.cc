@@ -147,27 +147,26 @@ bool CsvExtractSource::OpenNext(std::string* error) {
 }
 
 RequestSource::Status CsvExtractSource::Next(std::string_view* request, std::string* error) {
-  if (holds_unit_) {
+  if (unit_) {
     // Its request and rows have been handed on: its room serves the next units.
-    grouping_->Recycle(std::move(unit_));
-    holds_unit_ = false;
+    grouping_->PopUnit();
+    unit_ = nullptr;
   }
   for (;;) {
-    if (grouping_->NextUnit(&unit_)) {
-      holds_unit_ = true;
-      const tabular::UnitRow& first = unit_.rows.front();
+    if ((unit_ = grouping_->PeekUnit()) != nullptr) {
+      const tabular::UnitRow& first = unit_->rows.front();
       position_ = {first.input, first.line};
       context_.clear();
       if (in_process_) {
         context_.push_back(kHeldUnit);
       } else if (grouping_->scan_only()) {
         context_.push_back(kScannedRows);
-        tabular::EncodeScannedUnit(unit_, &context_);
+        tabular::EncodeScannedUnit(*unit_, &context_);
       } else {
         context_.push_back(kUnitRows);
-        tabular::EncodeUnitRows(unit_, &context_);
+        tabular::EncodeUnitRows(*unit_, &context_);
       }
-      *request = unit_.request;
+      *request = unit_->request;
       return Status::kRequest;
     }
     if (finished_) return Status::kEnd;
@@ -245,22 +244,12 @@ void TableShaper::Shape(std::string_view context, std::string_view request,
 
 void TableShaper::Count(const tabular::SpellUnit& unit, RunSummary* summary) {
   // Rows that were not grouped count as lines that were no request.
-  facts_.Clear();
   for (const tabular::UnitRow& row : unit.rows) {
     if (!row.error.empty()) summary->AddFacts(grouping_->fields().name, facts_);
   }
   if (unit.request.empty()) return;
-  // The answer as the tables read it, rather than read again.
-  const tabular::AnswerDigest& digest = grouping_->last_digest();
-  facts_.has_success = digest.has_success;
-  facts_.success = digest.success;
-  facts_.has_spell_hrg = digest.has_spell_hrg;
-  facts_.spell_hrg.assign(digest.spell_hrg);
-  for (std::string_view hrg : digest.episode_hrgs) facts_.episode_hrgs.emplace_back(hrg);
-  for (const auto& [field, message] : digest.errors) facts_.errors.emplace_back(field, message);
-  facts_.spell_days.assign(digest.spell_days);
-  facts_.spell_episodes.assign(digest.spell_episodes);
-  summary->AddFacts(grouping_->fields().name, facts_);
+  // The answer as the tables read it, counted where it lies rather than read again or copied.
+  summary->AddFactsOf(grouping_->fields().name, grouping_->last_digest());
 }
 
 TableSink::TableSink(tabular::TabularGrouping* grouping, AnswerWriter* answers)

@@ -60,7 +60,7 @@ class CsvExtractSource : public RequestSource {
   // rows encoded and decoded again.
   void HoldUnitsInProcess() { in_process_ = true; }
   // The unit last handed on; valid until the next Next.
-  const tabular::SpellUnit& held_unit() const { return unit_; }
+  const tabular::SpellUnit& held_unit() const { return *unit_; }
 
  private:
   // Opens the next extract and starts it with its header; false with *error set.
@@ -75,9 +75,9 @@ class CsvExtractSource : public RequestSource {
   int fd_ = -1;
   std::unique_ptr<tabular::CsvReader> reader_;
   tabular::CsvRecord record_;
-  // The unit last handed on, its request and rows valid until the next call.
-  tabular::SpellUnit unit_;
-  bool holds_unit_ = false;
+  // The unit last handed on, where the grouping holds it, its request and rows valid until
+  // the next call; null when none is.
+  const tabular::SpellUnit* unit_ = nullptr;
   bool in_process_ = false;
   std::string context_;
   uint64_t consumed_before_ = 0;  // bytes of the extracts already closed
@@ -112,7 +112,7 @@ class TableShaper : public AnswerShaper {
   tabular::SpellUnit scanned_;  // a scanned context's unit, as it came
   bool made_ = false;           // unit_ was made whole by Request, for the next Shape
   tabular::TableText text_;
-  AnswerFacts facts_;  // reused, so that counting an answer rarely allocates
+  const AnswerFacts facts_;  // of a row that is not grouped: no answer
 };
 
 class TableSink : public AnswerSink {

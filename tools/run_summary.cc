@@ -27,10 +27,7 @@ void RunSummary::Count(Tally* tally, const std::string& key, uint64_t by) {
 
 void RunSummary::ErrorKey(const std::string& field, const std::string& message,
                           std::string* key) {
-  uint32_t length = static_cast<uint32_t>(field.size());
-  key->assign(reinterpret_cast<const char*>(&length), sizeof(length));
-  key->append(field);
-  key->append(message);
+  MakeErrorKey(field, message, key);
 }
 
 std::pair<std::string, std::string> RunSummary::SplitErrorKey(const std::string& key) {
@@ -47,36 +44,7 @@ void RunSummary::Add(std::string_view request, std::string_view answer) {
   AddFacts(group_, facts_);
 }
 
-void RunSummary::AddFacts(const std::string& group, const AnswerFacts& facts) {
-  ++total_.records;
-  if (!facts.has_success) {
-    ++not_requests_;
-    return;
-  }
-  (facts.success ? total_.grouped : total_.failed) += 1;
-
-  auto method = methods_.find(group);
-  if (method == methods_.end()) {
-    method = methods_.emplace(methods_.size() < kMaxKeys ? group : kOtherKey, Counts{}).first;
-  }
-  ++method->second.records;
-  (facts.success ? method->second.grouped : method->second.failed) += 1;
-
-  if (facts.has_spell_hrg) {
-    Count(&hrgs_, facts.spell_hrg, 1);
-  } else {
-    for (const std::string& hrg : facts.episode_hrgs) Count(&hrgs_, hrg, 1);
-  }
-  for (const auto& [field, message] : facts.errors) {
-    ErrorKey(field, message, &key_);
-    Count(&errors_, key_, 1);
-  }
-  uint64_t number = 0;
-  if (WholeNumber(facts.spell_days, &number)) AddSpellDays(number, 1);
-  if (WholeNumber(facts.spell_episodes, &number)) AddSpellEpisodes(number, 1);
-}
-
-bool RunSummary::WholeNumber(const std::string& text, uint64_t* value) {
+bool RunSummary::WholeNumber(std::string_view text, uint64_t* value) {
   if (text.empty() || text.size() > 18) return false;
   uint64_t number = 0;
   for (char c : text) {

@@ -47,7 +47,11 @@ class RunSummary {
   // answer has one (admitted patient care), otherwise each episode's "HRG".
   void Add(std::string_view request, std::string_view answer);
   // The same for an answer already read by the caller, of a request whose "Group" was `group`.
-  void AddFacts(const std::string& group, const AnswerFacts& facts);
+  void AddFacts(const std::string& group, const AnswerFacts& facts) { AddFactsOf(group, facts); }
+  // The same for any facts with AnswerFacts' members, whose texts may be views (of an answer
+  // already read elsewhere, rather than copied into an AnswerFacts first).
+  template <typename Facts>
+  void AddFactsOf(const std::string& group, const Facts& facts);
 
   void Merge(const RunSummary& other);
 
@@ -85,7 +89,20 @@ class RunSummary {
     (*spread)[value < kSpreadCap ? value : kSpreadCap] += by;
   }
   // A whole number of the answer, or false for a text that is not one.
-  static bool WholeNumber(const std::string& text, uint64_t* value);
+  static bool WholeNumber(std::string_view text, uint64_t* value);
+  // Count for a key that is a view: looked up as a copy in scratch_.
+  void CountView(Tally* tally, std::string_view key, uint64_t by) {
+    scratch_.assign(key);
+    Count(tally, scratch_, by);
+  }
+  void CountKey(Tally* tally, const std::string& key, uint64_t by) { Count(tally, key, by); }
+  void CountKey(Tally* tally, std::string_view key, uint64_t by) { CountView(tally, key, by); }
+  static void MakeErrorKey(std::string_view field, std::string_view message, std::string* key) {
+    uint32_t length = static_cast<uint32_t>(field.size());
+    key->assign(reinterpret_cast<const char*>(&length), sizeof(length));
+    key->append(field);
+    key->append(message);
+  }
 
   Counts total_;
   uint64_t not_requests_ = 0;
@@ -99,7 +116,38 @@ class RunSummary {
   AnswerFacts facts_;
   std::string group_;
   std::string key_;
+  std::string scratch_;
 };
+
+template <typename Facts>
+void RunSummary::AddFactsOf(const std::string& group, const Facts& facts) {
+  ++total_.records;
+  if (!facts.has_success) {
+    ++not_requests_;
+    return;
+  }
+  (facts.success ? total_.grouped : total_.failed) += 1;
+
+  auto method = methods_.find(group);
+  if (method == methods_.end()) {
+    method = methods_.emplace(methods_.size() < kMaxKeys ? group : kOtherKey, Counts{}).first;
+  }
+  ++method->second.records;
+  (facts.success ? method->second.grouped : method->second.failed) += 1;
+
+  if (facts.has_spell_hrg) {
+    CountKey(&hrgs_, facts.spell_hrg, 1);
+  } else {
+    for (const auto& hrg : facts.episode_hrgs) CountKey(&hrgs_, hrg, 1);
+  }
+  for (const auto& [field, message] : facts.errors) {
+    MakeErrorKey(field, message, &key_);
+    Count(&errors_, key_, 1);
+  }
+  uint64_t number = 0;
+  if (WholeNumber(facts.spell_days, &number)) AddSpellDays(number, 1);
+  if (WholeNumber(facts.spell_episodes, &number)) AddSpellEpisodes(number, 1);
+}
 
 }  // namespace tessel::tools
 

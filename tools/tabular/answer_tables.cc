@@ -34,6 +34,46 @@ int ErrorCell(std::string_view name) {
   return -1;
 }
 
+// Reads the rest of a string whose opening quote is behind `*at`, up to its closing quote,
+// which it steps past; false at a reverse solidus or a byte below 0x20, which only a full
+// reader reads, and where the text ends first. The string is told where it stands.
+inline bool ReadPlainString(const char** at, const char* end, std::string_view* text) {
+  const char* const start = *at;
+  const char* next = start;
+#ifdef __SSE2__
+  // Sixteen bytes at a time to the first that ends the string or that this reader leaves
+  // to the full one: a quote, a reverse solidus or a byte below 0x20.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i solidus = _mm_set1_epi8('\\');
+  const __m128i below = _mm_set1_epi8(0x1F);
+  while (end - next >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, solidus)),
+        _mm_cmpeq_epi8(_mm_max_epu8(bytes, below), below));
+    const int mask = _mm_movemask_epi8(stops);
+    if (mask != 0) {
+      next += __builtin_ctz(static_cast<unsigned>(mask));
+      if (*next != '"') return false;
+      *text = std::string_view(start, static_cast<std::size_t>(next - start));
+      *at = next + 1;
+      return true;
+    }
+    next += 16;
+  }
+#endif
+  for (; next != end; ++next) {
+    const unsigned char c = static_cast<unsigned char>(*next);
+    if (c == '"') {
+      *text = std::string_view(start, static_cast<std::size_t>(next - start));
+      *at = next + 1;
+      return true;
+    }
+    if (c == '\\' || c < 0x20) return false;
+  }
+  return false;
+}
+
 // Reads JSON as the plug-in writes its answers, with no white space, escape or number, telling
 // `handler` what it reads as rapidjson's reader would; false, having told it part of the text,
 // for text outside that form (which may still be JSON) and for text that is not one value.
@@ -105,39 +145,7 @@ class PlainJson {
     at_ += word.size();
     return true;
   }
-  bool String(std::string_view* text) {
-    if (!Take('"')) return false;
-    const char* start = at_;
-#ifdef __SSE2__
-    // Sixteen bytes at a time to the first that ends the string or that this reader leaves
-    // to the full one: a quote, a reverse solidus or a byte below 0x20.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i solidus = _mm_set1_epi8('\\');
-    const __m128i below = _mm_set1_epi8(0x1F);
-    while (end_ - at_ >= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at_));
-      const __m128i stops = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, solidus)),
-          _mm_cmpeq_epi8(_mm_max_epu8(bytes, below), below));
-      const int mask = _mm_movemask_epi8(stops);
-      if (mask != 0) {
-        at_ += __builtin_ctz(static_cast<unsigned>(mask));
-        break;
-      }
-      at_ += 16;
-    }
-#endif
-    for (; at_ != end_; ++at_) {
-      const unsigned char c = static_cast<unsigned char>(*at_);
-      if (c == '"') {
-        *text = std::string_view(start, static_cast<std::size_t>(at_ - start));
-        ++at_;
-        return true;
-      }
-      if (c == '\\' || c < 0x20) return false;
-    }
-    return false;
-  }
+  bool String(std::string_view* text) { return Take('"') && ReadPlainString(&at_, end_, text); }
 
   const char* at_;
   const char* const end_;
@@ -190,6 +198,8 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
   };
   slots(fields.spell_outputs, spell_singles_, spell_lists_, &spell_slots_);
   slots(fields.episode_outputs, episode_singles_, episode_lists_, &episode_slots_);
+  MakePlan(spell_slots_, true, &spell_plan_);
+  MakePlan(episode_slots_, false, &episode_plan_);
   auto single = [](const Slots& names, const char* name) {
     auto it = names.index.find(name);
     if (it == names.index.end()) return -1;
@@ -223,37 +233,48 @@ class AnswerTables::Row {
  public:
   Row(const AnswerTables& tables, TableEnd* table)
       : table_(*table), out_(*table->text), delimiter_(tables.delimiter_),
-        cells_(tables.cells_), at_(table->used) {}
+        cells_(tables.cells_), at_(out_.data() + table->used), end_(out_.data() + out_.size()) {}
 
   void Cell(std::string_view text) {
     Room(CsvFieldBound(text.size()) + 1);
-    char* at = cells_.Write(out_.data() + at_, text);
-    *at++ = delimiter_;
-    at_ = static_cast<std::size_t>(at - out_.data());
+    at_ = cells_.Write(at_, text);
+    *at_++ = delimiter_;
   }
   // Cells already written as this row writes them, each with its delimiter.
   void Cells(std::string_view cells) {
     Room(cells.size());
-    at_ = static_cast<std::size_t>(CopyText(out_.data() + at_, cells) - out_.data());
+    at_ = CopyText(at_, cells);
   }
   void End() {
-    out_[at_ - 1] = '\n';
-    table_.used = at_;
+    at_[-1] = '\n';
+    table_.used = static_cast<std::size_t>(at_ - out_.data());
   }
 
  private:
   // The room is kept past the row for the rows after it, and grows by doubling: the bytes a
-  // string clears as it grows are then about the table's, not 512 a row.
+  // string clears as it grows are then about the table's, not 512 a row. Where the row
+  // writes and where its room ends are held here as pointers, not asked of the text at every
+  // cell.
   void Room(std::size_t bytes) {
-    if (out_.size() - at_ >= bytes) return;
-    out_.resize(at_ + std::max({bytes, std::size_t{512}, at_}));
+    if (static_cast<std::size_t>(end_ - at_) >= bytes) return;
+    const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
+    char* const data = GrowText(&out_, used + std::max({bytes, std::size_t{512}, used}));
+    at_ = data + used;
+    end_ = data + out_.size();
+  }
+  // Makes `text` `size` bytes long; returns its bytes. Apart, so that no pointer to the row
+  // leaves it.
+  __attribute__((noinline)) static char* GrowText(std::string* text, std::size_t size) {
+    text->resize(size);
+    return text->data();
   }
 
   TableEnd& table_;
   std::string& out_;
   const char delimiter_;
   const CsvFieldWriter& cells_;
-  std::size_t at_;  // where the next cell goes
+  char* at_;   // where the next cell goes
+  char* end_;  // where the room ends
 };
 
 void AnswerTables::EndRow(std::string* out) const { out->back() = '\n'; }
@@ -526,6 +547,278 @@ AnswerTables::Members* AnswerTables::NewEpisode() {
   return episode;
 }
 
+void AnswerTables::MakePlan(const Slots& slots, bool spell, NamePlan* plan) {
+  // Before their outputs, the spell writes Success then Id, an episode Id then Success; both
+  // then their errors. Names that Reader::Name settles before looking at the outputs are
+  // those names' own, and an episode's Episodes go nowhere (it has no entry).
+  const char* const leading[] = {spell ? "Success" : "Id", spell ? "Id" : "Success", "Errors"};
+  auto special = [](std::string_view name) {
+    return Is(name, "Success") || Is(name, "Id") || Is(name, "Errors") || Is(name, "Episodes");
+  };
+  auto add = [plan](std::string_view name, Goes goes, std::size_t slot) {
+    // A name the answers could write only with escapes is never the text at hand.
+    for (char c : name) {
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return;
+    }
+    for (const NamePlan::Name& held : plan->names) {
+      if (held.quoted.compare(1, held.quoted.size() - 3, name) == 0) return;  // the first wins
+    }
+    NamePlan::Name entry;
+    entry.quoted = "\"" + std::string(name) + "\":";
+    entry.goes = goes;
+    entry.slot = slot;
+    entry.hrg = Is(name, "HRG");
+    plan->names.push_back(std::move(entry));
+  };
+  for (const char* name : leading) {
+    add(name, Is(std::string_view(name), "Id") ? Goes::kNowhere
+              : Is(std::string_view(name), "Success") ? Goes::kSuccess
+                                                      : Goes::kErrors,
+        0);
+  }
+  for (const auto& [name, slot] : slots.order) {
+    if (special(name)) continue;
+    if (slot >= 0) {
+      add(name, Goes::kSingle, static_cast<std::size_t>(slot));
+    } else {
+      add(name, Goes::kList, static_cast<std::size_t>(-1 - slot));
+    }
+  }
+  add("HRG", Goes::kNowhere, 0);  // counted even where no table shows it
+  if (spell) add("Episodes", Goes::kEpisodes, 0);
+  for (NamePlan::Name& entry : plan->names) {
+    const std::string& quoted = entry.quoted;
+    char head[8] = {}, mask[8] = {};
+    for (std::size_t i = 0; i < 8 && i < quoted.size(); ++i) {
+      head[i] = quoted[i];
+      mask[i] = static_cast<char>(0xFF);
+    }
+    std::memcpy(&entry.head, head, 8);
+    std::memcpy(&entry.head_mask, mask, 8);
+    if (quoted.size() >= 8) std::memcpy(&entry.tail, quoted.data() + quoted.size() - 8, 8);
+  }
+  // A name's text starts with a quote, which the zero bytes these look for are not.
+  const std::size_t count = plan->names.size();
+  NamePlan::Name none;
+  none.quoted = std::string(8, '\0');
+  none.head_mask = ~uint64_t{0};
+  plan->names.push_back(none);
+  plan->names.push_back(none);
+  // The names are views of the entries' own text, made once the entries stop moving.
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& quoted = plan->names[i].quoted;
+    plan->index.emplace(std::string_view(quoted).substr(1, quoted.size() - 3), i);
+  }
+}
+
+// Reads the answers as the plug-in writes them: no white space, escape, number or null, an
+// object for the answer, strings, booleans and arrays of strings for its members, objects only
+// in its Errors and Episodes arrays, strings only in an error. Each member's value goes where
+// Reader would put it; most names are told by their text with its quotes and colon compared
+// with the name the plan expects next (or the one after it, for an output left out), which
+// spares both the name's scan and the look-up of what it fills. Any text outside the form is
+// given up on at once, having filled part of the answer, and is read again by Reader.
+class AnswerTables::CompactReader {
+ public:
+  CompactReader(AnswerTables* tables, std::string_view text)
+      : tables_(*tables), at_(text.data()), end_(text.data() + text.size()) {}
+
+  bool Read() { return Object(&tables_.spell_, tables_.spell_plan_) && at_ == end_; }
+
+ private:
+  static constexpr std::string_view kErrorNames[5] = {
+      "\"Field\":", "\"Message\":", "\"Value\":", "\"Index\":", "\"Section\":"};
+
+  bool Object(Members* members, const NamePlan& plan) {
+    if (!Take('{')) return false;
+    if (Take('}')) return true;
+    std::size_t next = 0;
+    do {
+      const NamePlan::Name* name = nullptr;
+      if (!Name(plan, &next, &name) || !Member(members, name)) return false;
+    } while (Take(','));
+    return Take('}');
+  }
+  // The entry of the name at hand (null for a name no table reads), stepped past with its
+  // colon.
+  bool Name(const NamePlan& plan, std::size_t* next, const NamePlan::Name** found) {
+    const std::size_t left = static_cast<std::size_t>(end_ - at_);
+    if (left >= 8) {
+      uint64_t head;
+      std::memcpy(&head, at_, 8);
+      const NamePlan::Name* const guess = plan.names.data() + *next;
+      for (int k = 0; k < 2; ++k) {
+        const NamePlan::Name& name = guess[k];
+        if ((head & name.head_mask) != name.head) continue;
+        const std::size_t size = name.quoted.size();
+        if (size > 8) {
+          if (left < size) continue;
+          uint64_t tail;
+          std::memcpy(&tail, at_ + size - 8, 8);
+          if (tail != name.tail) continue;
+          if (size > 16 && !SameBytes(at_ + 8, name.quoted.data() + 8, size - 16)) continue;
+        }
+        at_ += size;
+        *found = &name;
+        *next += static_cast<std::size_t>(k) + 1;
+        return true;
+      }
+    }
+    std::string_view text;
+    if (!String(&text) || !Take(':')) return false;
+    auto it = plan.index.find(text);
+    if (it == plan.index.end()) return true;
+    *found = &plan.names[it->second];
+    *next = it->second + 1;
+    return true;
+  }
+  bool Member(Members* members, const NamePlan::Name* name) {
+    const Goes goes = name ? name->goes : Goes::kNowhere;
+    const bool hrg = name && name->hrg && !members->hrg_seen;
+    if (hrg) members->hrg_seen = true;
+    if (at_ == end_) return false;
+    const char first = *at_;
+    if (first == '"') {
+      std::string_view text;
+      if (!String(&text)) return false;
+      if (hrg) {
+        members->has_hrg = true;
+        members->hrg = text;
+      }
+      if (goes == Goes::kSingle) {
+        members->singles[name->slot] = text;
+      } else {
+        Other(members, goes, false, false);
+      }
+      return true;
+    }
+    if (first == 't' || first == 'f') {
+      const bool value = first == 't';
+      if (!Word(value ? std::string_view("true") : std::string_view("false"))) return false;
+      if (goes == Goes::kSingle) {
+        members->singles[name->slot] = {};
+      } else {
+        Other(members, goes, true, value);
+      }
+      return true;
+    }
+    if (first != '[') return false;
+    switch (goes) {
+      case Goes::kErrors:
+        members->errors.clear();
+        return Errors(members);
+      case Goes::kEpisodes:
+        tables_.episode_count_ = 0;
+        return Episodes();
+      case Goes::kList: {
+        std::vector<std::string_view>& list = members->lists[name->slot];
+        list.clear();
+        return Strings(&list);
+      }
+      case Goes::kSingle:
+        members->singles[name->slot] = {};
+        return Strings(nullptr);
+      default:
+        Other(members, goes, false, false);
+        return Strings(nullptr);
+    }
+  }
+  // A value that is neither a single's nor an array where one is wanted, for what it goes to.
+  void Other(Members* members, Goes goes, bool is_bool, bool value) {
+    switch (goes) {
+      case Goes::kSuccess:
+        members->has_success = is_bool;
+        members->success = is_bool && value;
+        break;
+      case Goes::kErrors:
+        members->errors.clear();
+        break;
+      case Goes::kEpisodes:
+        tables_.episode_count_ = 0;
+        break;
+      default:  // a list stays as it was
+        break;
+    }
+  }
+  bool Errors(Members* members) {
+    ++at_;  // [
+    if (Take(']')) return true;
+    do {
+      if (!Take('{')) return false;
+      ErrorCells& error = members->errors.emplace_back();
+      if (Take('}')) continue;
+      std::size_t next = 0;
+      do {
+        int cell = -1;
+        std::string_view text;
+        if (!ErrorName(&next, &cell) || !String(&text)) return false;
+        if (cell < 0) continue;
+        const unsigned bit = 1u << cell;
+        if (!(error.seen & bit)) {
+          error.seen |= bit;
+          error.cells[cell] = text;
+        }
+      } while (Take(','));
+      if (!Take('}')) return false;
+    } while (Take(','));
+    return Take(']');
+  }
+  bool ErrorName(std::size_t* next, int* cell) {
+    const std::size_t left = static_cast<std::size_t>(end_ - at_);
+    if (*next < 5) {
+      const std::string_view quoted = kErrorNames[*next];  // sizes known when compiled
+      if (left >= quoted.size() && SameBytes(at_, quoted.data(), quoted.size())) {
+        at_ += quoted.size();
+        *cell = static_cast<int>((*next)++);
+        return true;
+      }
+    }
+    std::string_view text;
+    if (!String(&text) || !Take(':')) return false;
+    *cell = ErrorCell(text);
+    if (*cell >= 0) *next = static_cast<std::size_t>(*cell) + 1;
+    return true;
+  }
+  bool Episodes() {
+    ++at_;  // [
+    if (Take(']')) return true;
+    do {
+      // No episode is held while the next one is added.
+      if (!Object(tables_.NewEpisode(), tables_.episode_plan_)) return false;
+    } while (Take(','));
+    return Take(']');
+  }
+  // An array of strings, into `list` unless it is null.
+  bool Strings(std::vector<std::string_view>* list) {
+    ++at_;  // [
+    if (Take(']')) return true;
+    do {
+      std::string_view text;
+      if (!String(&text)) return false;
+      if (list) list->push_back(text);
+    } while (Take(','));
+    return Take(']');
+  }
+  bool Take(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+  bool Word(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() ||
+        std::string_view(at_, word.size()) != word) {
+      return false;
+    }
+    at_ += word.size();
+    return true;
+  }
+  bool String(std::string_view* text) { return Take('"') && ReadPlainString(&at_, end_, text); }
+
+  AnswerTables& tables_;
+  const char* at_;
+  const char* const end_;
+};
+
 void AnswerTables::Read(std::string_view answer) {
   auto start = [this] {
     spell_.Clear();
@@ -536,6 +829,8 @@ void AnswerTables::Read(std::string_view answer) {
   // any other text again from the start by rapidjson's reader, whose verdict stands.
   // PlainJson leaves the text as it is: the answer is read where it lies, and copied only for
   // the in-place parse.
+  start();
+  if (CompactReader(this, answer).Read()) return;
   start();
   Reader plain(this);
   if (PlainJson<Reader>(answer, &plain).Read()) {

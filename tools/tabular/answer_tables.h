@@ -8,6 +8,7 @@
 #ifndef TESSEL_TOOLS_TABULAR_ANSWER_TABLES_H_
 #define TESSEL_TOOLS_TABULAR_ANSWER_TABLES_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,6 +107,31 @@ class AnswerTables {
   };
   // Reads an answer's events into spell_ and episodes_ (answer_tables.cc).
   class Reader;
+  // Reads the form the plug-in writes its answers in straight into spell_ and episodes_, as
+  // Reader would have them, or gives up on text outside that form (answer_tables.cc).
+  class CompactReader;
+  // What the value of a member of an answer object goes to, as Reader::Name settles it.
+  enum class Goes { kNowhere, kSuccess, kErrors, kEpisodes, kSingle, kList };
+  // The member names of one kind of answer object (the spell, an episode) as CompactReader
+  // looks for them: each with its quotes and colon, in the order the answers write them, so
+  // that most names are told by comparing the text at hand with the one expected next.
+  struct NamePlan {
+    struct Name {
+      std::string quoted;  // "Name":
+      // Its first eight bytes (those past its end as 0) and which of them are its own, and
+      // its last eight, as words: most names are told by two compares of a word.
+      uint64_t head = 0, head_mask = 0, tail = 0;
+      Goes goes = Goes::kNowhere;
+      std::size_t slot = 0;  // the single or list it fills
+      bool hrg = false;      // the counted HRG's name
+    };
+    // In the order the answers write them, then two that no text is, so that the two guesses
+    // at a name need no bounds.
+    std::vector<Name> names;
+    std::unordered_map<std::string_view, std::size_t> index;  // by the name without quotes
+  };
+  // Makes into `*plan` (empty) the plan of an object whose outputs are `slots`.
+  static void MakePlan(const Slots& slots, bool spell, NamePlan* plan);
   // Reads `answer` into spell_ and episodes_; when it is not one whole JSON object, as if no
   // answer had come.
   void Read(std::string_view answer);
@@ -136,6 +162,7 @@ class AnswerTables {
   std::vector<std::string> episode_singles_, episode_lists_;
   int spell_unbundled_ = -1, episode_unbundled_ = -1;  // see AddLists
   Slots spell_slots_, episode_slots_;
+  NamePlan spell_plan_, episode_plan_;
   int spell_days_slot_ = -1, spell_episodes_slot_ = -1;
   // The answer is read event by event straight into what the rows need, rather than into a
   // document first; every piece below is kept from answer to answer, so that reading one

@@ -127,13 +127,16 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
   const char* start = at_;
   std::size_t counted = 0;  // fields past the wanted ones, only counted
   const char* line_end = nullptr;
+  // How many more fields are kept, counted down rather than asked of the vector each time.
+  std::size_t room = wanted_fields_ > fields.size() ? wanted_fields_ - fields.size() : 0;
   // The fields that end at the delimiters at `p` plus each set bit of `ends`, in order.
   auto take = [&](const char* p, unsigned ends) {
     for (; ends != 0; ends &= ends - 1) {
-      if (fields.size() == wanted_fields_) {
+      if (room == 0) {
         counted += BitsSet(ends);
         return;
       }
+      --room;
       const char* end = p + __builtin_ctz(ends);
       fields.emplace_back(start, static_cast<std::size_t>(end - start));
       start = end + 1;
@@ -179,7 +182,7 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
     return false;
   }
   const std::size_t length = static_cast<std::size_t>(line_end - at_);
-  if (fields.size() < wanted_fields_) {
+  if (room > 0) {
     fields.emplace_back(start, static_cast<std::size_t>(line_end - start));
   } else {
     ++counted;

@@ -14,9 +14,13 @@ namespace {
 // The order column's number: blanks around it allowed, a decimal point too. False for a value
 // that is not a number, which then sorts after the numbered episodes, in file order.
 bool ReadOrder(std::string_view text, double* value) {
-  std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return false;
-  std::size_t end = text.find_last_not_of(" \t") + 1;
+  // Blanks found by a loop in line, not by find_first_not_of, which asks memchr a byte.
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t begin = 0;
+  while (begin < text.size() && blank(text[begin])) ++begin;
+  if (begin == text.size()) return false;
+  std::size_t end = text.size();
+  while (blank(text[end - 1])) --end;
   // Most orders are a few digits: read as they stand, the same number strtod gives (every
   // whole number of up to 15 digits is a double exactly).
   if (end - begin <= 15) {
@@ -47,14 +51,29 @@ bool IsBlank(std::string_view text) {
 
 }  // namespace
 
-uint64_t SpellAssembler::SeenKeys::FindOrAdd(uint64_t hash, uint64_t place) {
+uint64_t SpellAssembler::SeenKeys::FindOrAdd(std::string_view key, uint64_t place) {
+  const uint64_t hash = std::hash<std::string_view>()(key);
+  if (!any_ || Past(key, last_)) {
+    any_ = true;
+    last_.assign(key);
+    waiting_.emplace_back(hash, place);
+    return 0;
+  }
+  for (const auto& [waiting_hash, waiting_place] : waiting_) {
+    FindOrAddHashed(waiting_hash, waiting_place);
+  }
+  waiting_.clear();
+  return FindOrAddHashed(hash, place);
+}
+
+uint64_t SpellAssembler::SeenKeys::FindOrAddHashed(uint64_t hash, uint64_t place) {
   if (hash == 0) hash = 1;  // 0 marks an empty slot
   if ((used_ + 1) * 2 > slots_.size()) {
     std::vector<std::pair<uint64_t, uint64_t>> old = std::move(slots_);
     slots_.assign(std::max<std::size_t>(1024, old.size() * 2), {0, 0});
     used_ = 0;
     for (const auto& slot : old) {
-      if (slot.first != 0) FindOrAdd(slot.first, slot.second);
+      if (slot.first != 0) FindOrAddHashed(slot.first, slot.second);
     }
   }
   std::size_t mask = slots_.size() - 1;
@@ -70,7 +89,11 @@ uint64_t SpellAssembler::SeenKeys::FindOrAdd(uint64_t hash, uint64_t place) {
 
 SpellAssembler::SpellAssembler(const MethodFields& fields, const TabularOptions& options,
                                char delimiter)
-    : fields_(fields), options_(options), delimiter_(delimiter), cells_(delimiter) {}
+    : fields_(fields), options_(options), delimiter_(delimiter), cells_(delimiter) {
+  request_head_ = "{\"Group\":";
+  AppendJsonString(&request_head_, fields_.name);
+  request_head_ += ",\"Spell\":{\"Id\":";
+}
 
 bool SpellAssembler::StartInput(int input, const std::string& name,
                                 const std::vector<std::string>& header, std::string* error) {
@@ -91,6 +114,10 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
   for (std::size_t end : key_ends) {
     single_keys_.emplace_back(key_text_.data() + key_start, end - key_start);
     key_start = end;
+  }
+  single_steps_.clear();
+  for (std::size_t i = 0; i < single_keys_.size(); ++i) {
+    single_steps_.push_back({single_keys_[i], layout_.singles[i].column});
   }
   for (const ColumnLayout::List& list : layout_.lists) {
     list_keys_.emplace_back();
@@ -141,31 +168,35 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
 
 void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) const {
   // Written in place into room made first for the most it can take, rather than appended a
-  // piece at a time: this runs for every row.
+  // piece at a time: this runs for every row. What the loops read is held in locals, since
+  // every byte written might otherwise be taken to change it.
   // The most each field's text takes is six bytes a byte (JsonStringBound), counted over every
   // field of the row, which is more than those the layout reads but costs one pass of adds.
+  const std::string_view* const fields = record.fields.data();
+  const std::size_t field_count = record.fields.size();
   std::size_t bytes = 0;
-  for (std::string_view field : record.fields) bytes += field.size();
+  for (std::size_t i = 0; i < field_count; ++i) bytes += fields[i].size();
   const std::size_t room = fixed_room_ + 6 * bytes;
   std::string& out = episode->members;
   if (out.size() < room) out.resize(room);
   char* at = out.data();
-  for (std::size_t i = 0; i < layout_.singles.size(); ++i) {
-    at = CopyKey(at, single_keys_[i]);
-    at = json_.Write(at, record.fields[layout_.singles[i].column]);
+  const JsonStringWriter& json = json_;
+  for (const SingleStep& step : single_steps_) {
+    at = CopyKey(at, step.key);
+    at = json.Write(at, fields[step.column]);
     *at++ = ',';
   }
   for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
-    const ColumnLayout::List& list = layout_.lists[l];
+    const int* const columns = layout_.lists[l].columns.data();
     at = CopyText(at, list_keys_[l]);
     // Blanks at the end are left out; a blank before a code keeps its place, so that the
     // codes after it keep their positions (a blank first diagnosis must not make the second
     // one primary).
-    std::size_t count = list.columns.size();
-    while (count > 0 && IsBlank(record.fields[list.columns[count - 1]])) --count;
+    std::size_t count = layout_.lists[l].columns.size();
+    while (count > 0 && IsBlank(fields[columns[count - 1]])) --count;
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) *at++ = ',';
-      at = json_.Write(at, record.fields[list.columns[i]]);
+      at = json.Write(at, fields[columns[i]]);
     }
     at = CopyText(at, "],");
   }
@@ -180,15 +211,40 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
 
 void SpellAssembler::OpenUnit(std::string_view spell_id) {
   open_ = true;
+  // No unit is open here, so moving the units as the ring grows leaves no pointer behind.
+  if (ready_count_ + 1 > ring_.size()) GrowRing();
+  unit_ = &ring_[(head_ + ready_count_) % ring_.size()];
   if (!spare_.empty()) {
-    unit_ = std::move(spare_.back());
+    *unit_ = std::move(spare_.back());
     spare_.pop_back();
   } else {
-    unit_ = SpellUnit();
+    ClearUnit(unit_);
   }
-  unit_.spell_id.assign(spell_id);
-  unit_.rows_before = rows_ - 1;  // opened by the row just counted
+  unit_->spell_id.assign(spell_id);
+  unit_->rows_before = rows_ - 1;  // opened by the row just counted
   episode_count_ = 0;
+}
+
+void SpellAssembler::GrowRing() {
+  std::vector<SpellUnit> grown(std::max<std::size_t>(4, 2 * ring_.size()));
+  for (std::size_t i = 0; i < ready_count_; ++i) {
+    grown[i] = std::move(ring_[(head_ + i) % ring_.size()]);
+  }
+  ring_ = std::move(grown);
+  head_ = 0;
+}
+
+void SpellAssembler::ClearUnit(SpellUnit* unit) {
+  // The request keeps its bytes, so that CloseUnit's room for the next one is mostly there
+  // already rather than cleared again; CloseUnit always sets it.
+  unit->spell_id.clear();
+  unit->rows.clear();
+  unit->episode_ids.clear();
+  unit->episode_rows.clear();
+  unit->raw.clear();
+  unit->raw_parts.clear();
+  unit->rows_before = 0;
+  unit->key_error.clear();
 }
 
 void SpellAssembler::BeginReplay(const SpellUnit& scanned) {
@@ -200,26 +256,22 @@ void SpellAssembler::BeginReplay(const SpellUnit& scanned) {
 
 void SpellAssembler::PushRow(const CsvRecord& record, UnitRow&& row) {
   if (scan_only_) {
-    std::vector<SpellUnit::RawPart>& parts = unit_.raw_parts;
+    std::vector<SpellUnit::RawPart>& parts = unit_->raw_parts;
     if (parts.empty() || parts.back().input != input_) {
       parts.push_back({input_, record.raw_line, 0});
     }
     parts.back().bytes += record.raw.size();
-    unit_.raw.append(record.raw);
+    unit_->raw.append(record.raw);
+    // The places of the rows after the first are their raw parts': only where the unit starts
+    // is read of them before it is made whole.
+    if (!unit_->rows.empty()) return;
   }
-  unit_.rows.push_back(std::move(row));
+  unit_->rows.push_back(std::move(row));
 }
 
 void SpellAssembler::Recycle(SpellUnit&& unit) {
   if (spare_.size() >= kMaxSpare) return;
-  unit.spell_id.clear();
-  unit.request.clear();
-  unit.rows.clear();
-  unit.episode_ids.clear();
-  unit.episode_rows.clear();
-  unit.raw.clear();
-  unit.raw_parts.clear();
-  unit.key_error.clear();
+  ClearUnit(&unit);
   spare_.push_back(std::move(unit));
 }
 
@@ -237,29 +289,40 @@ void SpellAssembler::CloseUnit() {
     if (!std::is_sorted(episodes_.begin(), end, before)) {
       std::stable_sort(episodes_.begin(), end, before);
     }
-    std::string& request = unit_.request;
-    request = "{\"Group\":";
-    AppendJsonString(&request, fields_.name);
-    request += ",\"Spell\":{\"Id\":";
-    AppendJsonString(&request, unit_.spell_id);
-    request += ",\"Episodes\":[";
+    // Written in place into room made first for the most it can take, as ReadEpisode writes
+    // the members.
+    std::string& request = unit_->request;
+    std::size_t room = request_head_.size() + JsonStringBound(unit_->spell_id.size()) + 16;
+    for (std::size_t i = 0; i < episode_count_; ++i) {
+      const Episode& episode = episodes_[i];
+      const std::size_t id_size = episode.id.empty() ? 20 : episode.id.size();
+      room += episode.members_size + 8 + JsonStringBound(id_size);
+    }
+    if (request.size() < room) request.resize(room);
+    char* const start = request.data();
+    char* at = CopyText(start, request_head_);
+    at = json_.Write(at, unit_->spell_id);
+    at = CopyText(at, ",\"Episodes\":[");
     for (std::size_t i = 0; i < episode_count_; ++i) {
       Episode& episode = episodes_[i];
       std::string id = episode.id.empty() && layout_.id_column < 0 ? std::to_string(i + 1)
                                                                    : episode.id;
-      if (i > 0) request.push_back(',');
-      request += "{\"Id\":";
-      AppendJsonString(&request, id);
-      request.push_back(',');
-      request.append(episode.members, 0, episode.members_size);
-      request.back() = '}';  // the last member's comma
-      unit_.rows[episode.row].episode = static_cast<int>(i);
-      unit_.episode_ids.push_back(std::move(id));
-      unit_.episode_rows.push_back(episode.row);
+      if (i > 0) *at++ = ',';
+      at = CopyText(at, "{\"Id\":");
+      at = json_.Write(at, id);
+      *at++ = ',';
+      at = CopyText(at, std::string_view(episode.members.data(), episode.members_size));
+      at[-1] = '}';  // the last member's comma
+      unit_->rows[episode.row].episode = static_cast<int>(i);
+      unit_->episode_ids.push_back(std::move(id));
+      unit_->episode_rows.push_back(episode.row);
     }
-    request += "]}}";
+    at = CopyText(at, "]}}");
+    request.resize(static_cast<std::size_t>(at - start));
+  } else {
+    unit_->request.clear();  // rows that are not grouped, or a scanned unit
   }
-  ready_.push_back(std::move(unit_));
+  ++ready_count_;
 }
 
 void SpellAssembler::AddErrorRow(const CsvRecord& record, std::string error) {
@@ -303,7 +366,7 @@ void SpellAssembler::Add(const CsvRecord& record) {
     open_grouped_ = true;
   } else {
     std::string_view key = record.fields[layout_.key_column];
-    if (key.find_first_not_of(" \t") == std::string_view::npos) {
+    if (IsBlank(key)) {
       AddErrorRow(record, "the spell key " + options_.spell_key + " is blank");
       return;
     }
@@ -314,14 +377,14 @@ void SpellAssembler::Add(const CsvRecord& record) {
       // Where the unit is made again, whether its key came back was settled by the scan.
       uint64_t first = 0;
       if (!replaying_) {
-        first = seen_.FindOrAdd(std::hash<std::string_view>()(key), Place(input_, record.line));
+        first = seen_.FindOrAdd(key, Place(input_, record.line));
       }
       open_grouped_ = replaying_ ? replay_error_.empty() : first == 0;
       if (!open_grouped_ && replaying_) {
-        unit_.spell_id.clear();
+        unit_->spell_id.clear();
         open_error_ = replay_error_;
       } else if (!open_grouped_) {
-        unit_.spell_id.clear();
+        unit_->spell_id.clear();
         int first_input = static_cast<int>(first >> 44);
         int64_t first_line = static_cast<int64_t>(first & ((uint64_t{1} << 44) - 1));
         std::string where = "line " + std::to_string(first_line);
@@ -332,7 +395,7 @@ void SpellAssembler::Add(const CsvRecord& record) {
                       " came back after other keys (first seen on " + where +
                       "); the input must be sorted by " + options_.spell_key;
       }
-      if (!open_grouped_) unit_.key_error = open_error_;
+      if (!open_grouped_) unit_->key_error = open_error_;
     }
     if (!open_grouped_) {
       AddErrorRow(record, open_error_);
@@ -351,17 +414,27 @@ void SpellAssembler::Add(const CsvRecord& record) {
   if (episode_count_ == episodes_.size()) episodes_.emplace_back();
   Episode& episode = episodes_[episode_count_++];
   ReadEpisode(record, &episode);
-  episode.row = unit_.rows.size();
+  episode.row = unit_->rows.size();
   PushRow(record, std::move(row));
   if (layout_.key_column < 0) CloseUnit();
 }
 
 void SpellAssembler::Finish() { CloseUnit(); }
 
+const SpellUnit* SpellAssembler::PeekUnit() const {
+  return ready_count_ > 0 ? &ring_[head_] : nullptr;
+}
+
+void SpellAssembler::PopUnit() {
+  if (ready_count_ == 0) return;
+  head_ = (head_ + 1) % ring_.size();
+  --ready_count_;
+}
+
 bool SpellAssembler::TakeUnit(SpellUnit* unit) {
-  if (ready_.empty()) return false;
-  *unit = std::move(ready_.front());
-  ready_.pop_front();
+  if (ready_count_ == 0) return false;
+  *unit = std::move(ring_[head_]);
+  PopUnit();
   return true;
 }
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +39,7 @@ struct UnitRow {
 struct SpellUnit {
   std::string spell_id;
   std::string request;
-  std::vector<UnitRow> rows;  // in input order
+  std::vector<UnitRow> rows;  // in input order; from a scan-only assembler, the first only
   std::vector<std::string> episode_ids;  // in request order
   std::vector<std::size_t> episode_rows;  // the row of each episode, in request order
 
@@ -97,6 +96,12 @@ class SpellAssembler {
   bool TakeUnit(SpellUnit* unit);
   // Takes back a unit that is done with, so that the next ones reuse its room.
   void Recycle(SpellUnit&& unit);
+  // The next complete unit where it lies, or null when none is ready: valid, and the next
+  // unit, until PopUnit, which must come before any other call but PeekUnit. Reading units so
+  // moves none (TakeUnit and Recycle move each twice).
+  const SpellUnit* PeekUnit() const;
+  // Drops the unit PeekUnit gives, keeping its room for a later unit.
+  void PopUnit();
 
  private:
   struct Episode {
@@ -110,21 +115,39 @@ class SpellAssembler {
     double order = 0;
     std::size_t row = 0;
   };
-  // First line (and input) of each spell key seen, by the key's hash.
+  // First line (and input) of each spell key seen, by the key's hash. Extracts come sorted by
+  // their key, so a key past every key seen so far (shorter keys first, then by their bytes)
+  // is new without a look-up: it waits in a list, read in the order it was written, and goes
+  // into the table only when a key that is not past them all must be looked up. A sorted
+  // extract then never probes the table, which outgrows the caches on a large one.
   class SeenKeys {
    public:
     // The place of `key` if it was seen before; otherwise records `place` and returns 0.
-    uint64_t FindOrAdd(uint64_t hash, uint64_t place);
+    uint64_t FindOrAdd(std::string_view key, uint64_t place);
 
    private:
+    // As FindOrAdd, in the table alone.
+    uint64_t FindOrAddHashed(uint64_t hash, uint64_t place);
+    static bool Past(std::string_view key, std::string_view last) {
+      return key.size() != last.size() ? key.size() > last.size() : key > last;
+    }
+
     std::vector<std::pair<uint64_t, uint64_t>> slots_;
     std::size_t used_ = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> waiting_;  // (hash, place), not yet in slots_
+    std::string last_;  // the key past every other seen; empty before the first
+    bool any_ = false;
   };
 
   void AddErrorRow(const CsvRecord& record, std::string error);
   // Puts `row`, read from `record`, into the open unit.
   void PushRow(const CsvRecord& record, UnitRow&& row);
   void OpenUnit(std::string_view spell_id);
+  // Makes the ring twice as large (at least 4), its ready units first.
+  void GrowRing();
+  // Empties every member of `unit` but its request, which CloseUnit always sets, keeping
+  // their room.
+  static void ClearUnit(SpellUnit* unit);
   void CloseUnit();
   std::string Prefix(const CsvRecord& record) const;
   void ReadEpisode(const CsvRecord& record, Episode* episode) const;
@@ -154,8 +177,15 @@ class SpellAssembler {
   // bytes more past the last one.
   std::string key_text_;
   std::vector<std::string_view> single_keys_;
+  // What ReadEpisode does for each single, in one place: its key and its column.
+  struct SingleStep {
+    std::string_view key;
+    int column;
+  };
+  std::vector<SingleStep> single_steps_;
   std::vector<std::string> list_keys_;    // "Name":[ for each list
   std::size_t fixed_room_ = 0;  // what ReadEpisode writes besides the bytes of fields
+  std::string request_head_;    // every request's text up to its spell's Id
   int input_ = 0;
   std::vector<std::string> input_names_;
   uint64_t rows_ = 0;  // data rows so far, for the Id of spells without a key
@@ -163,18 +193,22 @@ class SpellAssembler {
   bool scan_only_ = false;
   bool replaying_ = false;
   std::string replay_error_;  // the key error of the unit being replayed
-  bool open_ = false;        // a unit is being filled
+  bool open_ = false;        // a unit is being filled: *unit_
   bool open_grouped_ = false;  // ... and its rows are grouped (not a key that came back)
   std::string open_key_;
   std::string open_error_;  // for the rows of a key that came back
-  SpellUnit unit_;
+  // The units ready to be taken, ring_[head_] first, ready_count_ of them, then the open
+  // one; each slot keeps its room from unit to unit. Grows only when no unit is open.
+  std::vector<SpellUnit> ring_;
+  std::size_t head_ = 0;
+  std::size_t ready_count_ = 0;
+  SpellUnit* unit_ = nullptr;
   // The open spell's episodes are the first episode_count_; the rest keep their room.
   std::vector<Episode> episodes_;
   std::size_t episode_count_ = 0;
   static constexpr std::size_t kMaxSpare = 4096;
   std::vector<SpellUnit> spare_;
   SeenKeys seen_;
-  std::deque<SpellUnit> ready_;
 };
 
 }  // namespace tessel::tabular

@@ -44,6 +44,10 @@ class TabularGrouping {
   bool NextUnit(SpellUnit* unit) { return assembler_.TakeUnit(unit); }
   // Gives back a unit whose answer has been added, so that later units reuse its room.
   void Recycle(SpellUnit&& unit) { assembler_.Recycle(std::move(unit)); }
+  // The next unit where it lies, or null (SpellAssembler::PeekUnit), and done with it: the
+  // way to read units that moves none of them.
+  const SpellUnit* PeekUnit() const { return assembler_.PeekUnit(); }
+  void PopUnit() { assembler_.PopUnit(); }
 
   // Each input's header names as read before the run started (empty for an input with none),
   // so that units may be made whole elsewhere (RebuildUnit). Set before the workers start.

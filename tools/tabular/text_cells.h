@@ -7,6 +7,10 @@
 
 #include <cstddef>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -81,7 +85,25 @@ class CsvFieldWriter {
   // CsvFieldBound(text.size()).
   char* Write(char* at, std::string_view text) const {
     char* const start = at;
-    for (char c : text) {
+    const char* from = text.data();
+    const char* const end = from + text.size();
+#ifdef __SSE2__
+    // A long cell (an error's message) sixteen bytes at a time.
+    if (end - from >= 16) {
+      const __m128i stops[] = {_mm_set1_epi8(delimiter_), _mm_set1_epi8('"'),
+                               _mm_set1_epi8('\n'), _mm_set1_epi8('\r'),
+                               _mm_set1_epi8(static_cast<char>(0xEF))};
+      for (; end - from >= 16; from += 16, at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        __m128i hits = _mm_cmpeq_epi8(bytes, stops[0]);
+        for (int i = 1; i < 5; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, stops[i]));
+        if (_mm_movemask_epi8(hits) != 0) return WriteCsvField(start, text, delimiter_);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+      }
+    }
+#endif
+    for (; from != end; ++from) {
+      const char c = *from;
       if (quoted_[static_cast<unsigned char>(c)]) return WriteCsvField(start, text, delimiter_);
       *at++ = c;
     }

@@ -105,15 +105,31 @@ bool DecodeUnitRows(std::string_view bytes, SpellUnit* unit) {
 }
 
 void EncodeScannedUnit(const SpellUnit& unit, std::string* out) {
-  PutNumber(static_cast<uint64_t>(unit.rows_before), out);
-  PutText(unit.key_error, out);
-  PutNumber(static_cast<uint32_t>(unit.raw_parts.size()), out);
+  // Written in place into room made once, rather than appended a number at a time: the process
+  // that scans the extracts for many workers encodes every unit.
+  constexpr std::size_t kPartBytes = sizeof(int32_t) + sizeof(int64_t) + sizeof(uint64_t);
+  const std::size_t start = out->size();
+  out->resize(start + sizeof(uint64_t) + 3 * sizeof(uint32_t) + unit.key_error.size() +
+              unit.raw_parts.size() * kPartBytes + unit.raw.size());
+  char* at = out->data() + start;
+  auto put = [&at](auto value) {
+    std::memcpy(at, &value, sizeof(value));
+    at += sizeof(value);
+  };
+  auto put_text = [&at, &put](std::string_view text) {
+    put(static_cast<uint32_t>(text.size()));
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  };
+  put(static_cast<uint64_t>(unit.rows_before));
+  put_text(unit.key_error);
+  put(static_cast<uint32_t>(unit.raw_parts.size()));
   for (const SpellUnit::RawPart& part : unit.raw_parts) {
-    PutNumber(static_cast<int32_t>(part.input), out);
-    PutNumber(static_cast<int64_t>(part.line), out);
-    PutNumber(static_cast<uint64_t>(part.bytes), out);
+    put(static_cast<int32_t>(part.input));
+    put(static_cast<int64_t>(part.line));
+    put(static_cast<uint64_t>(part.bytes));
   }
-  PutText(unit.raw, out);
+  put_text(unit.raw);
 }
 
 bool DecodeScannedUnit(std::string_view bytes, SpellUnit* unit) {

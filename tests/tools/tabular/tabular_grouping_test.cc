@@ -206,6 +206,67 @@ TEST(TabularGroupingTest, UnsortedKeysAndUnreadableRows) {
                 "a.csv)" + sorted}));
 }
 
+// Units read where they lie are the units taken, whether few or many wait at once, and the
+// room of those done with serves the next.
+TEST(TabularGroupingTest, UnitsReadWhereTheyLieAreThoseTaken) {
+  TabularOptions options;
+  options.method = "O";
+  std::string error;
+  auto taken = Make(options, &error);
+  auto peeked = Make(options, &error);
+  ASSERT_TRUE(taken && peeked) << error;
+  // Without a key each row is a unit: the second part has more waiting than the first left.
+  const std::string first = "Age\n1\n2\n3\n";
+  const std::string second = "Age\n4\n5,x\n6\n7\n8\n9\n10\n11\n12\n";
+  std::vector<std::string> expected, read;
+  Feed(taken.get(), first);
+  for (const std::string& unit : Drain(taken.get())) expected.push_back(unit);
+  Feed(taken.get(), second, 1);
+  taken->Finish();
+  for (const std::string& unit : Drain(taken.get())) expected.push_back(unit);
+  auto drain_in_place = [&read](TabularGrouping* grouping) {
+    while (const SpellUnit* unit = grouping->PeekUnit()) {
+      std::string text = unit->request.empty() ? "-" : unit->request;
+      for (const UnitRow& row : unit->rows) {
+        if (!row.error.empty()) text += " | " + std::to_string(row.line) + ": " + row.error;
+      }
+      read.push_back(text);
+      grouping->PopUnit();
+    }
+  };
+  Feed(peeked.get(), first);
+  drain_in_place(peeked.get());
+  Feed(peeked.get(), second, 1);
+  peeked->Finish();
+  drain_in_place(peeked.get());
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(read.size(), 12u);
+}
+
+// Whether a key came back does not hang on the order the new keys come in: past every key seen
+// so far, before one, or longer than all.
+TEST(TabularGroupingTest, KeysComeBackInAnyOrder) {
+  TabularOptions options;
+  options.method = "O";
+  options.spell_key = "SPELL";
+  std::string error;
+  auto grouping = Make(options, &error);
+  ASSERT_TRUE(grouping) << error;
+  Feed(grouping.get(), "SPELL,Age\nB,1\nA,2\nC,3\nAA,4\nB,5\nAB,6\nA,7\nAA,8\nC,9\n");
+  grouping->Finish();
+  std::vector<std::string> came_back;
+  for (const std::string& unit : Drain(grouping.get())) {
+    // "- | LINE: the spell key KEY came back after other keys (first seen on line N); ..."
+    const std::size_t end = unit.find(')');
+    came_back.push_back(end == std::string::npos ? "new" : unit.substr(4, end + 1 - 4));
+  }
+  const std::string back = " came back after other keys (first seen on line ";
+  EXPECT_EQ(came_back, (std::vector<std::string>{
+                           "new", "new", "new", "new", "6: the spell key B" + back + "2)", "new",
+                           "8: the spell key A" + back + "3)", "9: the spell key AA" + back + "5)",
+                           "10: the spell key C" + back + "4)"}));
+}
+
 TEST(TabularGroupingTest, WithoutAKeyEachRowIsASpell) {
   TabularOptions options;
   options.method = "O";
@@ -403,6 +464,16 @@ TEST(TabularGroupingTest, AnswersOfAnyShapeReadAsJsonReads) {
        R"("Episodes":[{"SSC":["s"],"HRH":"no","XRG":"no","HRG":"E","SSD":["no"]}]})",
        "S K1,false,2,A\nE K1,2,K1,2,false,\nE K1,1,K1,1,false,E\nU K1,,X\nL K1,1,SSC,1,s\n"
        "# -,A,,[E],[]\n"},
+      {"the compact form with values of the wrong kind",
+       R"({"Success":"yes","Id":["x"],"HRG":true,"UnbundledHRG":"u","Errors":"e",)"
+       R"("Episodes":[{"Id":"1","Success":true,"HRG":["h"],"SSC":false,"Episodes":["x"]},)"
+       R"({"Success":false,"HRG":"E2","Errors":true}]})",
+       "S K1,false,2,\nE K1,2,K1,2,false,E2\nE K1,1,K1,1,true,\n# -,-,,[E2],[]\n"},
+      {"errors of the compact form: the first member of a name, other names passed over",
+       R"({"Errors":[{"Message":"m","Field":"F","Field":"G","Other":"o","Section":"s"},{}],)"
+       R"("Episodes":[{"Errors":[{"Field":"A"}],"Errors":[{"Field":"B","Index":"0"}]}]})",
+       "S K1,false,2,\nE K1,2,K1,2,false,\nE K1,1,K1,1,false,\nR a.csv,2,K1,,F,m,,,s\n"
+       "R a.csv,2,K1,,,,,,\nR a.csv,3,K1,1,B,,,0,\n# -,-,,[],[F:m|:|B:]\n"},
       {"Errors and Episodes not arrays are none", R"({"Errors":[{"Field":"F"}],"Errors":null,)"
        R"("Episodes":[{"HRG":"H"}],"Episodes":"x"})", kNone},
       {"an unfinished answer is no answer", R"({"Success":true,"HRG":"A","Episodes":[{)", kNone},
@@ -457,6 +528,10 @@ TEST(TabularGroupingTest, AnswersOfAnyShapeReadAsJsonReads) {
     TableText text;
     grouping->AddAnswer(unit, c.answer, &text);
     EXPECT_EQ(render(text, grouping->last_digest()), c.tables) << c.name;
+    // White space before the answer changes nothing, whichever reader it leaves it to.
+    TableText spaced;
+    grouping->AddAnswer(unit, std::string(" ") + c.answer, &spaced);
+    EXPECT_EQ(render(spaced, grouping->last_digest()), c.tables) << c.name << ", spaced";
   }
 }
 

@@ -31,6 +31,9 @@ const std::vector<std::string> kTexts = {
     "sixteen bytes...\"",
     std::string(17, 'x') + "\n" + std::string(20, 'y'),
     std::string(33, '\xE9') + "\x7F\x1F" + std::string(3, '\x80'),
+    // Past the first sixteen bytes, every delimiter, and a byte that may start a mark.
+    std::string(20, 'z') + ",;|\t" + std::string(10, 'z'),
+    std::string(18, 'q') + "\xEF" + std::string(16, 'r'),
 };
 
 TEST(TextCellsTest, JsonStringsReadBackAsTheBytesTheyWere) {
