@@ -240,6 +240,26 @@ class AnswerTables::Row {
     at_ = cells_.Write(at_, text);
     *at_++ = delimiter_;
   }
+  // Every text of `values` as a cell, room made once for them all: the answer's outputs are
+  // a row's most cells, mostly a few bytes each, for which a call and a check of the room a
+  // cell cost about as much as the copy.
+  void CellsOf(const std::string_view* values, std::size_t count) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) bytes += CsvFieldBound(values[i].size()) + 1;
+    Room(bytes);
+    char* at = at_;
+    const char delimiter = delimiter_;
+    for (std::size_t i = 0; i < count; ++i) {
+      at = cells_.Write(at, values[i]);
+      *at++ = delimiter;
+    }
+    at_ = at;
+  }
+  // `count` empty cells.
+  void Blanks(std::size_t count) {
+    Room(count);
+    for (std::size_t i = 0; i < count; ++i) *at_++ = delimiter_;
+  }
   // Cells already written as this row writes them, each with its delimiter.
   void Cells(std::string_view cells) {
     Room(cells.size());
@@ -854,7 +874,7 @@ void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellU
     cells.Cell(std::to_string(row.line));
     cells.Cell(unit.spell_id);
     cells.Cell(episode);
-    for (std::string_view value : error.cells) cells.Cell(value);
+    cells.CellsOf(error.cells, std::size(error.cells));
     cells.End();
     digest_.errors.emplace_back(error.cells[0], error.cells[1]);
   }
@@ -912,7 +932,7 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
       cells.Cell(unit.spell_id);
       cells.Cell(spell_.success ? "true" : "false");
       cells.Cell(std::to_string(unit.episode_ids.size()));
-      for (std::string_view value : spell_.singles) cells.Cell(value);
+      cells.CellsOf(spell_.singles.data(), spell_.singles.size());
       cells.End();
     }
     const UnitRow& first =
@@ -930,7 +950,7 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
       cells.Cell("");
       cells.Cell("");
       cells.Cell("false");
-      for (std::size_t i = 0; i < episode_singles_.size(); ++i) cells.Cell("");
+      cells.Blanks(episode_singles_.size());
       cells.End();
       Row error(*this, &ends_[kErrors]);
       error.Cell(input_names_[row.input]);
@@ -949,13 +969,13 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
     if (static_cast<std::size_t>(row.episode) >= episode_count_) {
       // Not answered: blank.
       cells.Cell("false");
-      for (std::size_t i = 0; i < episode_singles_.size(); ++i) cells.Cell("");
+      cells.Blanks(episode_singles_.size());
       cells.End();
       continue;
     }
     const Members& episode = episodes_[static_cast<std::size_t>(row.episode)];
     cells.Cell(episode.success ? "true" : "false");
-    for (std::string_view value : episode.singles) cells.Cell(value);
+    cells.CellsOf(episode.singles.data(), episode.singles.size());
     cells.End();
     AddErrors(episode.errors, unit, row, id);
     AddLists(episode, episode_lists_, episode_unbundled_, unit.spell_id, id);
