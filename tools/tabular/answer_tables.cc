@@ -870,10 +870,9 @@ void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellU
                              const UnitRow& row, std::string_view episode) {
   for (const ErrorCells& error : errors) {
     Row cells(*this, &ends_[kErrors]);
-    cells.Cell(input_names_[row.input]);
-    cells.Cell(std::to_string(row.line));
-    cells.Cell(unit.spell_id);
-    cells.Cell(episode);
+    const std::string line = std::to_string(row.line);
+    const std::string_view where[] = {input_names_[row.input], line, unit.spell_id, episode};
+    cells.CellsOf(where, std::size(where));
     cells.CellsOf(error.cells, std::size(error.cells));
     cells.End();
     digest_.errors.emplace_back(error.cells[0], error.cells[1]);
@@ -889,13 +888,14 @@ void AnswerTables::AddLists(const Members& members, const std::vector<std::strin
     for (std::string_view element : members.lists[n]) {
       ++position;
       Row cells(*this, &ends_[unbundled ? kUnbundled : kLists]);
-      cells.Cell(spell);
-      cells.Cell(episode);
-      if (!unbundled) {
-        cells.Cell(names[n]);
-        cells.Cell(std::to_string(position));
+      if (unbundled) {
+        const std::string_view row[] = {spell, episode, element};
+        cells.CellsOf(row, std::size(row));
+      } else {
+        const std::string at = std::to_string(position);
+        const std::string_view row[] = {spell, episode, names[n], at, element};
+        cells.CellsOf(row, std::size(row));
       }
-      cells.Cell(element);
       cells.End();
     }
   }
@@ -964,9 +964,9 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
       continue;
     }
     const std::string& id = unit.episode_ids[static_cast<std::size_t>(row.episode)];
-    cells.Cell(unit.spell_id);
-    cells.Cell(id);
     if (static_cast<std::size_t>(row.episode) >= episode_count_) {
+      cells.Cell(unit.spell_id);
+      cells.Cell(id);
       // Not answered: blank.
       cells.Cell("false");
       cells.Blanks(episode_singles_.size());
@@ -974,7 +974,8 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
       continue;
     }
     const Members& episode = episodes_[static_cast<std::size_t>(row.episode)];
-    cells.Cell(episode.success ? "true" : "false");
+    const std::string_view lead[] = {unit.spell_id, id, episode.success ? "true" : "false"};
+    cells.CellsOf(lead, std::size(lead));
     cells.CellsOf(episode.singles.data(), episode.singles.size());
     cells.End();
     AddErrors(episode.errors, unit, row, id);
