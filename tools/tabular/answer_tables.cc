@@ -240,6 +240,26 @@ class AnswerTables::Row {
     at_ = cells_.Write(at_, text);
     *at_++ = delimiter_;
   }
+  // Every text of `values` as a cell, room made once for them all: the answer's outputs are
+  // a row's most cells, mostly a few bytes each, for which a call and a check of the room a
+  // cell cost about as much as the copy.
+  void CellsOf(const std::string_view* values, std::size_t count) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) bytes += CsvFieldBound(values[i].size()) + 1;
+    Room(bytes);
+    char* at = at_;
+    const char delimiter = delimiter_;
+    for (std::size_t i = 0; i < count; ++i) {
+      at = cells_.Write(at, values[i]);
+      *at++ = delimiter;
+    }
+    at_ = at;
+  }
+  // `count` empty cells.
+  void Blanks(std::size_t count) {
+    Room(count);
+    for (std::size_t i = 0; i < count; ++i) *at_++ = delimiter_;
+  }
   // Cells already written as this row writes them, each with its delimiter.
   void Cells(std::string_view cells) {
     Room(cells.size());
@@ -850,11 +870,10 @@ void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellU
                              const UnitRow& row, std::string_view episode) {
   for (const ErrorCells& error : errors) {
     Row cells(*this, &ends_[kErrors]);
-    cells.Cell(input_names_[row.input]);
-    cells.Cell(std::to_string(row.line));
-    cells.Cell(unit.spell_id);
-    cells.Cell(episode);
-    for (std::string_view value : error.cells) cells.Cell(value);
+    const std::string line = std::to_string(row.line);
+    const std::string_view where[] = {input_names_[row.input], line, unit.spell_id, episode};
+    cells.CellsOf(where, std::size(where));
+    cells.CellsOf(error.cells, std::size(error.cells));
     cells.End();
     digest_.errors.emplace_back(error.cells[0], error.cells[1]);
   }
@@ -869,13 +888,14 @@ void AnswerTables::AddLists(const Members& members, const std::vector<std::strin
     for (std::string_view element : members.lists[n]) {
       ++position;
       Row cells(*this, &ends_[unbundled ? kUnbundled : kLists]);
-      cells.Cell(spell);
-      cells.Cell(episode);
-      if (!unbundled) {
-        cells.Cell(names[n]);
-        cells.Cell(std::to_string(position));
+      if (unbundled) {
+        const std::string_view row[] = {spell, episode, element};
+        cells.CellsOf(row, std::size(row));
+      } else {
+        const std::string at = std::to_string(position);
+        const std::string_view row[] = {spell, episode, names[n], at, element};
+        cells.CellsOf(row, std::size(row));
       }
-      cells.Cell(element);
       cells.End();
     }
   }
@@ -912,7 +932,7 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
       cells.Cell(unit.spell_id);
       cells.Cell(spell_.success ? "true" : "false");
       cells.Cell(std::to_string(unit.episode_ids.size()));
-      for (std::string_view value : spell_.singles) cells.Cell(value);
+      cells.CellsOf(spell_.singles.data(), spell_.singles.size());
       cells.End();
     }
     const UnitRow& first =
@@ -930,7 +950,7 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
       cells.Cell("");
       cells.Cell("");
       cells.Cell("false");
-      for (std::size_t i = 0; i < episode_singles_.size(); ++i) cells.Cell("");
+      cells.Blanks(episode_singles_.size());
       cells.End();
       Row error(*this, &ends_[kErrors]);
       error.Cell(input_names_[row.input]);
@@ -944,18 +964,19 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
       continue;
     }
     const std::string& id = unit.episode_ids[static_cast<std::size_t>(row.episode)];
-    cells.Cell(unit.spell_id);
-    cells.Cell(id);
     if (static_cast<std::size_t>(row.episode) >= episode_count_) {
+      cells.Cell(unit.spell_id);
+      cells.Cell(id);
       // Not answered: blank.
       cells.Cell("false");
-      for (std::size_t i = 0; i < episode_singles_.size(); ++i) cells.Cell("");
+      cells.Blanks(episode_singles_.size());
       cells.End();
       continue;
     }
     const Members& episode = episodes_[static_cast<std::size_t>(row.episode)];
-    cells.Cell(episode.success ? "true" : "false");
-    for (std::string_view value : episode.singles) cells.Cell(value);
+    const std::string_view lead[] = {unit.spell_id, id, episode.success ? "true" : "false"};
+    cells.CellsOf(lead, std::size(lead));
+    cells.CellsOf(episode.singles.data(), episode.singles.size());
     cells.End();
     AddErrors(episode.errors, unit, row, id);
     AddLists(episode, episode_lists_, episode_unbundled_, unit.spell_id, id);
