@@ -51,6 +51,12 @@ inline void AssignText(std::string& text, std::string_view value) {
   }
 }
 
+// Appends `value` to `list`, set as AssignText sets a text: a code copied from list to list is
+// put with its length fixed rather than copied by the library's general construction.
+inline void AppendText(StringList& list, std::string_view value) {
+  AssignText(list.emplace_back(), value);
+}
+
 class DataRecord {
  public:
   bool success = false;
