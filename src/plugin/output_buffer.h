@@ -113,8 +113,10 @@ class OutputBuffer {
       return i < n && WordNeedsEscape(Load<uint64_t>(text + n - 8));
     }
     if (n >= 4) {
-      return WordNeedsEscape(Load<uint32_t>(text)) ||
-             WordNeedsEscape(Load<uint32_t>(text + n - 4));
+      // The two halves, overlapping when n < 8, tested as one word.
+      const uint64_t head = Load<uint32_t>(text);
+      const uint64_t tail = Load<uint32_t>(text + n - 4);
+      return WordNeedsEscape(head | tail << 32);
     }
     for (std::size_t i = 0; i < n; ++i) {
       if (NeedsEscape(text[i])) return true;
