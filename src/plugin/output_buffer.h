@@ -12,6 +12,22 @@
 
 namespace tessel {
 
+namespace output_buffer_detail {
+
+// Which bytes a JSON string cannot hold as they are: the quote, the reverse solidus and the
+// control bytes.
+struct EscapedBytes {
+  bool escaped[256];
+  constexpr EscapedBytes() : escaped() {
+    for (int byte = 0; byte < 256; ++byte) {
+      escaped[byte] = byte < 0x20 || byte == '"' || byte == '\\';
+    }
+  }
+};
+inline constexpr EscapedBytes kEscapedBytes;
+
+}  // namespace output_buffer_detail
+
 class OutputBuffer {
  public:
   using Ch = char;
@@ -118,11 +134,14 @@ class OutputBuffer {
       const uint64_t tail = Load<uint32_t>(text + n - 4);
       return WordNeedsEscape(head | tail << 32);
     }
+    // One to three bytes, mostly a flag or a digit: a byte looked up costs less than three
+    // compares.
     for (std::size_t i = 0; i < n; ++i) {
-      if (NeedsEscape(text[i])) return true;
+      if (output_buffer_detail::kEscapedBytes.escaped[static_cast<unsigned char>(text[i])]) return true;
     }
     return false;
   }
+
   template <typename Word>
   static Word Load(const char* at) {
     Word word;
