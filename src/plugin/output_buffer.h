@@ -119,8 +119,10 @@ class OutputBuffer {
   }
 
   // Whether any of the n bytes at `text` needs an escape. Words of eight or four bytes are
-  // tested at once, the last one overlapping the one before when n is not a multiple.
-  static bool AnyNeedsEscape(const char* text, std::size_t n) {
+  // tested at once, the last one overlapping the one before when n is not a multiple. Always
+  // inlined: for the short texts of an answer a call, with the registers it makes the writer
+  // save, costs about as much as the test.
+  __attribute__((always_inline)) static bool AnyNeedsEscape(const char* text, std::size_t n) {
     if (n >= 8) {
       std::size_t i = 0;
       for (; i + 8 <= n; i += 8) {
