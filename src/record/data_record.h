@@ -53,6 +53,8 @@ inline void AssignText(std::string& text, std::string_view value) {
 
 // Appends `value` to `list`, set as AssignText sets a text: a code copied from list to list is
 // put with its length fixed rather than copied by the library's general construction.
+// REQUIRES: the list has room for one more (reserved by the caller), so that no text moves,
+// and `value` may lie in the list itself.
 inline void AppendText(StringList& list, std::string_view value) {
   AssignText(list.emplace_back(), value);
 }
