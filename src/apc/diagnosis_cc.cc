@@ -27,7 +27,7 @@ void BuildDiagnosisCC(DataRecord& record) {
   StringList& cc = record.List(item::DiagnosisCC);
   cc.reserve(cc.size() + diagnoses.size());
   for (std::size_t i = 0; i < diagnoses.size(); ++i) {
-    if (i == 0 || !RestatesPrimary(diagnoses[i], diagnoses[0])) cc.push_back(diagnoses[i]);
+    if (i == 0 || !RestatesPrimary(diagnoses[i], diagnoses[0])) AppendText(cc, diagnoses[i]);
   }
 }
 

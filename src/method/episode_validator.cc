@@ -19,6 +19,14 @@ TESSEL_TRACE_PATH void NoteFieldChecked(TraceSink& trace, const FieldDefinition&
               TraceFact::Flag("BlankAllowed", field.allow_blank), TraceFact::Flag("Valid", valid)});
 }
 
+// Whether the record holds a value of the field that passes: nearly every field of nearly every
+// record. Tested in the loop over the fields, so that only a value that fails pays for the call
+// that reports and repairs it.
+inline bool HoldsAcceptedValue(const FieldDefinition& field, DataRecord& record) {
+  const std::string* text = record.FindItem(field.id);
+  return text && !text->empty() && field.Accepts(*text);
+}
+
 }  // namespace
 
 bool EpisodeValidator::AddField(std::string_view name, std::string_view list_name,
@@ -74,7 +82,7 @@ bool EpisodeValidator::Validate(DataRecord& record) const {
     bool valid = true;
     switch (field.kind) {
       case FieldKind::kSingle:
-        valid = ValidateSingle(field, record);
+        valid = HoldsAcceptedValue(field, record) || ValidateSingle(field, record);
         break;
       case FieldKind::kList:
         valid = ValidateList(field, record);

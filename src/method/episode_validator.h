@@ -38,7 +38,10 @@ class EpisodeValidator {
  private:
   // Starts the searches' cache misses of every element of the record's list fields.
   void PrefetchListValues(const DataRecord& record) const;
-  bool ValidateSingle(const FieldDefinition& field, DataRecord& record) const;
+  // Checks one single field from the start; called for a value that failed or is missing, to
+  // report and repair it, and kept out of line so that the loop over the fields stays small.
+  __attribute__((noinline)) bool ValidateSingle(const FieldDefinition& field,
+                                                DataRecord& record) const;
   bool ValidateList(const FieldDefinition& field, DataRecord& record) const;
 
   const ValidationLists* lists_;

@@ -12,6 +12,22 @@
 
 namespace tessel {
 
+namespace output_buffer_detail {
+
+// Which bytes a JSON string cannot hold as they are: the quote, the reverse solidus and the
+// control bytes.
+struct EscapedBytes {
+  bool escaped[256];
+  constexpr EscapedBytes() : escaped() {
+    for (int byte = 0; byte < 256; ++byte) {
+      escaped[byte] = byte < 0x20 || byte == '"' || byte == '\\';
+    }
+  }
+};
+inline constexpr EscapedBytes kEscapedBytes;
+
+}  // namespace output_buffer_detail
+
 class OutputBuffer {
  public:
   using Ch = char;
@@ -103,8 +119,10 @@ class OutputBuffer {
   }
 
   // Whether any of the n bytes at `text` needs an escape. Words of eight or four bytes are
-  // tested at once, the last one overlapping the one before when n is not a multiple.
-  static bool AnyNeedsEscape(const char* text, std::size_t n) {
+  // tested at once, the last one overlapping the one before when n is not a multiple. Always
+  // inlined: for the short texts of an answer a call, with the registers it makes the writer
+  // save, costs about as much as the test.
+  __attribute__((always_inline)) static bool AnyNeedsEscape(const char* text, std::size_t n) {
     if (n >= 8) {
       std::size_t i = 0;
       for (; i + 8 <= n; i += 8) {
@@ -113,14 +131,19 @@ class OutputBuffer {
       return i < n && WordNeedsEscape(Load<uint64_t>(text + n - 8));
     }
     if (n >= 4) {
-      return WordNeedsEscape(Load<uint32_t>(text)) ||
-             WordNeedsEscape(Load<uint32_t>(text + n - 4));
+      // The two halves, overlapping when n < 8, tested as one word.
+      const uint64_t head = Load<uint32_t>(text);
+      const uint64_t tail = Load<uint32_t>(text + n - 4);
+      return WordNeedsEscape(head | tail << 32);
     }
+    // One to three bytes, mostly a flag or a digit: a byte looked up costs less than three
+    // compares.
     for (std::size_t i = 0; i < n; ++i) {
-      if (NeedsEscape(text[i])) return true;
+      if (output_buffer_detail::kEscapedBytes.escaped[static_cast<unsigned char>(text[i])]) return true;
     }
     return false;
   }
+
   template <typename Word>
   static Word Load(const char* at) {
     Word word;

@@ -28,7 +28,8 @@ using ErrorList = std::vector<ErrorRecord, ArenaAllocator<ErrorRecord>>;
 
 // Sets `text` to `value`. Most texts are a few bytes long: one made with its length fixed at
 // compile time is moved in by a copy or two of a fixed size rather than put by the library's
-// general replace (which calls memcpy).
+// general replace (which calls memcpy). Up to fifteen bytes, which a text holds in itself, so
+// that field names set by steps go the short way too.
 inline void AssignText(std::string& text, std::string_view value) {
   switch (value.size()) {
     case 1: text = std::string(value.data(), 1); return;
@@ -39,8 +40,23 @@ inline void AssignText(std::string& text, std::string_view value) {
     case 6: text = std::string(value.data(), 6); return;
     case 7: text = std::string(value.data(), 7); return;
     case 8: text = std::string(value.data(), 8); return;
+    case 9: text = std::string(value.data(), 9); return;
+    case 10: text = std::string(value.data(), 10); return;
+    case 11: text = std::string(value.data(), 11); return;
+    case 12: text = std::string(value.data(), 12); return;
+    case 13: text = std::string(value.data(), 13); return;
+    case 14: text = std::string(value.data(), 14); return;
+    case 15: text = std::string(value.data(), 15); return;
     default: text.assign(value);
   }
+}
+
+// Appends `value` to `list`, set as AssignText sets a text: a code copied from list to list is
+// put with its length fixed rather than copied by the library's general construction.
+// REQUIRES: the list has room for one more (reserved by the caller), so that no text moves,
+// and `value` may lie in the list itself.
+inline void AppendText(StringList& list, std::string_view value) {
+  AssignText(list.emplace_back(), value);
 }
 
 class DataRecord {

@@ -104,9 +104,11 @@ TESSEL_TRACE_PATH void NoteLookupMiss(TraceSink& trace, std::string_view code) {
 namespace {
 
 // Steps set the gate trigger over and over, mostly to the field and position it already
-// holds; comparing first skips the assignment, which costs more than the compare.
+// holds; comparing first skips the assignment, which costs more than the compare. A field name
+// or a position is a few bytes: set with its length fixed, it takes no call of the library's
+// general replace.
 void AssignUnlessSame(std::string& text, std::string_view value) {
-  if (!SameText(text, value)) text.assign(value);
+  if (!SameText(text, value)) AssignText(text, value);
 }
 
 }  // namespace

@@ -90,6 +90,21 @@ TEST(DataRecordTest, TextsOfEveryLengthReadBackAsGiven) {
   }
 }
 
+// A text of any length appended to a list with room for it, from elsewhere or from the list's
+// own last text, reads back as it was given.
+TEST(DataRecordTest, AppendedTextsOfEveryLengthReadBackAsGiven) {
+  const std::string bytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (std::size_t length = 0; length <= 20; ++length) {
+    SCOPED_TRACE(std::to_string(length) + " bytes");
+    const std::string text = bytes.substr(0, length);
+    StringList list;
+    list.reserve(2);
+    AppendText(list, text);
+    AppendText(list, list.back());
+    EXPECT_EQ(list, (StringList{text, text}));
+  }
+}
+
 TEST(DataRecordTest, ReferencesSurviveLaterInsertions) {
   DataRecord record;
   std::string& hrg = record.Item("HRG");
