@@ -394,9 +394,16 @@ bool WorkerPool::Run(RequestSource* source, AnswerSink* sink, ProgressMeter* pro
     // the bound for the batches dealt out next, before the loop waits on the workers.
     while (!in_flight.empty() && in_flight.front()->answered) {
       const Batch& batch = *in_flight.front();
-      if (!batch.answers.empty() && !sink->Accept(batch.answers, error)) return false;
       std::string_view in_slot(batch.worker->slots.answers(batch.slot), batch.answers_in_slot);
-      if (!in_slot.empty() && !sink->Accept(in_slot, error)) return false;
+      // Without a shaper a batch's answers are its answer lines, one a request, all in one
+      // place, so the sink is told how many it gets.
+      if (!shaper_ && (batch.answers.empty() || in_slot.empty())) {
+        const std::string_view lines = in_slot.empty() ? std::string_view(batch.answers) : in_slot;
+        if (!lines.empty() && !sink->AcceptLines(lines, batch.count, error)) return false;
+      } else {
+        if (!batch.answers.empty() && !sink->Accept(batch.answers, error)) return false;
+        if (!in_slot.empty() && !sink->Accept(in_slot, error)) return false;
+      }
       batch.worker->slot_busy[batch.slot] = false;
       records_written += batch.count;
       progress->Tick(records_written, batch.end_bytes);
