@@ -162,7 +162,9 @@ bool WorkerPool::ReadBatch(RequestSource* source, Worker* worker, Batch* batch,
   SourcePosition last;
   // False when `request` does not fit after what the batch holds; a request too large for
   // any slot goes alone, through the pipe, from where the source holds it.
-  auto add = [&](std::string_view request, std::string_view context, SourcePosition position) {
+  // Inlined into the loop that reads, since it runs once a request.
+  auto add = [&](std::string_view request, std::string_view context,
+                 SourcePosition position) __attribute__((always_inline)) {
     const std::size_t need = RequestEntryBytes(context.size(), request.size());
     if (batch->count > 0 && used + need > kSlotRequestBytes) return false;
     const RequestHead head{static_cast<uint32_t>(context.size()),
