@@ -5,6 +5,7 @@
 #ifndef TESSEL_TOOLS_ANSWER_SINK_H_
 #define TESSEL_TOOLS_ANSWER_SINK_H_
 
+#include <cstdint>
 #include <string_view>
 
 namespace tessel::tools {
@@ -17,6 +18,12 @@ class AnswerSink {
   // during the call (it may lie in memory shared with a worker, which is reused). False with
   // `*error` set when they cannot be kept; the run then stops and reports that error.
   virtual bool Accept(std::string_view lines, std::string* error) = 0;
+  // The same, from a caller that knows `lines` holds `count` answer lines, so that a sink
+  // which counts them need not look at every byte.
+  virtual bool AcceptLines(std::string_view lines, uint64_t count, std::string* error) {
+    static_cast<void>(count);
+    return Accept(lines, error);
+  }
 };
 
 }  // namespace tessel::tools

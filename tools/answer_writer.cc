@@ -77,13 +77,21 @@ bool AnswerWriter::Fail(int error_number, std::string* error) {
   return false;
 }
 
-bool AnswerWriter::WriteOut(const char* data, std::size_t size, std::string* error) {
+bool AnswerWriter::WriteOut(const char* data, std::size_t size, uint64_t line_feeds,
+                           std::string* error) {
   while (size > 0) {
     ssize_t n = write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Fail(n < 0 ? errno : EIO, error);
     bytes_out_ += static_cast<uint64_t>(n);
-    whole_lines_ += CountLineFeeds(data, static_cast<std::size_t>(n));
+    // A known count holds only while everything goes in one write; the part of a short write
+    // is counted, and so is what follows it.
+    if (line_feeds != kUncounted && static_cast<std::size_t>(n) == size) {
+      whole_lines_ += line_feeds;
+    } else {
+      line_feeds = kUncounted;
+      whole_lines_ += CountLineFeeds(data, static_cast<std::size_t>(n));
+    }
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -91,6 +99,10 @@ bool AnswerWriter::WriteOut(const char* data, std::size_t size, std::string* err
 }
 
 bool AnswerWriter::Write(std::string_view bytes, std::string* error) {
+  return Write(bytes, kUncounted, error);
+}
+
+bool AnswerWriter::Write(std::string_view bytes, uint64_t line_feeds, std::string* error) {
   if (!failure_.empty()) {
     *error = failure_;
     return false;
@@ -99,14 +111,20 @@ bool AnswerWriter::Write(std::string_view bytes, std::string* error) {
   // A batch of answers from the workers goes out directly, without a copy, when nothing is
   // waiting before it.
   if (used_ == 0 && bytes.size() >= kDirectBytes)
-    return WriteOut(bytes.data(), bytes.size(), error);
+    return WriteOut(bytes.data(), bytes.size(), line_feeds, error);
   if (used_ + bytes.size() > buffer_.size()) {
     if (!Flush(error)) return false;
     // A piece as large as the buffer goes out directly, without a copy.
-    if (bytes.size() >= buffer_.size()) return WriteOut(bytes.data(), bytes.size(), error);
+    if (bytes.size() >= buffer_.size())
+      return WriteOut(bytes.data(), bytes.size(), line_feeds, error);
   }
   std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
+  if (line_feeds == kUncounted || buffered_feeds_ == kUncounted) {
+    buffered_feeds_ = kUncounted;
+  } else {
+    buffered_feeds_ += line_feeds;
+  }
   return true;
 }
 
@@ -117,8 +135,10 @@ bool AnswerWriter::Flush(std::string* error) {
   }
   if (fd_ < 0) return Fail(EBADF, error);
   std::size_t size = used_;
+  const uint64_t feeds = buffered_feeds_;
   used_ = 0;
-  return WriteOut(buffer_.data(), size, error);
+  buffered_feeds_ = 0;
+  return WriteOut(buffer_.data(), size, feeds, error);
 }
 
 bool AnswerWriter::Close(std::string* error) {

@@ -37,6 +37,11 @@ class AnswerWriter : public AnswerSink {
     return Write(line, error) && Write("\n", error);
   }
   bool Accept(std::string_view lines, std::string* error) override { return Write(lines, error); }
+  bool AcceptLines(std::string_view lines, uint64_t count, std::string* error) override {
+    return Write(lines, count, error);
+  }
+  // Write, for bytes known to hold `line_feeds` line feeds.
+  bool Write(std::string_view bytes, uint64_t line_feeds, std::string* error);
   // Writes out the buffer; Close also closes a file (standard output is left open).
   bool Flush(std::string* error);
   bool Close(std::string* error);
@@ -44,7 +49,9 @@ class AnswerWriter : public AnswerSink {
   uint64_t whole_lines() const { return whole_lines_; }
 
  private:
-  bool WriteOut(const char* data, std::size_t size, std::string* error);
+  static constexpr uint64_t kUncounted = ~uint64_t{0};
+  // `line_feeds` is how many `data` holds, or kUncounted: then they are counted as written.
+  bool WriteOut(const char* data, std::size_t size, uint64_t line_feeds, std::string* error);
   bool Fail(int error_number, std::string* error);
 
   static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
@@ -55,6 +62,8 @@ class AnswerWriter : public AnswerSink {
   bool owns_fd_ = false;
   RawBuffer buffer_;  // not cleared when made: only what is copied into it is written
   std::size_t used_ = 0;
+  // The line feeds in the buffer, or kUncounted when a piece of it came without its count.
+  uint64_t buffered_feeds_ = 0;
   uint64_t bytes_out_ = 0;
   uint64_t whole_lines_ = 0;
   std::string failure_;  // the error of the write that failed, repeated to later callers

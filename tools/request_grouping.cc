@@ -41,7 +41,7 @@ bool GroupInProcess(const PluginLibrary& plugin, RequestSource* source, AnswerSh
     // The answer's NUL becomes its line feed, so the line is handed over without a copy.
     buffer.data()[length] = '\n';
     std::string_view answer(buffer.data(), length);
-    if (!sink->Accept(std::string_view(buffer.data(), length + 1), error)) return false;
+    if (!sink->AcceptLines(std::string_view(buffer.data(), length + 1), 1, error)) return false;
     if (summary) summary->Add(request, answer);
     progress->Update(++records, source->bytes_consumed());
   }

@@ -162,7 +162,9 @@ bool WorkerPool::ReadBatch(RequestSource* source, Worker* worker, Batch* batch,
   SourcePosition last;
   // False when `request` does not fit after what the batch holds; a request too large for
   // any slot goes alone, through the pipe, from where the source holds it.
-  auto add = [&](std::string_view request, std::string_view context, SourcePosition position) {
+  // Inlined into the loop that reads, since it runs once a request.
+  auto add = [&](std::string_view request, std::string_view context,
+                 SourcePosition position) __attribute__((always_inline)) {
     const std::size_t need = RequestEntryBytes(context.size(), request.size());
     if (batch->count > 0 && used + need > kSlotRequestBytes) return false;
     const RequestHead head{static_cast<uint32_t>(context.size()),
@@ -394,9 +396,16 @@ bool WorkerPool::Run(RequestSource* source, AnswerSink* sink, ProgressMeter* pro
     // the bound for the batches dealt out next, before the loop waits on the workers.
     while (!in_flight.empty() && in_flight.front()->answered) {
       const Batch& batch = *in_flight.front();
-      if (!batch.answers.empty() && !sink->Accept(batch.answers, error)) return false;
       std::string_view in_slot(batch.worker->slots.answers(batch.slot), batch.answers_in_slot);
-      if (!in_slot.empty() && !sink->Accept(in_slot, error)) return false;
+      // Without a shaper a batch's answers are its answer lines, one a request, all in one
+      // place, so the sink is told how many it gets.
+      if (!shaper_ && (batch.answers.empty() || in_slot.empty())) {
+        const std::string_view lines = in_slot.empty() ? std::string_view(batch.answers) : in_slot;
+        if (!lines.empty() && !sink->AcceptLines(lines, batch.count, error)) return false;
+      } else {
+        if (!batch.answers.empty() && !sink->Accept(batch.answers, error)) return false;
+        if (!in_slot.empty() && !sink->Accept(in_slot, error)) return false;
+      }
       batch.worker->slot_busy[batch.slot] = false;
       records_written += batch.count;
       progress->Tick(records_written, batch.end_bytes);

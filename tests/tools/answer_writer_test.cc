@@ -1,8 +1,10 @@
 // The answer writer counts the lines whose line feed has reached the output, for the message
 // of a failed write: every byte written is looked at, so texts of every length and feeds in
-// every place, in pieces small enough to be buffered and large enough to go out directly.
+// every place, in pieces small enough to be buffered and large enough to go out directly; and
+// pieces whose count of lines the caller gives, which is trusted only for what one write takes.
 #include "answer_writer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,6 +40,69 @@ TEST(AnswerWriterTest, CountsTheLineFeedsThatWereWrittenOut) {
   ASSERT_TRUE(writer.Close(&error)) << error;
   EXPECT_EQ(writer.whole_lines(), feeds);
   unlink(path);
+}
+
+// Pieces of answer lines one line in eight chars, counted by the caller or not.
+std::string Lines(std::size_t count) {
+  std::string lines;
+  for (std::size_t i = 0; i < count; ++i) lines += "answer\n";  // eight bytes a line
+  return lines;
+}
+
+TEST(AnswerWriterTest, TakesTheCountsItIsGivenWithTheLinesItIsNot) {
+  struct Piece {
+    std::size_t lines;
+    bool counted;
+  };
+  // Buffered and direct, counted and not, one after another in every order.
+  const Piece pieces[] = {{1, true},      {3, false},  {(128 << 10), true}, {5, true},
+                          {(96 << 10), false}, {2, true}, {(200 << 10), true}, {7, false}};
+  char path[] = "/tmp/answer_writer_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  AnswerWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(path, &error)) << error;
+  uint64_t feeds = 0;
+  for (const Piece& piece : pieces) {
+    const std::string lines = Lines(piece.lines);
+    ASSERT_TRUE(piece.counted ? writer.AcceptLines(lines, piece.lines, &error)
+                              : writer.Accept(lines, &error))
+        << error;
+    feeds += piece.lines;
+  }
+  ASSERT_TRUE(writer.Close(&error)) << error;
+  EXPECT_EQ(writer.whole_lines(), feeds);
+  unlink(path);
+}
+
+TEST(AnswerWriterTest, CountsWhatAShortWriteTookOfCountedLines) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  AnswerWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open("/proc/self/fd/" + std::to_string(ends[1]), &error)) << error;
+  close(ends[1]);
+  // A pipe that cannot take it all takes a part and then refuses the rest, so the run stops
+  // after a short write.
+  ASSERT_EQ(fcntl(writer.fd(), F_SETFL, fcntl(writer.fd(), F_GETFL) | O_NONBLOCK), 0);
+  const std::size_t count = std::size_t{1} << 20;  // 8 MiB, more than a pipe holds
+  EXPECT_FALSE(writer.AcceptLines(Lines(count), count, &error));
+  ASSERT_EQ(fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
+  uint64_t feeds = 0;
+  uint64_t bytes = 0;
+  char chunk[4096];
+  for (ssize_t n; (n = read(ends[0], chunk, sizeof(chunk))) > 0;) {
+    bytes += static_cast<uint64_t>(n);
+    for (ssize_t i = 0; i < n; ++i) feeds += chunk[i] == '\n';
+  }
+  ASSERT_GT(bytes, 0u);
+  ASSERT_LT(bytes, count * 8);
+  EXPECT_EQ(writer.whole_lines(), feeds);
+  EXPECT_NE(error.find("the first " + std::to_string(feeds) + " lines"), std::string::npos)
+      << error;
+  close(ends[0]);
 }
 
 }  // namespace
