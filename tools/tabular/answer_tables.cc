@@ -74,15 +74,40 @@ inline bool ReadPlainString(const char** at, const char* end, std::string_view* 
   return false;
 }
 
+// Where a reader of answers in the plug-in's own form stands in the text, and the steps both
+// such readers take through it.
+class PlainCursor {
+ protected:
+  explicit PlainCursor(std::string_view text)
+      : at_(text.data()), end_(text.data() + text.size()) {}
+
+  bool Take(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+  bool Word(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() ||
+        std::string_view(at_, word.size()) != word) {
+      return false;
+    }
+    at_ += word.size();
+    return true;
+  }
+  bool String(std::string_view* text) { return Take('"') && ReadPlainString(&at_, end_, text); }
+
+  const char* at_;
+  const char* const end_;
+};
+
 // Reads JSON as the plug-in writes its answers, with no white space, escape or number, telling
 // `handler` what it reads as rapidjson's reader would; false, having told it part of the text,
 // for text outside that form (which may still be JSON) and for text that is not one value.
 // Strings are told where they stand in the text, which is left as it was.
 template <typename Handler>
-class PlainJson {
+class PlainJson : private PlainCursor {
  public:
-  PlainJson(std::string_view text, Handler* handler)
-      : at_(text.data()), end_(text.data() + text.size()), handler_(*handler) {}
+  PlainJson(std::string_view text, Handler* handler) : PlainCursor(text), handler_(*handler) {}
 
   bool Read() { return Value(0) && at_ == end_; }
 
@@ -132,23 +157,7 @@ class PlainJson {
     return String(&text) &&
            handler_.String(text.data(), static_cast<rapidjson::SizeType>(text.size()), false);
   }
-  bool Take(char c) {
-    if (at_ == end_ || *at_ != c) return false;
-    ++at_;
-    return true;
-  }
-  bool Word(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - at_) < word.size() ||
-        std::string_view(at_, word.size()) != word) {
-      return false;
-    }
-    at_ += word.size();
-    return true;
-  }
-  bool String(std::string_view* text) { return Take('"') && ReadPlainString(&at_, end_, text); }
 
-  const char* at_;
-  const char* const end_;
   Handler& handler_;
 };
 
@@ -638,10 +647,10 @@ void AnswerTables::MakePlan(const Slots& slots, bool spell, NamePlan* plan) {
 // with the name the plan expects next (or the one after it, for an output left out), which
 // spares both the name's scan and the look-up of what it fills. Any text outside the form is
 // given up on at once, having filled part of the answer, and is read again by Reader.
-class AnswerTables::CompactReader {
+class AnswerTables::CompactReader : private PlainCursor {
  public:
   CompactReader(AnswerTables* tables, std::string_view text)
-      : tables_(*tables), at_(text.data()), end_(text.data() + text.size()) {}
+      : PlainCursor(text), tables_(*tables) {}
 
   bool Read() { return Object(&tables_.spell_, tables_.spell_plan_) && at_ == end_; }
 
@@ -819,24 +828,8 @@ class AnswerTables::CompactReader {
     } while (Take(','));
     return Take(']');
   }
-  bool Take(char c) {
-    if (at_ == end_ || *at_ != c) return false;
-    ++at_;
-    return true;
-  }
-  bool Word(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - at_) < word.size() ||
-        std::string_view(at_, word.size()) != word) {
-      return false;
-    }
-    at_ += word.size();
-    return true;
-  }
-  bool String(std::string_view* text) { return Take('"') && ReadPlainString(&at_, end_, text); }
 
   AnswerTables& tables_;
-  const char* at_;
-  const char* const end_;
 };
 
 void AnswerTables::Read(std::string_view answer) {
