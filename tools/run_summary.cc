@@ -38,10 +38,31 @@ std::pair<std::string, std::string> RunSummary::SplitErrorKey(const std::string&
   return {key.substr(sizeof(length), length), key.substr(sizeof(length) + length)};
 }
 
+template <typename Facts>
+void RunSummary::CountAnswer(std::string_view request, const Facts& facts) {
+  if (facts.has_success) ReadGroup(request);
+  AddFactsOf(group_, facts);
+}
+
+void RunSummary::ReadGroup(std::string_view request) {
+  std::string_view group;
+  if (ScanCompactRequestGroup(request, &group)) {
+    group_.assign(group);
+  } else if (!ScanRequestGroup(request, &group_)) {
+    group_ = kNoGroupKey;
+  }
+}
+
 void RunSummary::Add(std::string_view request, std::string_view answer) {
+  // The answers the plug-in writes are read where they lie by a reader of their compact form,
+  // for a small part of the streaming reader's cost; any other text again from the start by
+  // ScanAnswer, whose facts stand.
+  if (ScanCompactAnswer(answer, &views_)) {
+    CountAnswer(request, views_);
+    return;
+  }
   ScanAnswer(answer, &facts_);
-  if (facts_.has_success && !ScanRequestGroup(request, &group_)) group_ = kNoGroupKey;
-  AddFacts(group_, facts_);
+  CountAnswer(request, facts_);
 }
 
 bool RunSummary::WholeNumber(std::string_view text, uint64_t* value) {

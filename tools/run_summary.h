@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "answer_scan.h"
+#include "compact_scan.h"
 
 namespace tessel::tools {
 
@@ -88,6 +89,11 @@ class RunSummary {
   static void Spell(Spread* spread, uint64_t value, uint64_t by) {
     (*spread)[value < kSpreadCap ? value : kSpreadCap] += by;
   }
+  // Counts an answer read into `facts`, of `request`.
+  template <typename Facts>
+  void CountAnswer(std::string_view request, const Facts& facts);
+  // The request's "Group" in `group_`, or kNoGroupKey for a request without one.
+  void ReadGroup(std::string_view request);
   // A whole number of the answer, or false for a text that is not one.
   static bool WholeNumber(std::string_view text, uint64_t* value);
   // Count for a key that is a view: looked up as a copy in scratch_.
@@ -113,6 +119,7 @@ class RunSummary {
   Spread spell_episodes_;
 
   // Scratch space reused by Add, so that counting an answer rarely allocates.
+  AnswerFactViews views_;
   AnswerFacts facts_;
   std::string group_;
   std::string key_;

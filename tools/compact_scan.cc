@@ -1,0 +1,221 @@
+#include "compact_scan.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "compact_cursor.h"
+
+namespace tessel::tools {
+
+namespace {
+
+// Whether `name` is `word`: a comparison of known length, which the compiler makes inline.
+template <std::size_t N>
+bool Is(std::string_view name, const char (&word)[N]) {
+  return name.size() == N - 1 && std::memcmp(name.data(), word, N - 1) == 0;
+}
+
+// Reads an answer as the plug-in writes it: an object whose members are strings, booleans,
+// null or arrays of strings, but for "Errors", an array of objects of strings, and "Episodes",
+// an array of objects of the same members as the answer's. The members that count are those
+// ScanAnswer's reader counts, in the same frames and with the same effect when one is repeated
+// or of another type; everything else is stepped over, and any other shape gives up.
+class CompactAnswerReader : private CompactCursor {
+ public:
+  CompactAnswerReader(std::string_view answer, AnswerFactViews* facts)
+      : CompactCursor(answer), facts_(*facts) {}
+
+  bool Read() { return Answer() && AtEnd(); }
+
+ private:
+  enum class Member { kOther, kSuccess, kHrg, kErrors, kEpisodes, kSpellDays, kSpellEpisodes };
+
+  static Member AnswerMember(std::string_view name) {
+    switch (name.size()) {
+      case 3:
+        return Is(name, "HRG") ? Member::kHrg : Member::kOther;
+      case 6:
+        if (Is(name, "Errors")) return Member::kErrors;
+        return Is(name, "EpiDur") ? Member::kSpellDays : Member::kOther;
+      case 7:
+        return Is(name, "Success") ? Member::kSuccess : Member::kOther;
+      case 8:
+        if (Is(name, "Episodes")) return Member::kEpisodes;
+        return Is(name, "EpiCount") ? Member::kSpellEpisodes : Member::kOther;
+      default:
+        return Member::kOther;
+    }
+  }
+  // In an episode only its "HRG" and "Errors" count.
+  static Member EpisodeMember(std::string_view name) {
+    if (Is(name, "HRG")) return Member::kHrg;
+    return Is(name, "Errors") ? Member::kErrors : Member::kOther;
+  }
+
+  // A member's name, stepped past with its colon.
+  bool Name(std::string_view* name) { return PlainString(name) && Take(':'); }
+
+  bool Answer() {
+    if (!Take('{')) return false;
+    if (Take('}')) return true;
+    do {
+      std::string_view name;
+      if (!Name(&name) || !AnswerValue(AnswerMember(name))) return false;
+    } while (Take(','));
+    return Take('}');
+  }
+  bool AnswerValue(Member member) {
+    const char first = Peek();
+    switch (member) {
+      case Member::kSuccess:
+        if (first == 't' || first == 'f') return Flag(first == 't');
+        break;
+      case Member::kHrg:
+        if (first == '"') {
+          facts_.has_spell_hrg = true;
+          return PlainString(&facts_.spell_hrg);
+        }
+        break;
+      case Member::kSpellDays:
+        if (first == '"') return PlainString(&facts_.spell_days);
+        break;
+      case Member::kSpellEpisodes:
+        if (first == '"') return PlainString(&facts_.spell_episodes);
+        break;
+      case Member::kErrors:
+        if (first == '[') return Errors();
+        break;
+      case Member::kEpisodes:
+        if (first == '[') return Episodes();
+        break;
+      case Member::kOther:
+        break;
+    }
+    return SkipValue(first);
+  }
+  bool Flag(bool value) {
+    if (!(value ? Word("true") : Word("false"))) return false;
+    facts_.has_success = true;
+    facts_.success = value;
+    return true;
+  }
+
+  bool Episodes() {
+    Take('[');
+    if (Take(']')) return true;
+    do {
+      if (!Episode()) return false;
+    } while (Take(','));
+    return Take(']');
+  }
+  bool Episode() {
+    if (!Take('{')) return false;
+    if (Take('}')) return true;
+    do {
+      std::string_view name;
+      if (!Name(&name)) return false;
+      const Member member = EpisodeMember(name);
+      const char first = Peek();
+      if (member == Member::kHrg && first == '"') {
+        std::string_view hrg;
+        if (!PlainString(&hrg)) return false;
+        facts_.episode_hrgs.push_back(hrg);
+      } else if (member == Member::kErrors && first == '[') {
+        if (!Errors()) return false;
+      } else if (!SkipValue(first)) {
+        return false;
+      }
+    } while (Take(','));
+    return Take('}');
+  }
+
+  // The errors of the spell or of an episode, told in the order they come.
+  bool Errors() {
+    Take('[');
+    if (Take(']')) return true;
+    do {
+      if (!Error()) return false;
+    } while (Take(','));
+    return Take(']');
+  }
+  bool Error() {
+    if (!Take('{')) return false;
+    std::string_view field;
+    std::string_view message;
+    if (!Take('}')) {
+      do {
+        std::string_view name;
+        if (!Name(&name)) return false;
+        bool read;
+        if (Is(name, "Field")) {
+          read = PlainString(&field);
+        } else if (Is(name, "Message")) {
+          read = PlainString(&message);
+        } else {
+          read = SkipString();
+        }
+        if (!read) return false;
+      } while (Take(','));
+      if (!Take('}')) return false;
+    }
+    facts_.errors.emplace_back(field, message);
+    return true;
+  }
+
+  // A value that counts for nothing, of a shape the plug-in writes; `first` is its first byte.
+  bool SkipValue(char first) {
+    switch (first) {
+      case '"':
+        return SkipString();
+      case 't':
+        return Word("true");
+      case 'f':
+        return Word("false");
+      case 'n':
+        return Word("null");
+      case '[':
+        return SkipStrings();
+      default:
+        return false;
+    }
+  }
+  bool SkipStrings() {
+    Take('[');
+    if (Take(']')) return true;
+    do {
+      if (!SkipString()) return false;
+    } while (Take(','));
+    return Take(']');
+  }
+
+  AnswerFactViews& facts_;
+};
+
+}  // namespace
+
+void AnswerFactViews::Clear() {
+  has_success = false;
+  success = false;
+  has_spell_hrg = false;
+  spell_hrg = {};
+  episode_hrgs.clear();
+  spell_days = {};
+  spell_episodes = {};
+  errors.clear();
+}
+
+bool ScanCompactAnswer(std::string_view answer, AnswerFactViews* facts) {
+  facts->Clear();
+  return CompactAnswerReader(answer, facts).Read();
+}
+
+bool ScanCompactRequestGroup(std::string_view request, std::string_view* group) {
+  constexpr std::string_view kHead = "{\"Group\":";
+  if (request.size() <= kHead.size() || request.compare(0, kHead.size(), kHead) != 0) {
+    return false;
+  }
+  CompactCursor cursor(request.substr(kHead.size()));
+  return cursor.PlainString(group);
+}
+
+}  // namespace tessel::tools
