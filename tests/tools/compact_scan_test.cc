@@ -131,6 +131,7 @@ TEST(CompactScanTest, AnswersOfOtherShapesAreReadAlikeOrLeft) {
       {"an episode that is not an object", R"({"Episodes":[["x"],{"HRG":"A"}]})", false},
       {"an error member that is not a string", R"({"Errors":[{"Field":null}]})", false},
       {"a byte below 0x20 in a text", "{\"Success\":true,\"Id\":\"a\tb\",\"HRG\":\"X\"}", false},
+      {"a byte below 0x20 near the end", "{\"Id\":\"\x01\",\"HRG\":\"A\"}", false},
       {"a NUL in a text", "{\"Success\":true,\"Id\":\"a\0b\",\"HRG\":\"X\"}"sv, false},
       {"a surrogate pair", R"({"Success":true,"Id":"\ud83d\ude00","HRG":"X"})", false},
       {"half a surrogate pair", R"({"Success":true,"Id":"\ud83d","HRG":"X"})", false},
