@@ -57,6 +57,43 @@ class CompactCursor {
     return true;
   }
 
+  // What MemberHead read.
+  enum class Head {
+    kNone,           // no member's name and colon: the text is not as this cursor knows it
+    kName,           // the name and colon; the cursor is at the value
+    kNameAndString,  // and the value, a string without escapes, which the cursor is past
+  };
+  // Reads a member's name, as PlainString reads it, and the colon after it; and the value
+  // where it is a string that PlainString would read. Most members of an answer are such a
+  // pair, short enough for the stops of both to be found in one look at sixteen bytes.
+  Head MemberHead(std::string_view* name, std::string_view* value) {
+    if (!Take('"')) return Head::kNone;
+    const char* const start = at_;
+#ifdef __SSE2__
+    if (end_ - start >= 16) {
+      const unsigned stops = StopMask(start);
+      const unsigned length = stops != 0 ? static_cast<unsigned>(__builtin_ctz(stops)) : 16;
+      if (length + 2 < 16) {
+        if (start[length] != '"' || start[length + 1] != ':') return Head::kNone;
+        *name = std::string_view(start, length);
+        at_ = start + length + 2;
+        if (*at_ != '"') return Head::kName;
+        const char* const text = at_ + 1;
+        const unsigned rest = stops >> (length + 3);
+        const char* const stop =
+            rest != 0 ? text + __builtin_ctz(rest) : StringStop(start + 16, end_);
+        return TakePlainValue(text, stop, value);
+      }
+    }
+#endif
+    const char* const stop = StringStop(start, end_);
+    if (end_ - stop < 2 || stop[0] != '"' || stop[1] != ':') return Head::kNone;
+    *name = std::string_view(start, static_cast<std::size_t>(stop - start));
+    at_ = stop + 2;
+    if (!Next('"')) return Head::kName;
+    return TakePlainValue(at_ + 1, StringStop(at_ + 1, end_), value);
+  }
+
   // Steps over a string whose opening quote is next, escapes and all. False for a byte below
   // 0x20, an escape rapidjson would not accept, a \u escape of half a surrogate pair (left to
   // the full reader, which checks the pair), and where the text ends first.
@@ -72,21 +109,36 @@ class CompactCursor {
   }
 
  private:
+  // The value whose text starts at `text` and whose first stop is `stop`, when it is a plain
+  // string; otherwise the cursor stays at its opening quote, for a reader of escapes.
+  Head TakePlainValue(const char* text, const char* stop, std::string_view* value) {
+    if (stop == end_ || *stop != '"') return Head::kName;
+    *value = std::string_view(text, static_cast<std::size_t>(stop - text));
+    at_ = stop + 1;
+    return Head::kNameAndString;
+  }
+
+#ifdef __SSE2__
+  // A bit for each of the sixteen bytes from `at` that a plain string stops at.
+  static unsigned StopMask(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+        _mm_cmpeq_epi8(_mm_max_epu8(bytes, below), below));
+    return static_cast<unsigned>(_mm_movemask_epi8(stops));
+  }
+#endif
+
   // The first byte from `at` that ends a plain string or that a plain string may not hold: a
   // quote, a reverse solidus or a byte below 0x20; `end` when there is none.
   static const char* StringStop(const char* at, const char* end) {
 #ifdef __SSE2__
     // Sixteen bytes at a time while sixteen are left, so that no load reads past the text.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i solidus = _mm_set1_epi8('\\');
-    const __m128i below = _mm_set1_epi8(0x1F);
     while (end - at >= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i stops = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, solidus)),
-          _mm_cmpeq_epi8(_mm_max_epu8(bytes, below), below));
-      const int mask = _mm_movemask_epi8(stops);
-      if (mask != 0) return at + __builtin_ctz(static_cast<unsigned>(mask));
+      const unsigned mask = StopMask(at);
+      if (mask != 0) return at + __builtin_ctz(mask);
       at += 16;
     }
 #endif

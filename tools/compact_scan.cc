@@ -1,6 +1,7 @@
 #include "compact_scan.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "compact_cursor.h"
@@ -9,10 +10,18 @@ namespace tessel::tools {
 
 namespace {
 
-// Whether `name` is `word`: a comparison of known length, which the compiler makes inline.
+// Whether `name` is `word`, a word of up to eight bytes: one comparison of a whole number of
+// its bytes, rather than a call.
 template <std::size_t N>
 bool Is(std::string_view name, const char (&word)[N]) {
-  return name.size() == N - 1 && std::memcmp(name.data(), word, N - 1) == 0;
+  constexpr std::size_t kSize = N - 1;
+  static_assert(kSize <= sizeof(uint64_t), "a longer word needs a longer comparison");
+  if (name.size() != kSize) return false;
+  uint64_t text = 0;
+  uint64_t wanted = 0;
+  std::memcpy(&text, name.data(), kSize);
+  std::memcpy(&wanted, word, kSize);
+  return text == wanted;
 }
 
 // Reads an answer as the plug-in writes it: an object whose members are strings, booleans,
@@ -52,18 +61,41 @@ class CompactAnswerReader : private CompactCursor {
     return Is(name, "Errors") ? Member::kErrors : Member::kOther;
   }
 
-  // A member's name, stepped past with its colon.
-  bool Name(std::string_view* name) { return PlainString(name) && Take(':'); }
-
   bool Answer() {
     if (!Take('{')) return false;
     if (Take('}')) return true;
     do {
       std::string_view name;
-      if (!Name(&name) || !AnswerValue(AnswerMember(name))) return false;
+      std::string_view text;
+      const Head head = MemberHead(&name, &text);
+      if (head == Head::kNone) return false;
+      const Member member = AnswerMember(name);
+      if (head == Head::kNameAndString) {
+        AnswerString(member, text);
+      } else if (!AnswerValue(member)) {
+        return false;
+      }
     } while (Take(','));
     return Take('}');
   }
+  // A member's value that is a plain string, already read.
+  void AnswerString(Member member, std::string_view text) {
+    switch (member) {
+      case Member::kHrg:
+        facts_.has_spell_hrg = true;
+        facts_.spell_hrg = text;
+        break;
+      case Member::kSpellDays:
+        facts_.spell_days = text;
+        break;
+      case Member::kSpellEpisodes:
+        facts_.spell_episodes = text;
+        break;
+      default:  // "Success", "Errors" and "Episodes" count only as other types
+        break;
+    }
+  }
+  // A member's value that is not a plain string; the cursor is at its first byte.
   bool AnswerValue(Member member) {
     const char first = Peek();
     switch (member) {
@@ -113,13 +145,17 @@ class CompactAnswerReader : private CompactCursor {
     if (Take('}')) return true;
     do {
       std::string_view name;
-      if (!Name(&name)) return false;
+      std::string_view text;
+      const Head head = MemberHead(&name, &text);
+      if (head == Head::kNone) return false;
       const Member member = EpisodeMember(name);
+      if (head == Head::kNameAndString) {
+        if (member == Member::kHrg) facts_.episode_hrgs.push_back(text);
+        continue;
+      }
       const char first = Peek();
       if (member == Member::kHrg && first == '"') {
-        std::string_view hrg;
-        if (!PlainString(&hrg)) return false;
-        facts_.episode_hrgs.push_back(hrg);
+        return false;  // an HRG with an escape
       } else if (member == Member::kErrors && first == '[') {
         if (!Errors()) return false;
       } else if (!SkipValue(first)) {
@@ -145,16 +181,20 @@ class CompactAnswerReader : private CompactCursor {
     if (!Take('}')) {
       do {
         std::string_view name;
-        if (!Name(&name)) return false;
-        bool read;
-        if (Is(name, "Field")) {
-          read = PlainString(&field);
-        } else if (Is(name, "Message")) {
-          read = PlainString(&message);
-        } else {
-          read = SkipString();
+        std::string_view text;
+        const Head head = MemberHead(&name, &text);
+        if (head == Head::kNone) return false;
+        const bool counted = Is(name, "Field") || Is(name, "Message");
+        if (head == Head::kName) {
+          // Not a plain string: one that counts is the full reader's, and so is any other type.
+          if (counted || !SkipString()) return false;
+          continue;
         }
-        if (!read) return false;
+        if (Is(name, "Field")) {
+          field = text;
+        } else if (Is(name, "Message")) {
+          message = text;
+        }
       } while (Take(','));
       if (!Take('}')) return false;
     }
