@@ -14,15 +14,33 @@ void AddCounts(RunSummary::Counts* into, const RunSummary::Counts& from) {
 
 }  // namespace
 
-void RunSummary::Count(Tally* tally, const std::string& key, uint64_t by) {
+uint64_t* RunSummary::CountAt(Tally* tally, const std::string& key, uint64_t by) {
   auto it = tally->find(key);
   if (it != tally->end()) {
     it->second += by;
-  } else if (tally->size() < kMaxKeys) {
-    tally->emplace(key, by);
-  } else {
-    (*tally)[kOtherKey] += by;
+    return &it->second;
   }
+  if (tally->size() < kMaxKeys) return &tally->emplace(key, by).first->second;
+  (*tally)[kOtherKey] += by;
+  return nullptr;
+}
+
+void RunSummary::CountHrg(std::string_view hrg) {
+  if (uint64_t* count = recent_hrgs_.Find(hrg, {})) {
+    ++*count;
+    return;
+  }
+  scratch_.assign(hrg);
+  if (uint64_t* count = CountAt(&hrgs_, scratch_, 1)) recent_hrgs_.Keep(hrg, {}, count);
+}
+
+void RunSummary::CountError(std::string_view field, std::string_view message) {
+  if (uint64_t* count = recent_errors_.Find(field, message)) {
+    ++*count;
+    return;
+  }
+  MakeErrorKey(field, message, &key_);
+  if (uint64_t* count = CountAt(&errors_, key_, 1)) recent_errors_.Keep(field, message, count);
 }
 
 void RunSummary::ErrorKey(const std::string& field, const std::string& message,

@@ -7,6 +7,7 @@
 #ifndef TESSEL_TOOLS_RUN_SUMMARY_H_
 #define TESSEL_TOOLS_RUN_SUMMARY_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -85,10 +86,64 @@ class RunSummary {
   static std::pair<std::string, std::string> SplitErrorKey(const std::string& key);
 
  private:
-  static void Count(Tally* tally, const std::string& key, uint64_t by);
+  static void Count(Tally* tally, const std::string& key, uint64_t by) { CountAt(tally, key, by); }
+  // The same, giving where the key's count is kept, or null when it went to kOtherKey.
+  static uint64_t* CountAt(Tally* tally, const std::string& key, uint64_t by);
+  // Counts one HRG, and one error, of an answer.
+  void CountHrg(std::string_view hrg);
+  void CountError(std::string_view field, std::string_view message);
   static void Spell(Spread* spread, uint64_t value, uint64_t by) {
     (*spread)[value < kSpreadCap ? value : kSpreadCap] += by;
   }
+  // Where the counts of texts counted lately are kept in a tally, found again by a look at
+  // the text itself rather than by a key built and hashed: a run reports few distinct HRGs
+  // and errors, each many times. A tally never loses an entry, nor moves one, so a count
+  // found stays where it is while its summary lives; a copy starts with none, since what it
+  // holds points into one summary's tallies.
+  class RecentCounts {
+   public:
+    RecentCounts() = default;
+    RecentCounts(const RecentCounts&) {}
+    RecentCounts& operator=(const RecentCounts&) {
+      slots_ = {};
+      return *this;
+    }
+    // The count of the texts (an HRG and "", or an error's field and message), or null.
+    uint64_t* Find(std::string_view first, std::string_view second) const {
+      const Slot& slot = slots_[SlotOf(first, second)];
+      return slot.count && slot.first == first && slot.second == second ? slot.count : nullptr;
+    }
+    void Keep(std::string_view first, std::string_view second, uint64_t* count) {
+      Slot& slot = slots_[SlotOf(first, second)];
+      slot.first.assign(first);
+      slot.second.assign(second);
+      slot.count = count;
+    }
+
+   private:
+    static constexpr std::size_t kSlots = 256;
+    struct Slot {
+      std::string first;
+      std::string second;
+      uint64_t* count = nullptr;
+    };
+    // A few bytes of each text and their lengths: enough to tell apart most HRGs and errors.
+    static std::size_t Mix(std::size_t into, std::string_view text) {
+      into = into * 31 + text.size();
+      if (text.empty()) return into;
+      const std::size_t size = text.size();
+      for (std::size_t at : {std::size_t{0}, size / 4, size / 2, size * 3 / 4, size - 1}) {
+        into = into * 31 + static_cast<unsigned char>(text[at]);
+      }
+      return into;
+    }
+    static std::size_t SlotOf(std::string_view first, std::string_view second) {
+      return Mix(Mix(0, first), second) % kSlots;
+    }
+
+    std::array<Slot, kSlots> slots_;
+  };
+
   // Counts an answer read into `facts`, of `request`.
   template <typename Facts>
   void CountAnswer(std::string_view request, const Facts& facts);
@@ -96,13 +151,6 @@ class RunSummary {
   void ReadGroup(std::string_view request);
   // A whole number of the answer, or false for a text that is not one.
   static bool WholeNumber(std::string_view text, uint64_t* value);
-  // Count for a key that is a view: looked up as a copy in scratch_.
-  void CountView(Tally* tally, std::string_view key, uint64_t by) {
-    scratch_.assign(key);
-    Count(tally, scratch_, by);
-  }
-  void CountKey(Tally* tally, const std::string& key, uint64_t by) { Count(tally, key, by); }
-  void CountKey(Tally* tally, std::string_view key, uint64_t by) { CountView(tally, key, by); }
   static void MakeErrorKey(std::string_view field, std::string_view message, std::string* key) {
     uint32_t length = static_cast<uint32_t>(field.size());
     key->assign(reinterpret_cast<const char*>(&length), sizeof(length));
@@ -124,6 +172,8 @@ class RunSummary {
   std::string group_;
   std::string key_;
   std::string scratch_;
+  RecentCounts recent_hrgs_;
+  RecentCounts recent_errors_;
 };
 
 template <typename Facts>
@@ -143,14 +193,11 @@ void RunSummary::AddFactsOf(const std::string& group, const Facts& facts) {
   (facts.success ? method->second.grouped : method->second.failed) += 1;
 
   if (facts.has_spell_hrg) {
-    CountKey(&hrgs_, facts.spell_hrg, 1);
+    CountHrg(facts.spell_hrg);
   } else {
-    for (const auto& hrg : facts.episode_hrgs) CountKey(&hrgs_, hrg, 1);
+    for (const auto& hrg : facts.episode_hrgs) CountHrg(hrg);
   }
-  for (const auto& [field, message] : facts.errors) {
-    MakeErrorKey(field, message, &key_);
-    Count(&errors_, key_, 1);
-  }
+  for (const auto& [field, message] : facts.errors) CountError(field, message);
   uint64_t number = 0;
   if (WholeNumber(facts.spell_days, &number)) AddSpellDays(number, 1);
   if (WholeNumber(facts.spell_episodes, &number)) AddSpellEpisodes(number, 1);
