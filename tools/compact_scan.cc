@@ -250,11 +250,16 @@ bool ScanCompactAnswer(std::string_view answer, AnswerFactViews* facts) {
 }
 
 bool ScanCompactRequestGroup(std::string_view request, std::string_view* group) {
-  constexpr std::string_view kHead = "{\"Group\":";
-  if (request.size() <= kHead.size() || request.compare(0, kHead.size(), kHead) != 0) {
-    return false;
-  }
-  CompactCursor cursor(request.substr(kHead.size()));
+  // {"Group": as the eight bytes {"Group" and the colon, compared as they stand.
+  constexpr char kHead[] = "{\"Group\"";
+  static_assert(sizeof(kHead) - 1 == sizeof(uint64_t), "the head is one word");
+  if (request.size() <= sizeof(uint64_t) + 1 || request[sizeof(uint64_t)] != ':') return false;
+  uint64_t head;
+  uint64_t wanted;
+  std::memcpy(&head, request.data(), sizeof(head));
+  std::memcpy(&wanted, kHead, sizeof(wanted));
+  if (head != wanted) return false;
+  CompactCursor cursor(request.substr(sizeof(uint64_t) + 1));
   return cursor.PlainString(group);
 }
 

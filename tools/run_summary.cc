@@ -65,7 +65,7 @@ void RunSummary::CountAnswer(std::string_view request, const Facts& facts) {
 void RunSummary::ReadGroup(std::string_view request) {
   std::string_view group;
   if (ScanCompactRequestGroup(request, &group)) {
-    group_.assign(group);
+    if (group != group_) group_.assign(group);  // most runs are of one method
   } else if (!ScanRequestGroup(request, &group_)) {
     group_ = kNoGroupKey;
   }
