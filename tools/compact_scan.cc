@@ -95,7 +95,8 @@ class CompactAnswerReader : private CompactCursor {
         break;
     }
   }
-  // A member's value that is not a plain string; the cursor is at its first byte.
+  // A member's value that is not a plain string; the cursor is at its first byte. A string
+  // here has an escape or does not end, and where it counts it is the full reader's.
   bool AnswerValue(Member member) {
     const char first = Peek();
     switch (member) {
@@ -103,16 +104,9 @@ class CompactAnswerReader : private CompactCursor {
         if (first == 't' || first == 'f') return Flag(first == 't');
         break;
       case Member::kHrg:
-        if (first == '"') {
-          facts_.has_spell_hrg = true;
-          return PlainString(&facts_.spell_hrg);
-        }
-        break;
       case Member::kSpellDays:
-        if (first == '"') return PlainString(&facts_.spell_days);
-        break;
       case Member::kSpellEpisodes:
-        if (first == '"') return PlainString(&facts_.spell_episodes);
+        if (first == '"') return false;
         break;
       case Member::kErrors:
         if (first == '[') return Errors();
@@ -155,7 +149,7 @@ class CompactAnswerReader : private CompactCursor {
       }
       const char first = Peek();
       if (member == Member::kHrg && first == '"') {
-        return false;  // an HRG with an escape
+        return false;  // an HRG with an escape, or one that does not end
       } else if (member == Member::kErrors && first == '[') {
         if (!Errors()) return false;
       } else if (!SkipValue(first)) {
