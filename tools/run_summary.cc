@@ -25,6 +25,17 @@ uint64_t* RunSummary::CountAt(Tally* tally, const std::string& key, uint64_t by)
   return nullptr;
 }
 
+RunSummary::Counts& RunSummary::MethodCounts(const std::string& group) {
+  if (last_method_.counts && last_method_.group == group) return *last_method_.counts;
+  auto method = methods_.find(group);
+  if (method == methods_.end()) {
+    method = methods_.emplace(methods_.size() < kMaxKeys ? group : kOtherKey, Counts{}).first;
+  }
+  last_method_.group = group;
+  last_method_.counts = &method->second;
+  return method->second;
+}
+
 void RunSummary::CountHrg(std::string_view hrg) {
   if (uint64_t* count = recent_hrgs_.Find(hrg, {})) {
     ++*count;

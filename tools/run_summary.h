@@ -89,6 +89,9 @@ class RunSummary {
   static void Count(Tally* tally, const std::string& key, uint64_t by) { CountAt(tally, key, by); }
   // The same, giving where the key's count is kept, or null when it went to kOtherKey.
   static uint64_t* CountAt(Tally* tally, const std::string& key, uint64_t by);
+  // The counts of the method `group`, those of the last method counted when it is the same:
+  // most runs are of one method.
+  Counts& MethodCounts(const std::string& group);
   // Counts one HRG, and one error, of an answer.
   void CountHrg(std::string_view hrg);
   void CountError(std::string_view field, std::string_view message);
@@ -144,6 +147,19 @@ class RunSummary {
     std::array<Slot, kSlots> slots_;
   };
 
+  // The method counted last and where its counts are kept in methods_, whose entries never
+  // move or leave; as with RecentCounts, a copy starts with none.
+  struct LastMethod {
+    LastMethod() = default;
+    LastMethod(const LastMethod&) {}
+    LastMethod& operator=(const LastMethod&) {
+      counts = nullptr;
+      return *this;
+    }
+    std::string group;
+    Counts* counts = nullptr;
+  };
+
   // Counts an answer read into `facts`, of `request`.
   template <typename Facts>
   void CountAnswer(std::string_view request, const Facts& facts);
@@ -174,6 +190,7 @@ class RunSummary {
   std::string scratch_;
   RecentCounts recent_hrgs_;
   RecentCounts recent_errors_;
+  LastMethod last_method_;
 };
 
 template <typename Facts>
@@ -185,12 +202,9 @@ void RunSummary::AddFactsOf(const std::string& group, const Facts& facts) {
   }
   (facts.success ? total_.grouped : total_.failed) += 1;
 
-  auto method = methods_.find(group);
-  if (method == methods_.end()) {
-    method = methods_.emplace(methods_.size() < kMaxKeys ? group : kOtherKey, Counts{}).first;
-  }
-  ++method->second.records;
-  (facts.success ? method->second.grouped : method->second.failed) += 1;
+  Counts& method = MethodCounts(group);
+  ++method.records;
+  (facts.success ? method.grouped : method.failed) += 1;
 
   if (facts.has_spell_hrg) {
     CountHrg(facts.spell_hrg);
