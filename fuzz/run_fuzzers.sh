@@ -15,7 +15,7 @@ shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
   targets=(process_fuzzer tables_fuzzer traced_fuzzer group_lines_fuzzer csv_fuzzer
-           group_run_fuzzer plain_json_fuzzer)
+           group_run_fuzzer plain_json_fuzzer compact_scan_fuzzer)
 
 seeds=$build/fuzz-seeds
 corpus=$build/fuzz-corpus
@@ -23,7 +23,7 @@ artifacts=$build/fuzz-artifacts
 logs=$build/fuzz-logs
 rm -rf "$seeds"
 mkdir -p "$seeds"/{process_fuzzer,tables_fuzzer,traced_fuzzer,group_lines_fuzzer,csv_fuzzer} \
-  "$seeds"/group_run_fuzzer "$seeds"/plain_json_fuzzer \
+  "$seeds"/group_run_fuzzer "$seeds"/plain_json_fuzzer "$seeds"/compact_scan_fuzzer \
   "$artifacts" "$logs"
 
 byte() { printf "\\x$(printf %02x "$1")"; }
@@ -44,6 +44,18 @@ for file in "$root"/examples/*.jsonl; do
     # The plain reader: no guesses, and guesses of names seen before.
     { byte 0; printf '%s' "$line"; } >"$seeds/plain_json_fuzzer/request-$n"
     { byte 3; printf '%s' "$line"; } >"$seeds/plain_json_fuzzer/request-$n-guessed"
+    # The compact readers: a request, for its group.
+    printf '%s' "$line" >"$seeds/compact_scan_fuzzer/request-$n"
+  done <"$file"
+done
+
+# The compact readers: each answer kept of the example requests, as the plug-in wrote it.
+n=0
+for file in "$root"/tests/tools/example_answers/*.jsonl; do
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -n "$line" ] || continue
+    n=$((n + 1))
+    printf '%s' "$line" >"$seeds/compact_scan_fuzzer/answer-$n"
   done <"$file"
 done
 
@@ -121,10 +133,11 @@ done
 declare -A dictionary=([process_fuzzer]=request.dict [tables_fuzzer]=tables.dict
                        [traced_fuzzer]=request.dict
                        [group_lines_fuzzer]=group_lines.dict [csv_fuzzer]=csv.dict
-                       [group_run_fuzzer]=request.dict [plain_json_fuzzer]=request.dict)
+                       [group_run_fuzzer]=request.dict [plain_json_fuzzer]=request.dict
+                       [compact_scan_fuzzer]=answer.dict)
 declare -A max_len=([process_fuzzer]=32768 [tables_fuzzer]=65536 [traced_fuzzer]=32768
                     [group_lines_fuzzer]=16384 [csv_fuzzer]=16384 [group_run_fuzzer]=16384
-                    [plain_json_fuzzer]=16384)
+                    [plain_json_fuzzer]=16384 [compact_scan_fuzzer]=16384)
 
 failed=()
 for target in "${targets[@]}"; do

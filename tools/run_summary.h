@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "answer_scan.h"
+#include "compact_scan.h"
+#include "recent_counts.h"
 
 namespace tessel::tools {
 
@@ -84,19 +86,38 @@ class RunSummary {
   static std::pair<std::string, std::string> SplitErrorKey(const std::string& key);
 
  private:
-  static void Count(Tally* tally, const std::string& key, uint64_t by);
+  static void Count(Tally* tally, const std::string& key, uint64_t by) { CountAt(tally, key, by); }
+  // The same, giving where the key's count is kept, or null when it went to kOtherKey.
+  static uint64_t* CountAt(Tally* tally, const std::string& key, uint64_t by);
+  // The counts of the method `group`, those of the last method counted when it is the same:
+  // most runs are of one method.
+  Counts& MethodCounts(const std::string& group);
+  // Counts one HRG, and one error, of an answer.
+  void CountHrg(std::string_view hrg);
+  void CountError(std::string_view field, std::string_view message);
   static void Spell(Spread* spread, uint64_t value, uint64_t by) {
     (*spread)[value < kSpreadCap ? value : kSpreadCap] += by;
   }
+  // The method counted last and where its counts are kept in methods_, whose entries never
+  // move or leave; a copy starts with none, since what it holds points into one summary.
+  struct LastMethod {
+    LastMethod() = default;
+    LastMethod(const LastMethod&) {}
+    LastMethod& operator=(const LastMethod&) {
+      counts = nullptr;
+      return *this;
+    }
+    std::string group;
+    Counts* counts = nullptr;
+  };
+
+  // Counts an answer read into `facts`, of `request`.
+  template <typename Facts>
+  void CountAnswer(std::string_view request, const Facts& facts);
+  // The request's "Group" in `group_`, or kNoGroupKey for a request without one.
+  void ReadGroup(std::string_view request);
   // A whole number of the answer, or false for a text that is not one.
   static bool WholeNumber(std::string_view text, uint64_t* value);
-  // Count for a key that is a view: looked up as a copy in scratch_.
-  void CountView(Tally* tally, std::string_view key, uint64_t by) {
-    scratch_.assign(key);
-    Count(tally, scratch_, by);
-  }
-  void CountKey(Tally* tally, const std::string& key, uint64_t by) { Count(tally, key, by); }
-  void CountKey(Tally* tally, std::string_view key, uint64_t by) { CountView(tally, key, by); }
   static void MakeErrorKey(std::string_view field, std::string_view message, std::string* key) {
     uint32_t length = static_cast<uint32_t>(field.size());
     key->assign(reinterpret_cast<const char*>(&length), sizeof(length));
@@ -113,10 +134,14 @@ class RunSummary {
   Spread spell_episodes_;
 
   // Scratch space reused by Add, so that counting an answer rarely allocates.
+  AnswerFactViews views_;
   AnswerFacts facts_;
   std::string group_;
   std::string key_;
   std::string scratch_;
+  RecentCounts recent_hrgs_;
+  RecentCounts recent_errors_;
+  LastMethod last_method_;
 };
 
 template <typename Facts>
@@ -128,22 +153,16 @@ void RunSummary::AddFactsOf(const std::string& group, const Facts& facts) {
   }
   (facts.success ? total_.grouped : total_.failed) += 1;
 
-  auto method = methods_.find(group);
-  if (method == methods_.end()) {
-    method = methods_.emplace(methods_.size() < kMaxKeys ? group : kOtherKey, Counts{}).first;
-  }
-  ++method->second.records;
-  (facts.success ? method->second.grouped : method->second.failed) += 1;
+  Counts& method = MethodCounts(group);
+  ++method.records;
+  (facts.success ? method.grouped : method.failed) += 1;
 
   if (facts.has_spell_hrg) {
-    CountKey(&hrgs_, facts.spell_hrg, 1);
+    CountHrg(facts.spell_hrg);
   } else {
-    for (const auto& hrg : facts.episode_hrgs) CountKey(&hrgs_, hrg, 1);
+    for (const auto& hrg : facts.episode_hrgs) CountHrg(hrg);
   }
-  for (const auto& [field, message] : facts.errors) {
-    MakeErrorKey(field, message, &key_);
-    Count(&errors_, key_, 1);
-  }
+  for (const auto& [field, message] : facts.errors) CountError(field, message);
   uint64_t number = 0;
   if (WholeNumber(facts.spell_days, &number)) AddSpellDays(number, 1);
   if (WholeNumber(facts.spell_episodes, &number)) AddSpellEpisodes(number, 1);
