@@ -9,7 +9,8 @@
 //                    preparation included, as a user runs it, its answers written to a file;
 //   csv_command/jobs:N  the same spells as a CSV extract through `tessel group --csv`, tables
 //                    written, for the same numbers of jobs; both write into one scratch folder,
-//                    so that neither is spared the other's writing;
+//                    so that neither is spared the other's writing, each run into new files
+//                    (what the run before wrote is removed first, untimed);
 //   floor/EM-long, group/EM-long
 //                    one emergency attendance whose investigation and treatment lists each
 //                    hold --long_list codes (10,000 by default), valid codes of the sample
@@ -288,9 +289,12 @@ double LoadAverage() {
 
 // The whole command over a whole file, as a user runs it; real time, since the work happens in
 // child processes. `extra` holds the words of a CSV run (the answers then go to tables);
-// otherwise the answers go to `answers`.
+// otherwise the answers go to `answers`. What the run before wrote (`written`: the answer file
+// or the tables' folder) is removed first, untimed: writing over a file of hundreds of
+// megabytes makes the file system free its blocks when it is opened, a cost of the same size
+// at any number of jobs that would hide how the grouping scales.
 void BM_Command(benchmark::State& state, std::string file, std::size_t lines,
-                std::vector<std::string> extra, std::string answers) {
+                std::vector<std::string> extra, std::string answers, std::string written) {
   const Settings& settings = TheSettings();
   std::string tool = settings.build + "/tessel";
   std::string jobs = std::to_string(state.range(0));
@@ -307,6 +311,10 @@ void BM_Command(benchmark::State& state, std::string file, std::size_t lines,
   argv.push_back(nullptr);
   double processor_seconds = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ignored;
+    std::filesystem::remove_all(written, ignored);
+    state.ResumeTiming();
     pid_t pid = -1;
     if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
       state.SkipWithError("cannot run tessel");
@@ -726,6 +734,7 @@ int Main(int argc, char** argv) {
   } else if (command_lines > 0) {
     auto* command = benchmark::RegisterBenchmark("command", BM_Command, command_path,
                                                  command_lines, std::vector<std::string>(),
+                                                 scratch.path() + "/answers.jsonl",
                                                  scratch.path() + "/answers.jsonl");
     command->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     int cores = AvailableCores();
@@ -737,11 +746,11 @@ int Main(int argc, char** argv) {
     std::vector<std::string> keys = {"--spell-key", "SPELL", "--episode-order", "EPISODE"};
     if (method == "APC") keys = {"--spell-key", "PROVSPNO", "--episode-order", "EPIORDER"};
     if (std::ifstream(csv_path).good()) {
-      std::vector<std::string> words = {"--csv", "--method", method, "--out",
-                                        scratch.path() + "/tables-" + method};
+      const std::string tables = scratch.path() + "/tables-" + method;
+      std::vector<std::string> words = {"--csv", "--method", method, "--out", tables};
       words.insert(words.end(), keys.begin(), keys.end());
       auto* csv = benchmark::RegisterBenchmark("csv_command", BM_Command, csv_path,
-                                               command_lines, words, std::string());
+                                               command_lines, words, std::string(), tables);
       csv->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
       for (int jobs = 1; jobs < cores; jobs *= 2) csv->Arg(jobs);
       csv->Arg(cores);
