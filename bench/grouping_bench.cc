@@ -7,9 +7,12 @@
 //                    host does), answers into a host buffer;
 //   command/jobs:N   `tessel group --jobs N` over a whole workload file, start-up and table
 //                    preparation included, as a user runs it, its answers written to a file;
+//   summary_command/jobs:N  the same, with the run's summary counted and written too
+//                    (`--summary FILE`), as a CSV run always does;
 //   csv_command/jobs:N  the same spells as a CSV extract through `tessel group --csv`, tables
-//                    written, for the same numbers of jobs; both write into one scratch folder,
-//                    so that neither is spared the other's writing;
+//                    written, for the same numbers of jobs; all write into one scratch folder,
+//                    so that neither is spared the other's writing, each run into new files
+//                    (what the run before wrote is removed first, untimed);
 //   floor/EM-long, group/EM-long
 //                    one emergency attendance whose investigation and treatment lists each
 //                    hold --long_list codes (10,000 by default), valid codes of the sample
@@ -287,26 +290,29 @@ double LoadAverage() {
 }
 
 // The whole command over a whole file, as a user runs it; real time, since the work happens in
-// child processes. `extra` holds the words of a CSV run (the answers then go to tables);
-// otherwise the answers go to `answers`.
+// child processes. `extra` holds the words that say where the answers go (a file, tables). What
+// the run before wrote (`written`: the answer file or the tables' folder) is removed first,
+// untimed: writing over a file of hundreds of megabytes makes the file system free its blocks
+// when it is opened, a cost of the same size at any number of jobs that would hide how the
+// grouping scales.
 void BM_Command(benchmark::State& state, std::string file, std::size_t lines,
-                std::vector<std::string> extra, std::string answers) {
+                std::vector<std::string> extra, std::string written) {
   const Settings& settings = TheSettings();
   std::string tool = settings.build + "/tessel";
   std::string jobs = std::to_string(state.range(0));
   std::string data = settings.build + "/sample/";
   std::vector<std::string> words = {tool, "group", "--data", data, "--quiet", "--jobs", jobs};
-  if (extra.empty()) {
-    words.insert(words.end(), {"-o", answers});
-  } else {
-    words.insert(words.end(), extra.begin(), extra.end());
-  }
+  words.insert(words.end(), extra.begin(), extra.end());
   words.push_back(file);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   double processor_seconds = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ignored;
+    std::filesystem::remove_all(written, ignored);
+    state.ResumeTiming();
     pid_t pid = -1;
     if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
       state.SkipWithError("cannot run tessel");
@@ -586,18 +592,30 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // CSV extracts in and tables out, against JSON Lines in and answers out, same spells.
     const std::string csv_prefix = "csv_command/jobs:";
     bool csv_header = false;
+    const std::string counted_prefix = "summary_command/jobs:";
+    std::map<int, double> csv_by_jobs;
+    std::map<int, double> counted_by_jobs;
     for (const auto& [name, rate] : rates_) {
-      if (name.rfind(csv_prefix, 0) != 0) continue;
-      int jobs = std::atoi(name.c_str() + csv_prefix.size());
+      if (name.rfind(csv_prefix, 0) == 0) {
+        csv_by_jobs[std::atoi(name.c_str() + csv_prefix.size())] = rate;
+      }
+      if (name.rfind(counted_prefix, 0) == 0) {
+        counted_by_jobs[std::atoi(name.c_str() + counted_prefix.size())] = rate;
+      }
+    }
+    for (const auto& [jobs, rate] : csv_by_jobs) {
       if (!by_jobs.count(jobs)) continue;
       if (!csv_header) {
-        std::printf("\ntessel group --csv (extract in, tables out) against JSON Lines, same "
-                    "spells:\n  %-6s %14s %14s %14s\n", "jobs", "CSV spells/s",
-                    "JSONL spells/s", "CSV x JSONL");
+        std::printf("\ntessel group --csv (extract in, tables and summary out) against JSON "
+                    "Lines, same spells, without and with\n--summary (a CSV run always counts "
+                    "and writes one):\n  %-6s %13s %13s %12s %13s %12s\n",
+                    "jobs", "CSV spells/s", "JSONL", "CSV x JSONL", "JSONL+summary",
+                    "CSV x that");
         csv_header = true;
       }
-      std::printf("  %-6d %14.0f %14.0f %14.2f\n", jobs, rate, by_jobs[jobs],
-                  rate / by_jobs[jobs]);
+      const double counted = counted_by_jobs.count(jobs) ? counted_by_jobs[jobs] : 0;
+      std::printf("  %-6d %13.0f %13.0f %12.2f %13.0f %12.2f\n", jobs, rate, by_jobs[jobs],
+                  rate / by_jobs[jobs], counted, counted > 0 ? rate / counted : 0.0);
     }
     if (!memory_.empty()) {
       std::printf("\nMemory for one admitted spell of %zu episodes, over the command's own, as a "
@@ -724,24 +742,33 @@ int Main(int argc, char** argv) {
   if (command_lines > 0 && scratch.path().empty()) {
     std::fprintf(stderr, "grouping_bench: no scratch folder for the command runs\n");
   } else if (command_lines > 0) {
+    const std::string answers = scratch.path() + "/answers.jsonl";
     auto* command = benchmark::RegisterBenchmark("command", BM_Command, command_path,
-                                                 command_lines, std::vector<std::string>(),
-                                                 scratch.path() + "/answers.jsonl");
+                                                 command_lines,
+                                                 std::vector<std::string>{"-o", answers}, answers);
     command->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     int cores = AvailableCores();
     for (int jobs = 1; jobs < cores; jobs *= 2) command->Arg(jobs);
     command->Arg(cores);
+    // The same with the run's summary counted and written, as a CSV run always does.
+    auto* counted = benchmark::RegisterBenchmark(
+        "summary_command", BM_Command, command_path, command_lines,
+        std::vector<std::string>{"-o", answers, "--summary", scratch.path() + "/summary.json"},
+        answers);
+    counted->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (int jobs = 1; jobs < cores; jobs *= 2) counted->Arg(jobs);
+    counted->Arg(cores);
     // The same spells as a CSV extract (make_workload --csv), when there is one.
     std::string method = settings.command_file.substr(0, settings.command_file.find('.'));
     std::string csv_path = settings.workloads + "/" + method + ".csv";
     std::vector<std::string> keys = {"--spell-key", "SPELL", "--episode-order", "EPISODE"};
     if (method == "APC") keys = {"--spell-key", "PROVSPNO", "--episode-order", "EPIORDER"};
     if (std::ifstream(csv_path).good()) {
-      std::vector<std::string> words = {"--csv", "--method", method, "--out",
-                                        scratch.path() + "/tables-" + method};
+      const std::string tables = scratch.path() + "/tables-" + method;
+      std::vector<std::string> words = {"--csv", "--method", method, "--out", tables};
       words.insert(words.end(), keys.begin(), keys.end());
       auto* csv = benchmark::RegisterBenchmark("csv_command", BM_Command, csv_path,
-                                               command_lines, words, std::string());
+                                               command_lines, words, tables);
       csv->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
       for (int jobs = 1; jobs < cores; jobs *= 2) csv->Arg(jobs);
       csv->Arg(cores);
