@@ -142,18 +142,28 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
       start = end + 1;
     }
   };
+  // Whether a byte of the line is one that keeps it from being plain (CsvRecord::plain).
+  bool odd = false;
   const char* p = at_;
 #ifdef __SSE2__
   const __m128i delimiter = _mm_set1_epi8(delimiter_);
   const __m128i feed = _mm_set1_epi8('\n');
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i carriage = _mm_set1_epi8('\r');
+  const __m128i solidus = _mm_set1_epi8('\\');
+  const __m128i mark = _mm_set1_epi8(static_cast<char>(0xEF));
+  const __m128i below = _mm_set1_epi8(0x1F);
+  unsigned odd_bits = 0;
   for (; end_ - p >= 16; p += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiter)));
     const unsigned others = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, feed),
                      _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, carriage)))));
+    // The line feed is below 0x20 too: only the bytes before it count.
+    const unsigned strange = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, solidus), _mm_cmpeq_epi8(bytes, mark)),
+        _mm_cmpeq_epi8(_mm_max_epu8(bytes, below), below))));
     if (others != 0) {
       const int first = __builtin_ctz(others);
       if (p[first] != '\n') {
@@ -161,11 +171,14 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
         return false;
       }
       take(p, ends & ((1u << first) - 1));
+      odd_bits |= strange & ((1u << first) - 1);
       line_end = p + first;
       break;
     }
+    odd_bits |= strange;
     take(p, ends);
   }
+  odd = odd_bits != 0;
 #endif
   for (; !line_end && p != end_; ++p) {
     const char c = *p;
@@ -175,6 +188,8 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
       line_end = p;
     } else if (c == '"' || c == '\r') {
       break;
+    } else if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == '\xEF') {
+      odd = true;
     }
   }
   if (!line_end) {
@@ -188,6 +203,9 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
     ++counted;
   }
   record->field_count = fields.size() + counted;
+  record->plain = !odd;
+  record->line_bytes = length;
+  record->readable_end = end_;
   record->line = line_;
   record->last_line = line_;
   ++line_;
@@ -207,6 +225,7 @@ CsvReader::Status CsvReader::Next(CsvRecord* record) {
   record->error.clear();
   record->last_line = 0;
   record->field_count = 0;
+  record->plain = false;
   if (keep_raw_) {
     raw_.clear();
     record->raw_line = line_;

@@ -41,6 +41,19 @@ bool ReadOrder(std::string_view text, double* value) {
          number.find_first_not_of("0123456789.+-") == std::string::npos;
 }
 
+// Copies `text`, a field of a plain record (CsvRecord::plain) whose bytes up to
+// `readable_end` may be read, to `at`, which has room for sixteen bytes more than the text;
+// returns the end of the copy. Most fields are a few bytes, copied as sixteen at once in line
+// rather than by a call to memcpy of their length.
+inline char* CopyPlainField(char* at, std::string_view text, const char* readable_end) {
+  if (text.size() <= 16 && readable_end - text.data() >= 16) {
+    std::memcpy(at, text.data(), 16);
+  } else if (!text.empty()) {
+    std::memcpy(at, text.data(), text.size());
+  }
+  return at + text.size();
+}
+
 // Whether `text` holds nothing but blanks (spaces and tabs); most such cells of a row are empty.
 bool IsBlank(std::string_view text) {
   for (char c : text) {
@@ -172,18 +185,47 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
   // every byte written might otherwise be taken to change it.
   // The most each field's text takes is six bytes a byte (JsonStringBound), counted over every
   // field of the row, which is more than those the layout reads but costs one pass of adds.
+  // A plain record's line length bounds its fields' bytes, and its fields need no escape.
   const std::string_view* const fields = record.fields.data();
   const std::size_t field_count = record.fields.size();
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < field_count; ++i) bytes += fields[i].size();
+  std::size_t bytes = record.line_bytes;
+  if (!record.plain) {
+    bytes = 0;
+    for (std::size_t i = 0; i < field_count; ++i) bytes += fields[i].size();
+  }
   const std::size_t room = fixed_room_ + 6 * bytes;
   std::string& out = episode->members;
   if (out.size() < room) out.resize(room);
-  char* at = out.data();
+  char* const start = out.data();
+  char* const end = record.plain ? WriteMembers<true>(record, start)
+                                 : WriteMembers<false>(record, start);
+  episode->members_size = static_cast<std::size_t>(end - start);
+  episode->id.clear();
+  episode->has_order = false;
+  if (layout_.id_column >= 0) episode->id.assign(record.fields[layout_.id_column]);
+  if (layout_.order_column >= 0) {
+    episode->has_order = ReadOrder(record.fields[layout_.order_column], &episode->order);
+  }
+}
+
+template <bool kPlain>
+char* SpellAssembler::WriteMembers(const CsvRecord& record, char* at) const {
+  const std::string_view* const fields = record.fields.data();
+  const char* const readable_end = record.readable_end;
   const JsonStringWriter& json = json_;
+  auto write = [&](char* to, std::string_view field) {
+    if constexpr (kPlain) {
+      *to++ = '"';
+      to = CopyPlainField(to, field, readable_end);
+      *to++ = '"';
+      return to;
+    } else {
+      return json.Write(to, field);
+    }
+  };
   for (const SingleStep& step : single_steps_) {
     at = CopyKey(at, step.key);
-    at = json.Write(at, fields[step.column]);
+    at = write(at, fields[step.column]);
     *at++ = ',';
   }
   for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
@@ -196,17 +238,11 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
     while (count > 0 && IsBlank(fields[columns[count - 1]])) --count;
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) *at++ = ',';
-      at = json.Write(at, fields[columns[i]]);
+      at = write(at, fields[columns[i]]);
     }
     at = CopyText(at, "],");
   }
-  episode->members_size = static_cast<std::size_t>(at - out.data());
-  episode->id.clear();
-  episode->has_order = false;
-  if (layout_.id_column >= 0) episode->id.assign(record.fields[layout_.id_column]);
-  if (layout_.order_column >= 0) {
-    episode->has_order = ReadOrder(record.fields[layout_.order_column], &episode->order);
-  }
+  return at;
 }
 
 void SpellAssembler::OpenUnit(std::string_view spell_id) {

@@ -151,6 +151,10 @@ class SpellAssembler {
   void CloseUnit();
   std::string Prefix(const CsvRecord& record) const;
   void ReadEpisode(const CsvRecord& record, Episode* episode) const;
+  // Writes the members of ReadEpisode at `at`, which has the room it makes; returns their end.
+  // kPlain: the record is plain (CsvRecord::plain).
+  template <bool kPlain>
+  char* WriteMembers(const CsvRecord& record, char* at) const;
   static uint64_t Place(int input, int64_t line) {
     return (static_cast<uint64_t>(input) << 44) | static_cast<uint64_t>(line);
   }
