@@ -280,20 +280,22 @@ class AnswerTables::Row {
   }
 
  private:
-  // The room is kept past the row for the rows after it, and grows by doubling: the bytes a
-  // string clears as it grows are then about the table's, not 512 a row. Where the row
-  // writes and where its room ends are held here as pointers, not asked of the text at every
-  // cell.
+  // The room is kept past the row for the rows after it, and its text's capacity grows by
+  // doubling: a table's text may hold the rows of many answers, and the bytes a string clears
+  // as it grows are then about those of the rows written, not those it holds already. Where
+  // the row writes and where its room ends are held here as pointers, not asked of the text
+  // at every cell.
   void Room(std::size_t bytes) {
     if (static_cast<std::size_t>(end_ - at_) >= bytes) return;
     const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
-    char* const data = GrowText(&out_, used + std::max({bytes, std::size_t{512}, used}));
+    char* const data = GrowText(&out_, used + std::max(bytes, std::size_t{512}));
     at_ = data + used;
     end_ = data + out_.size();
   }
   // Makes `text` `size` bytes long; returns its bytes. Apart, so that no pointer to the row
   // leaves it.
   __attribute__((noinline)) static char* GrowText(std::string* text, std::size_t size) {
+    if (size > text->capacity()) text->reserve(std::max(size, 2 * text->capacity()));
     text->resize(size);
     return text->data();
   }
