@@ -666,7 +666,14 @@ class AnswerTables::CompactReader : private PlainCursor {
     std::size_t next = 0;
     do {
       const NamePlan::Name* name = nullptr;
-      if (!Name(plan, &next, &name) || !Member(members, name)) return false;
+      if (!Name(plan, &next, &name)) return false;
+      // Most members are a single's string, read here in line rather than by a call.
+      if (name && name->goes == Goes::kSingle && !name->hrg && at_ != end_ && *at_ == '"') {
+        ++at_;
+        if (!ReadPlainString(&at_, end_, &members->singles[name->slot])) return false;
+        continue;
+      }
+      if (!Member(members, name)) return false;
     } while (Take(','));
     return Take('}');
   }
