@@ -225,7 +225,7 @@ void TableShaper::Shape(std::string_view context, std::string_view request,
   made_ = false;
   request = unit->request;
   if (sink_) {
-    grouping_->AddAnswer(*unit, answer, sink_->pending());
+    grouping_->AddAnswerInPlace(*unit, answer, sink_->pending());
     if (summary) Count(*unit, summary);
     if (answer_lines_ && !request.empty()) sink_->WriteAnswerLine(answer);
     sink_->WritePending();
@@ -263,10 +263,7 @@ TableSink::TableSink(tabular::TabularGrouping* grouping, AnswerWriter* answers)
     : grouping_(grouping), answers_(answers) {
   // Room for a table's text to pass kPendingBytes by the rows of a few answers without
   // growing again.
-  for (std::string* text : {&pending_.episodes, &pending_.spells, &pending_.unbundled,
-                            &pending_.lists, &pending_.errors}) {
-    text->reserve(2 * kPendingBytes);
-  }
+  for (std::string& text : pending_.texts) text.reserve(2 * kPendingBytes);
 }
 
 bool TableSink::Open(const std::string& folder, std::string* error) {
@@ -311,17 +308,15 @@ void TableSink::WriteAnswerLine(std::string_view answer) {
 }
 
 void TableSink::WritePending(std::size_t bytes) {
-  std::string* const texts[5] = {&pending_.episodes, &pending_.spells, &pending_.unbundled,
-                                 &pending_.lists, &pending_.errors};
   for (int i = 0; i < 5; ++i) {
-    std::string& text = *texts[i];
-    if (text.size() < bytes || text.empty()) continue;
+    const std::string_view rows = pending_.Rows(i);
+    if (rows.size() < bytes || rows.empty()) continue;
     // What the writer holds (the header) goes out first, so that a large text goes out
     // directly rather than through the writer's buffer.
     if (tables_[i] && failure_.empty() && tables_[i]->Flush(&failure_)) {
-      tables_[i]->Write(text, &failure_);
+      tables_[i]->Write(rows, &failure_);
     }
-    text.clear();
+    pending_.Drop(i);
   }
 }
 

@@ -137,7 +137,7 @@ class TableSink : public AnswerSink {
   // The tables' rows not yet written, for a shaper in this process to add to (WriteInto):
   // they are written out once a table holds enough (WritePending), so that each row is
   // copied once, into its table's text, rather than into a shaped piece and out of it again.
-  tabular::TableText* pending() { return &pending_; }
+  tabular::OpenTableText* pending() { return &pending_; }
   // Writes `answer` and a line feed to the answers, when they are written.
   void WriteAnswerLine(std::string_view answer);
   // Writes out each table's pending text that has grown to kPendingBytes.
@@ -159,7 +159,7 @@ class TableSink : public AnswerSink {
   AnswerWriter* answers_;
   // One writer per table, in the order of TableText's members; null where none is written.
   std::unique_ptr<AnswerWriter> tables_[5];
-  tabular::TableText pending_;
+  tabular::OpenTableText pending_;
   std::string failure_;  // why what was pending could not be written
 };
 

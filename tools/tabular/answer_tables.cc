@@ -912,6 +912,13 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
   for (int t = 0; t < kTables; ++t) texts[t]->resize(ends_[t].used);
 }
 
+void AnswerTables::AddInPlace(const SpellUnit& unit, std::string_view answer,
+                              OpenTableText* out) {
+  for (int t = 0; t < kTables; ++t) ends_[t] = {&out->texts[t], out->used[t]};
+  AddRows(unit, answer);
+  for (int t = 0; t < kTables; ++t) out->used[t] = ends_[t].used;
+}
+
 void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
   digest_.Clear();
   if (unit.request.empty()) {

@@ -39,6 +39,20 @@ struct TableText {
   }
 };
 
+// The text of each table as AnswerTables::AddInPlace appends to it: the room made past each
+// table's rows is kept from one answer to the next, so that it is made (and cleared) once
+// rather than for every answer. A table's rows are the first used[t] bytes of texts[t], in
+// the order of TableText's members; what lies past them is not the table's.
+struct OpenTableText {
+  std::string texts[5];
+  std::size_t used[5] = {};
+  std::string_view Rows(int table) const {
+    return std::string_view(texts[table].data(), used[table]);
+  }
+  // Drops the rows of `table`, keeping its room.
+  void Drop(int table) { used[table] = 0; }
+};
+
 // What a run summary counts of one answer, as AnswerTables::Add read it; the texts point into
 // the answer it was given (or a copy of it) and are valid until the next Add, and while that
 // answer's text is.
@@ -69,6 +83,8 @@ class AnswerTables {
   void Headers(TableText* out) const;
   // The rows of one unit, given the plug-in's answer to its request (ignored when it has none).
   void Add(const SpellUnit& unit, std::string_view answer, TableText* out);
+  // The same rows, appended to `out`'s.
+  void AddInPlace(const SpellUnit& unit, std::string_view answer, OpenTableText* out);
   // What the last Add read of its answer.
   const AnswerDigest& digest() const { return digest_; }
 
