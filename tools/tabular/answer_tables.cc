@@ -18,6 +18,11 @@ namespace {
 
 constexpr const char* kUnbundledList = "UnbundledHRG";
 
+// A success's cell, its length known when compiled rather than counted for every row.
+constexpr std::string_view SuccessCell(bool success) {
+  return success ? std::string_view("true") : std::string_view("false");
+}
+
 // Whether `name` is `word`: a comparison of known length, which the compiler makes inline.
 template <std::size_t N>
 bool Is(std::string_view name, const char (&word)[N]) {
@@ -939,7 +944,7 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
     if (has_spells()) {
       Row cells(*this, &ends_[kSpells]);
       cells.Cell(unit.spell_id);
-      cells.Cell(spell_.success ? "true" : "false");
+      cells.Cell(SuccessCell(spell_.success));
       cells.Cell(std::to_string(unit.episode_ids.size()));
       cells.CellsOf(spell_.singles.data(), spell_.singles.size());
       cells.End();
@@ -983,7 +988,7 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
       continue;
     }
     const Members& episode = episodes_[static_cast<std::size_t>(row.episode)];
-    const std::string_view lead[] = {unit.spell_id, id, episode.success ? "true" : "false"};
+    const std::string_view lead[] = {unit.spell_id, id, SuccessCell(episode.success)};
     cells.CellsOf(lead, std::size(lead));
     cells.CellsOf(episode.singles.data(), episode.singles.size());
     cells.End();

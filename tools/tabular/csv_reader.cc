@@ -23,6 +23,15 @@ std::size_t BitsSet(unsigned bits) {
   return (bits + (bits >> 8)) & 0x1Fu;
 }
 
+// Makes `*fields` longer, at least twice as long; sets `*size` to its size and returns its
+// first. Apart, so that the loop that finds fields stays small.
+__attribute__((noinline)) std::string_view* MoreFields(std::vector<std::string_view>* fields,
+                                                      std::size_t* size) {
+  fields->resize(std::max<std::size_t>(16, 2 * fields->size()));
+  *size = fields->size();
+  return fields->data();
+}
+
 }  // namespace
 
 CsvReader::CsvReader(int fd, char delimiter, std::size_t block_bytes)
@@ -128,9 +137,18 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
   std::size_t counted = 0;  // fields past the wanted ones, only counted
   const char* line_end = nullptr;
   // How many more fields are kept, counted down rather than asked of the vector each time.
-  std::size_t room = wanted_fields_ > fields.size() ? wanted_fields_ - fields.size() : 0;
+  std::size_t room = wanted_fields_;
+  // The fields are written over those of the record before, which mostly had as many, and
+  // the vector is sized to them at the end: no check of its capacity for every field.
+  std::size_t kept = 0;
+  std::size_t slots = fields.size();
+  std::string_view* slot = fields.data();
+  auto keep = [&](const char* from, const char* to) __attribute__((always_inline)) {
+    if (kept == slots) slot = MoreFields(&fields, &slots);
+    slot[kept++] = std::string_view(from, static_cast<std::size_t>(to - from));
+  };
   // The fields that end at the delimiters at `p` plus each set bit of `ends`, in order.
-  auto take = [&](const char* p, unsigned ends) {
+  auto take = [&](const char* p, unsigned ends) __attribute__((always_inline)) {
     for (; ends != 0; ends &= ends - 1) {
       if (room == 0) {
         counted += BitsSet(ends);
@@ -138,7 +156,7 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
       }
       --room;
       const char* end = p + __builtin_ctz(ends);
-      fields.emplace_back(start, static_cast<std::size_t>(end - start));
+      keep(start, end);
       start = end + 1;
     }
   };
@@ -198,11 +216,12 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
   }
   const std::size_t length = static_cast<std::size_t>(line_end - at_);
   if (room > 0) {
-    fields.emplace_back(start, static_cast<std::size_t>(line_end - start));
+    keep(start, line_end);
   } else {
     ++counted;
   }
-  record->field_count = fields.size() + counted;
+  fields.resize(kept);
+  record->field_count = kept + counted;
   record->plain = !odd;
   record->line_bytes = length;
   record->readable_end = end_;
@@ -221,7 +240,6 @@ CsvReader::Status CsvReader::Next(CsvRecord* record) {
     started_ = true;
     SkipByteOrderMark();
   }
-  record->fields.clear();
   record->error.clear();
   record->last_line = 0;
   record->field_count = 0;
@@ -230,7 +248,9 @@ CsvReader::Status CsvReader::Next(CsvRecord* record) {
     raw_.clear();
     record->raw_line = line_;
   }
+  // The fields are left as they were for ReadPlainLine to write over.
   if (ReadPlainLine(record)) return Status::kRecord;
+  record->fields.clear();
   cells_.clear();
   bounds_.clear();
   // Lines without a byte are no records: a file that ends with an extra line feed, or blank

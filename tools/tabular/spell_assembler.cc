@@ -172,10 +172,18 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
   if (room > sizeof(small)) large.resize(room);
   char* const start = room > sizeof(small) ? large.data() : small;
   char* at = start;
-  each_column([&](int column) {
-    at = cells_.Write(at, field(column));
-    *at++ = delimiter_;
-  });
+  // A plain record's fields need no quotes.
+  if (record.plain) {
+    each_column([&](int column) {
+      at = CopyText(at, field(column));
+      *at++ = delimiter_;
+    });
+  } else {
+    each_column([&](int column) {
+      at = cells_.Write(at, field(column));
+      *at++ = delimiter_;
+    });
+  }
   return std::string(start, static_cast<std::size_t>(at - start));
 }
 
