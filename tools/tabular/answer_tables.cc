@@ -1,6 +1,7 @@
 #include "tabular/answer_tables.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -875,15 +876,33 @@ void AnswerTables::Read(std::string_view answer) {
 
 void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
                              const UnitRow& row, std::string_view episode) {
+  if (errors.empty()) return;
+  // The file's cell is the same for every error of an input, and the line is written as
+  // digits where it is needed rather than made a string first.
+  char digits[24];
+  const std::string_view line(
+      digits, static_cast<std::size_t>(
+                  std::to_chars(digits, digits + sizeof digits, row.line).ptr - digits));
+  const std::string_view file = FileCell(row.input);
   for (const ErrorCells& error : errors) {
     Row cells(*this, &ends_[kErrors]);
-    const std::string line = std::to_string(row.line);
-    const std::string_view where[] = {input_names_[row.input], line, unit.spell_id, episode};
+    cells.Cells(file);
+    const std::string_view where[] = {line, unit.spell_id, episode};
     cells.CellsOf(where, std::size(where));
     cells.CellsOf(error.cells, std::size(error.cells));
     cells.End();
     digest_.errors.emplace_back(error.cells[0], error.cells[1]);
   }
+}
+
+std::string_view AnswerTables::FileCell(int input) {
+  if (file_cells_.empty()) {
+    for (const std::string& name : input_names_) {
+      file_cells_.emplace_back();
+      Cell(&file_cells_.back(), name);
+    }
+  }
+  return file_cells_[static_cast<std::size_t>(input)];
 }
 
 void AnswerTables::AddLists(const Members& members, const std::vector<std::string>& names,

@@ -157,6 +157,8 @@ class AnswerTables {
   void AddRows(const SpellUnit& unit, std::string_view answer);
   void AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
                  const UnitRow& row, std::string_view episode);
+  // The first cell of an error of input `input` (its name), with its delimiter.
+  std::string_view FileCell(int input);
   // `unbundled` is the index in `names` of the list that goes to unbundled.csv, or -1.
   void AddLists(const Members& members, const std::vector<std::string>& names, int unbundled,
                 const std::string& spell, std::string_view episode);
@@ -174,6 +176,7 @@ class AnswerTables {
   TableEnd ends_[kTables];
   const CsvFieldWriter cells_;
   std::vector<std::string> input_names_;
+  std::vector<std::string> file_cells_;  // FileCell's, made on first use
   std::vector<std::string> spell_singles_, spell_lists_;
   std::vector<std::string> episode_singles_, episode_lists_;
   int spell_unbundled_ = -1, episode_unbundled_ = -1;  // see AddLists

@@ -1,6 +1,7 @@
 #include "tabular/spell_assembler.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -349,8 +350,15 @@ void SpellAssembler::CloseUnit() {
     at = CopyText(at, ",\"Episodes\":[");
     for (std::size_t i = 0; i < episode_count_; ++i) {
       Episode& episode = episodes_[i];
-      std::string id = episode.id.empty() && layout_.id_column < 0 ? std::to_string(i + 1)
-                                                                   : episode.id;
+      // Without an Id column an episode's Id is its place, written here rather than made a
+      // string first.
+      char place[24];
+      std::string_view id = episode.id;
+      if (episode.id.empty() && layout_.id_column < 0) {
+        id = std::string_view(place, static_cast<std::size_t>(
+                                         std::to_chars(place, place + sizeof place, i + 1).ptr -
+                                         place));
+      }
       if (i > 0) *at++ = ',';
       at = CopyText(at, "{\"Id\":");
       at = json_.Write(at, id);
@@ -358,7 +366,7 @@ void SpellAssembler::CloseUnit() {
       at = CopyText(at, std::string_view(episode.members.data(), episode.members_size));
       at[-1] = '}';  // the last member's comma
       unit_->rows[episode.row].episode = static_cast<int>(i);
-      unit_->episode_ids.push_back(std::move(id));
+      unit_->episode_ids.emplace_back(id);
       unit_->episode_rows.push_back(episode.row);
     }
     at = CopyText(at, "]}}");
