@@ -116,27 +116,30 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
   single_keys_.clear();
   list_keys_.clear();
   key_text_.clear();
+  // A single's key takes the opening quote of its value along: most values are copied as
+  // they are (WriteMembers).
   std::vector<std::size_t> key_ends;
   for (const ColumnLayout::Single& single : layout_.singles) {
     AppendJsonString(&key_text_, single.field);
-    key_text_.push_back(':');
+    key_text_.append(":\"");
+    key_ends.push_back(key_text_.size());
+  }
+  for (const ColumnLayout::List& list : layout_.lists) {
+    AppendJsonString(&key_text_, list.field);
+    key_text_.append(":[");
     key_ends.push_back(key_text_.size());
   }
   // Room for CopyKey to read past the last key.
   key_text_.append(kKeyCopy, ' ');
   std::size_t key_start = 0;
-  for (std::size_t end : key_ends) {
-    single_keys_.emplace_back(key_text_.data() + key_start, end - key_start);
-    key_start = end;
+  for (std::size_t i = 0; i < key_ends.size(); ++i) {
+    const std::string_view key(key_text_.data() + key_start, key_ends[i] - key_start);
+    (i < layout_.singles.size() ? single_keys_ : list_keys_).push_back(key);
+    key_start = key_ends[i];
   }
   single_steps_.clear();
   for (std::size_t i = 0; i < single_keys_.size(); ++i) {
     single_steps_.push_back({single_keys_[i], layout_.singles[i].column});
-  }
-  for (const ColumnLayout::List& list : layout_.lists) {
-    list_keys_.emplace_back();
-    AppendJsonString(&list_keys_.back(), list.field);
-    list_keys_.back().append(":[");
   }
   // What a row's members take besides its fields' bytes: each key, each field's quotes and
   // the comma after it, and each list's closing bracket and comma.
@@ -233,13 +236,21 @@ char* SpellAssembler::WriteMembers(const CsvRecord& record, char* at) const {
     }
   };
   for (const SingleStep& step : single_steps_) {
+    // The key ends with the value's opening quote.
     at = CopyKey(at, step.key);
-    at = write(at, fields[step.column]);
-    *at++ = ',';
+    if constexpr (kPlain) {
+      at = CopyPlainField(at, fields[step.column], readable_end);
+      at[0] = '"';
+      at[1] = ',';
+      at += 2;
+    } else {
+      at = json.Write(at - 1, fields[step.column]);
+      *at++ = ',';
+    }
   }
   for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
     const int* const columns = layout_.lists[l].columns.data();
-    at = CopyText(at, list_keys_[l]);
+    at = CopyKey(at, list_keys_[l]);
     // Blanks at the end are left out; a blank before a code keeps its place, so that the
     // codes after it keep their positions (a blank first diagnosis must not make the second
     // one primary).

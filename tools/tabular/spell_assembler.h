@@ -177,8 +177,8 @@ class SpellAssembler {
   const CsvFieldWriter cells_;
   const JsonStringWriter json_;
   ColumnLayout layout_;
-  // "Name": for each single of the layout, end to end in key_text_, which holds kKeyCopy
-  // bytes more past the last one.
+  // "Name":" for each single of the layout, then the list keys, end to end in key_text_,
+  // which holds kKeyCopy bytes more past the last one.
   std::string key_text_;
   std::vector<std::string_view> single_keys_;
   // What ReadEpisode does for each single, in one place: its key and its column.
@@ -187,7 +187,7 @@ class SpellAssembler {
     int column;
   };
   std::vector<SingleStep> single_steps_;
-  std::vector<std::string> list_keys_;    // "Name":[ for each list
+  std::vector<std::string_view> list_keys_;  // "Name":[ for each list, in key_text_ too
   std::size_t fixed_room_ = 0;  // what ReadEpisode writes besides the bytes of fields
   std::string request_head_;    // every request's text up to its spell's Id
   int input_ = 0;
