@@ -673,10 +673,19 @@ class AnswerTables::CompactReader : private PlainCursor {
     do {
       const NamePlan::Name* name = nullptr;
       if (!Name(plan, &next, &name)) return false;
-      // Most members are a single's string, read here in line rather than by a call.
-      if (name && name->goes == Goes::kSingle && !name->hrg && at_ != end_ && *at_ == '"') {
+      // Most members are strings that fill a single (or nothing), read here in line rather
+      // than by the call that reads any member, as Member would read them.
+      const Goes goes = name ? name->goes : Goes::kNowhere;
+      if ((goes == Goes::kSingle || goes == Goes::kNowhere) && at_ != end_ && *at_ == '"') {
         ++at_;
-        if (!ReadPlainString(&at_, end_, &members->singles[name->slot])) return false;
+        std::string_view text;
+        if (!ReadPlainString(&at_, end_, &text)) return false;
+        if (goes == Goes::kSingle) members->singles[name->slot] = text;
+        if (name && name->hrg && !members->hrg_seen) {
+          members->hrg_seen = true;
+          members->has_hrg = true;
+          members->hrg = text;
+        }
         continue;
       }
       if (!Member(members, name)) return false;
