@@ -688,6 +688,14 @@ class AnswerTables::CompactReader : private PlainCursor {
         }
         continue;
       }
+      if (goes == Goes::kSuccess && at_ != end_ && (*at_ == 't' || *at_ == 'f')) {
+        const bool value = *at_ == 't';
+        if (!Word(value ? std::string_view("true") : std::string_view("false"))) return false;
+        if (name->hrg && !members->hrg_seen) members->hrg_seen = true;
+        members->has_success = true;
+        members->success = value;
+        continue;
+      }
       if (!Member(members, name)) return false;
     } while (Take(','));
     return Take('}');
