@@ -23,14 +23,28 @@ std::size_t BitsSet(unsigned bits) {
   return (bits + (bits >> 8)) & 0x1Fu;
 }
 
-// Makes `*fields` longer, at least twice as long; sets `*size` to its size and returns its
-// first. Apart, so that the loop that finds fields stays small.
-__attribute__((noinline)) std::string_view* MoreFields(std::vector<std::string_view>* fields,
-                                                      std::size_t* size) {
-  fields->resize(std::max<std::size_t>(16, 2 * fields->size()));
-  *size = fields->size();
-  return fields->data();
-}
+// Where ReadPlainLine writes the next field (`slot`) and where it must stop to make more room
+// or stop keeping fields (`limit`).
+struct FieldRoom {
+  std::string_view* slot;
+  std::string_view* limit;
+
+  // For `*fields` with the next field at `slot`, keeping `wanted` at most.
+  static FieldRoom Of(std::vector<std::string_view>* fields, std::string_view* slot,
+                      std::size_t wanted) {
+    std::string_view* const first = fields->data();
+    return {slot, first + std::min(fields->size(), wanted)};
+  }
+  // At `limit`: the room made longer, at least twice, or a null slot when `wanted` are kept.
+  // Apart, so that the loop that finds fields stays small.
+  __attribute__((noinline)) static FieldRoom More(std::vector<std::string_view>* fields,
+                                                  std::string_view* slot, std::size_t wanted) {
+    const std::size_t kept = static_cast<std::size_t>(slot - fields->data());
+    if (kept >= wanted) return {nullptr, nullptr};
+    fields->resize(std::max<std::size_t>(16, 2 * fields->size()));
+    return Of(fields, fields->data() + kept, wanted);
+  }
+};
 
 }  // namespace
 
@@ -136,27 +150,27 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
   const char* start = at_;
   std::size_t counted = 0;  // fields past the wanted ones, only counted
   const char* line_end = nullptr;
-  // How many more fields are kept, counted down rather than asked of the vector each time.
-  std::size_t room = wanted_fields_;
   // The fields are written over those of the record before, which mostly had as many, and
-  // the vector is sized to them at the end: no check of its capacity for every field.
-  std::size_t kept = 0;
-  std::size_t slots = fields.size();
-  std::string_view* slot = fields.data();
-  auto keep = [&](const char* from, const char* to) __attribute__((always_inline)) {
-    if (kept == slots) slot = MoreFields(&fields, &slots);
-    slot[kept++] = std::string_view(from, static_cast<std::size_t>(to - from));
-  };
+  // the vector is sized to them at the end: one compare a field, of where the next goes with
+  // where the room or the fields wanted end (`limit`), rather than checks of the vector's
+  // capacity and of a count.
+  FieldRoom room = FieldRoom::Of(&fields, fields.data(), wanted_fields_);
+  std::string_view* slot = room.slot;
+  std::string_view* limit = room.limit;
   // The fields that end at the delimiters at `p` plus each set bit of `ends`, in order.
   auto take = [&](const char* p, unsigned ends) __attribute__((always_inline)) {
     for (; ends != 0; ends &= ends - 1) {
-      if (room == 0) {
-        counted += BitsSet(ends);
-        return;
+      if (slot == limit) {
+        room = FieldRoom::More(&fields, slot, wanted_fields_);
+        if (!room.slot) {
+          counted += BitsSet(ends);
+          return;
+        }
+        slot = room.slot;
+        limit = room.limit;
       }
-      --room;
       const char* end = p + __builtin_ctz(ends);
-      keep(start, end);
+      *slot++ = std::string_view(start, static_cast<std::size_t>(end - start));
       start = end + 1;
     }
   };
@@ -215,11 +229,17 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
     return false;
   }
   const std::size_t length = static_cast<std::size_t>(line_end - at_);
-  if (room > 0) {
-    keep(start, line_end);
+  if (slot == limit) {
+    room = FieldRoom::More(&fields, slot, wanted_fields_);
+    slot = room.slot;
+  }
+  if (slot) {
+    *slot++ = std::string_view(start, static_cast<std::size_t>(line_end - start));
   } else {
+    slot = fields.data() + std::min(fields.size(), wanted_fields_);
     ++counted;
   }
+  const std::size_t kept = static_cast<std::size_t>(slot - fields.data());
   fields.resize(kept);
   record->field_count = kept + counted;
   record->plain = !odd;
