@@ -156,7 +156,7 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
   return true;
 }
 
-std::string SpellAssembler::Prefix(const CsvRecord& record) const {
+void SpellAssembler::Prefix(const CsvRecord& record, std::string* prefix) const {
   auto each_column = [this](auto&& take) {
     if (layout_.key_column >= 0) take(layout_.key_column);
     if (layout_.order_column >= 0) take(layout_.order_column);
@@ -188,7 +188,7 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
       *at++ = delimiter_;
     });
   }
-  return std::string(start, static_cast<std::size_t>(at - start));
+  prefix->assign(start, static_cast<std::size_t>(at - start));
 }
 
 void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) const {
@@ -402,7 +402,7 @@ void SpellAssembler::AddErrorRow(const CsvRecord& record, std::string error) {
   if (scan_only_) {
     // Its cells are made where the unit is made whole.
   } else if (record.error.empty() && record.field_count == layout_.header_size) {
-    row.prefix = Prefix(record);
+    Prefix(record, &row.prefix);
   } else {
     row.prefix.assign(layout_.keep_columns.size() + (layout_.key_column >= 0) +
                           (layout_.order_column >= 0),
@@ -465,20 +465,23 @@ void SpellAssembler::Add(const CsvRecord& record) {
       return;
     }
   }
-  UnitRow row;
-  row.input = input_;
-  row.line = record.line;
   if (scan_only_) {
+    UnitRow row;
+    row.input = input_;
+    row.line = record.line;
     PushRow(record, std::move(row));
     if (layout_.key_column < 0) CloseUnit();
     return;
   }
-  row.prefix = Prefix(record);
   if (episode_count_ == episodes_.size()) episodes_.emplace_back();
   Episode& episode = episodes_[episode_count_++];
   ReadEpisode(record, &episode);
   episode.row = unit_->rows.size();
-  PushRow(record, std::move(row));
+  // Made where it stays rather than moved there.
+  UnitRow& row = unit_->rows.emplace_back();
+  row.input = input_;
+  row.line = record.line;
+  Prefix(record, &row.prefix);
   if (layout_.key_column < 0) CloseUnit();
 }
 

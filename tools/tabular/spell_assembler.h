@@ -149,7 +149,8 @@ class SpellAssembler {
   // their room.
   static void ClearUnit(SpellUnit* unit);
   void CloseUnit();
-  std::string Prefix(const CsvRecord& record) const;
+  // Sets `*prefix` to the row's UnitRow::prefix.
+  void Prefix(const CsvRecord& record, std::string* prefix) const;
   void ReadEpisode(const CsvRecord& record, Episode* episode) const;
   // Writes the members of ReadEpisode at `at`, which has the room it makes; returns their end.
   // kPlain: the record is plain (CsvRecord::plain).
