@@ -167,6 +167,19 @@ void SpellAssembler::Prefix(const CsvRecord& record, std::string* prefix) const 
                ? record.fields[column]
                : std::string_view();
   };
+  // A plain record's fields need no quotes: the prefix is as long as they are with their
+  // delimiters, and written straight into it, a byte at a time (they are mostly short codes).
+  if (record.plain) {
+    std::size_t size = 0;
+    each_column([&](int column) { size += field(column).size() + 1; });
+    prefix->resize(size);
+    char* at = prefix->data();
+    each_column([&](int column) {
+      for (char c : field(column)) *at++ = c;
+      *at++ = delimiter_;
+    });
+    return;
+  }
   // Written in place into room made first for the most it can take, on the stack when it is
   // small, so that a short prefix costs no allocation.
   std::size_t room = 0;
@@ -176,18 +189,10 @@ void SpellAssembler::Prefix(const CsvRecord& record, std::string* prefix) const 
   if (room > sizeof(small)) large.resize(room);
   char* const start = room > sizeof(small) ? large.data() : small;
   char* at = start;
-  // A plain record's fields need no quotes.
-  if (record.plain) {
-    each_column([&](int column) {
-      at = CopyText(at, field(column));
-      *at++ = delimiter_;
-    });
-  } else {
-    each_column([&](int column) {
-      at = cells_.Write(at, field(column));
-      *at++ = delimiter_;
-    });
-  }
+  each_column([&](int column) {
+    at = cells_.Write(at, field(column));
+    *at++ = delimiter_;
+  });
   prefix->assign(start, static_cast<std::size_t>(at - start));
 }
 
