@@ -280,6 +280,39 @@ class AnswerTables::Row {
     Room(cells.size());
     at_ = CopyText(at_, cells);
   }
+  // The same for cells of a few bytes (two ids, say), copied in line as words that overlap
+  // rather than by a call to memcpy.
+  void ShortCells(std::string_view cells) {
+    const std::size_t size = cells.size();
+    if (size > 16 || size < 4) {
+      Cells(cells);
+      return;
+    }
+    Room(size);
+    const char* const from = cells.data();
+    if (size >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + size - 8, 8);
+      std::memcpy(at_ + size - 8, &tail, 8);
+      std::memcpy(at_, &head, 8);
+    } else {
+      uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + size - 4, 4);
+      std::memcpy(at_ + size - 4, &tail, 4);
+      std::memcpy(at_, &head, 4);
+    }
+    at_ += size;
+  }
+  // Where the next cell goes in the table's text, and what the row wrote since `offset`
+  // (one such place), for a caller that keeps a view of cells it wrote: valid until the
+  // table's text next grows.
+  std::size_t offset() const { return static_cast<std::size_t>(at_ - out_.data()); }
+  std::string_view Since(std::size_t offset) const {
+    return std::string_view(out_.data() + offset,
+                            static_cast<std::size_t>(at_ - out_.data()) - offset);
+  }
   void End() {
     at_[-1] = '\n';
     table_.used = static_cast<std::size_t>(at_ - out_.data());
@@ -891,8 +924,8 @@ void AnswerTables::Read(std::string_view answer) {
   if (reader.Parse<kFlags>(stream, handler).IsError() || !handler.read_object()) start();
 }
 
-void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
-                             const UnitRow& row, std::string_view episode) {
+void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const UnitRow& row,
+                             std::string_view lead) {
   if (errors.empty()) return;
   // The file's cell is the same for every error of an input, and the line is written as
   // digits where it is needed rather than made a string first.
@@ -904,8 +937,8 @@ void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellU
   for (const ErrorCells& error : errors) {
     Row cells(*this, &ends_[kErrors]);
     cells.Cells(file);
-    const std::string_view where[] = {line, unit.spell_id, episode};
-    cells.CellsOf(where, std::size(where));
+    cells.CellsOf(&line, 1);
+    cells.ShortCells(lead);
     cells.CellsOf(error.cells, std::size(error.cells));
     cells.End();
     digest_.errors.emplace_back(error.cells[0], error.cells[1]);
@@ -923,20 +956,19 @@ std::string_view AnswerTables::FileCell(int input) {
 }
 
 void AnswerTables::AddLists(const Members& members, const std::vector<std::string>& names,
-                            int unbundled_list, const std::string& spell,
-                            std::string_view episode) {
+                            int unbundled_list, std::string_view lead) {
   for (std::size_t n = 0; n < names.size(); ++n) {
     const bool unbundled = static_cast<int>(n) == unbundled_list;
     std::size_t position = 0;
     for (std::string_view element : members.lists[n]) {
       ++position;
       Row cells(*this, &ends_[unbundled ? kUnbundled : kLists]);
+      cells.ShortCells(lead);
       if (unbundled) {
-        const std::string_view row[] = {spell, episode, element};
-        cells.CellsOf(row, std::size(row));
+        cells.CellsOf(&element, 1);
       } else {
         const std::string at = std::to_string(position);
-        const std::string_view row[] = {spell, episode, names[n], at, element};
+        const std::string_view row[] = {names[n], at, element};
         cells.CellsOf(row, std::size(row));
       }
       cells.End();
@@ -977,9 +1009,14 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
 
   // The spell: its row, its errors (credited to its first row in the file) and its lists.
   if (!unit.request.empty()) {
+    // The spell's cell is made once, for its own row and the rows of its errors and lists.
+    spell_lead_.clear();
+    Cell(&spell_lead_, unit.spell_id);
+    spell_lead_.push_back(delimiter_);
+    const std::string_view spell_lead = spell_lead_;
     if (has_spells()) {
       Row cells(*this, &ends_[kSpells]);
-      cells.Cell(unit.spell_id);
+      cells.ShortCells(spell_lead.substr(0, spell_lead.size() - 1));
       cells.Cell(SuccessCell(spell_.success));
       cells.Cell(std::to_string(unit.episode_ids.size()));
       cells.CellsOf(spell_.singles.data(), spell_.singles.size());
@@ -987,8 +1024,8 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
     }
     const UnitRow& first =
         unit.rows[*std::min_element(unit.episode_rows.begin(), unit.episode_rows.end())];
-    AddErrors(spell_.errors, unit, first, "");
-    AddLists(spell_, spell_lists_, spell_unbundled_, unit.spell_id, "");
+    AddErrors(spell_.errors, first, spell_lead);
+    AddLists(spell_, spell_lists_, spell_unbundled_, spell_lead);
   }
 
   // Every row, in input order.
@@ -1024,12 +1061,18 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
       continue;
     }
     const Members& episode = episodes_[static_cast<std::size_t>(row.episode)];
-    const std::string_view lead[] = {unit.spell_id, id, SuccessCell(episode.success)};
-    cells.CellsOf(lead, std::size(lead));
+    // The row's Spell and Episode cells, as written, lead the rows of its errors and lists
+    // too: the episodes' text is not written again until they are.
+    const std::string_view ids[] = {unit.spell_id, id};
+    const std::size_t lead_at = cells.offset();
+    cells.CellsOf(ids, std::size(ids));
+    const std::string_view lead = cells.Since(lead_at);
+    const std::string_view success = SuccessCell(episode.success);
+    cells.CellsOf(&success, 1);
     cells.CellsOf(episode.singles.data(), episode.singles.size());
     cells.End();
-    AddErrors(episode.errors, unit, row, id);
-    AddLists(episode, episode_lists_, episode_unbundled_, unit.spell_id, id);
+    AddErrors(episode.errors, row, lead);
+    AddLists(episode, episode_lists_, episode_unbundled_, lead);
   }
   // The episodes' HRGs in the answer's order, as the summary counts them.
   for (std::size_t i = 0; i < episode_count_; ++i) {

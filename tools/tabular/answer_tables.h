@@ -155,13 +155,15 @@ class AnswerTables {
   Members* NewEpisode();
   // The rows of Add, written through ends_.
   void AddRows(const SpellUnit& unit, std::string_view answer);
-  void AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
-                 const UnitRow& row, std::string_view episode);
+  // `lead` is the Spell and Episode cells of each row, as written, with their delimiters:
+  // those of an episode's row in episodes.csv, or the spell's cell and a blank one.
+  void AddErrors(const std::vector<ErrorCells>& errors, const UnitRow& row,
+                 std::string_view lead);
   // The first cell of an error of input `input` (its name), with its delimiter.
   std::string_view FileCell(int input);
   // `unbundled` is the index in `names` of the list that goes to unbundled.csv, or -1.
   void AddLists(const Members& members, const std::vector<std::string>& names, int unbundled,
-                const std::string& spell, std::string_view episode);
+                std::string_view lead);
 
   // Each table's text while Add writes its rows: the bytes past `used` are room made for them.
   struct TableEnd {
@@ -177,6 +179,7 @@ class AnswerTables {
   const CsvFieldWriter cells_;
   std::vector<std::string> input_names_;
   std::vector<std::string> file_cells_;  // FileCell's, made on first use
+  std::string spell_lead_;  // the unit's Spell cell and a blank Episode cell, as written
   std::vector<std::string> spell_singles_, spell_lists_;
   std::vector<std::string> episode_singles_, episode_lists_;
   int spell_unbundled_ = -1, episode_unbundled_ = -1;  // see AddLists
