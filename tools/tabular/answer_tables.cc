@@ -305,13 +305,12 @@ class AnswerTables::Row {
     }
     at_ += size;
   }
-  // Where the next cell goes in the table's text, and what the row wrote since `offset`
-  // (one such place), for a caller that keeps a view of cells it wrote: valid until the
-  // table's text next grows.
+  // Where the next cell goes in the table's text, and what lies between two such places,
+  // for a caller that keeps a view of cells the row wrote: valid until the table's text next
+  // grows, which any cell written may make it do.
   std::size_t offset() const { return static_cast<std::size_t>(at_ - out_.data()); }
-  std::string_view Since(std::size_t offset) const {
-    return std::string_view(out_.data() + offset,
-                            static_cast<std::size_t>(at_ - out_.data()) - offset);
+  std::string_view Between(std::size_t begin, std::size_t end) const {
+    return std::string_view(out_.data() + begin, end - begin);
   }
   void End() {
     at_[-1] = '\n';
@@ -1066,11 +1065,13 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
     const std::string_view ids[] = {unit.spell_id, id};
     const std::size_t lead_at = cells.offset();
     cells.CellsOf(ids, std::size(ids));
-    const std::string_view lead = cells.Since(lead_at);
+    const std::size_t lead_end = cells.offset();
     const std::string_view success = SuccessCell(episode.success);
     cells.CellsOf(&success, 1);
     cells.CellsOf(episode.singles.data(), episode.singles.size());
     cells.End();
+    // Taken once the row is written, since writing it may move the text.
+    const std::string_view lead = cells.Between(lead_at, lead_end);
     AddErrors(episode.errors, row, lead);
     AddLists(episode, episode_lists_, episode_unbundled_, lead);
   }

@@ -481,6 +481,38 @@ TEST(TabularGroupingTest, RowsAddedInPlaceAreThoseAdded) {
   EXPECT_EQ(added.errors, "a.csv,3,K1,2,Age,m,8,0,\na.csv,4,K2,,F,\"a, b\",,,\n");
 }
 
+// Rows added in place over many answers, the texts growing while rows are written: an
+// episode's errors and lists, led by its row's cells, still name it.
+TEST(TabularGroupingTest, RowsAddedInPlaceAsTheirTextsGrow) {
+  TabularOptions options;
+  options.method = "T";
+  options.spell_key = "SPELL";
+  std::string error;
+  auto grouping = Make(options, &error);
+  ASSERT_TRUE(grouping) << error;
+  std::string csv = "SPELL,Age,DIAG_1\n";
+  for (int spell = 0; spell < 60; ++spell) csv += "S" + std::to_string(spell) + ",7,A\n";
+  Feed(grouping.get(), csv);
+  grouping->Finish();
+  TableText added;
+  OpenTableText in_place;
+  SpellUnit unit;
+  for (int spell = 0; grouping->NextUnit(&unit); ++spell) {
+    // HRGs of many lengths, so that rows end the texts' room at every place.
+    const std::string hrg(static_cast<std::size_t>(1 + spell * 7 % 90), 'H');
+    const std::string answer =
+        R"({"Success":true,"Id":"S)" + std::to_string(spell) + R"(","HRG":"X","Episodes":[)"
+        R"({"Id":"1","Success":false,"Errors":[{"Field":"Age","Message":"m"}],"HRG":")" +
+        hrg + R"(","SSC":["s"]}]})";
+    grouping->AddAnswer(unit, answer, &added);
+    grouping->AddAnswerInPlace(unit, answer, &in_place);
+  }
+  EXPECT_EQ(in_place.Rows(0), added.episodes);
+  EXPECT_EQ(in_place.Rows(3), added.lists);
+  EXPECT_EQ(in_place.Rows(4), added.errors);
+  EXPECT_NE(added.errors.find("a.csv,61,S59,1,Age,m,,,\n"), std::string::npos);
+}
+
 // The tables and the counts read an answer as any reader of its JSON would, whatever its
 // shape: a later member of the same name wins (a list only when it is a list), a value of the
 // wrong kind reads as blank, an error's and the counted HRG's first member of a name wins, and
