@@ -47,6 +47,7 @@ CsvRecord Header(const std::string& line) {
   static std::vector<std::string> kept;
   kept.assign(record.fields.begin(), record.fields.end());
   record.fields.assign(kept.begin(), kept.end());
+  record.plain = false;
   return record;
 }
 
