@@ -224,6 +224,13 @@ void TableShaper::Shape(std::string_view context, std::string_view request,
   }
   made_ = false;
   request = unit->request;
+  if (sink_) {
+    grouping_->AddAnswerInPlace(*unit, answer, sink_->pending());
+    if (summary) Count(*unit, summary);
+    if (answer_lines_ && !request.empty()) sink_->WriteAnswerLine(answer);
+    sink_->WritePending();
+    return;
+  }
   text_.Clear();
   grouping_->AddAnswer(*unit, answer, &text_);
   if (summary) Count(*unit, summary);
@@ -253,7 +260,11 @@ void TableShaper::Count(const tabular::SpellUnit& unit, RunSummary* summary) {
 }
 
 TableSink::TableSink(tabular::TabularGrouping* grouping, AnswerWriter* answers)
-    : grouping_(grouping), answers_(answers) {}
+    : grouping_(grouping), answers_(answers) {
+  // Room for a table's text to pass kPendingBytes by the rows of a few answers without
+  // growing again.
+  for (std::string& text : pending_.texts) text.reserve(2 * kPendingBytes);
+}
 
 bool TableSink::Open(const std::string& folder, std::string* error) {
   // Made with its parents, as `mkdir -p` would.
@@ -290,7 +301,30 @@ std::vector<int> TableSink::fds() const {
   return fds;
 }
 
+void TableSink::WriteAnswerLine(std::string_view answer) {
+  if (!answers_ || !failure_.empty()) return;
+  if (!answers_->Write(answer, &failure_)) return;
+  answers_->Write("\n", &failure_);
+}
+
+void TableSink::WritePending(std::size_t bytes) {
+  for (int i = 0; i < 5; ++i) {
+    const std::string_view rows = pending_.Rows(i);
+    if (rows.size() < bytes || rows.empty()) continue;
+    // What the writer holds (the header) goes out first, so that a large text goes out
+    // directly rather than through the writer's buffer.
+    if (tables_[i] && failure_.empty() && tables_[i]->Flush(&failure_)) {
+      tables_[i]->Write(rows, &failure_);
+    }
+    pending_.Drop(i);
+  }
+}
+
 bool TableSink::Accept(std::string_view shaped, std::string* error) {
+  if (!failure_.empty()) {
+    *error = failure_;
+    return false;
+  }
   AnswerWriter* writers[kShapedParts] = {answers_, tables_[0].get(), tables_[1].get(),
                                          tables_[2].get(), tables_[3].get(), tables_[4].get()};
   while (!shaped.empty()) {
@@ -315,7 +349,12 @@ bool TableSink::Accept(std::string_view shaped, std::string* error) {
 }
 
 bool TableSink::Close(std::string* error) {
+  WritePending(0);
   bool ok = true;
+  if (!failure_.empty()) {
+    *error = failure_;
+    ok = false;
+  }
   for (auto& table : tables_) {
     std::string problem;
     if (table && !table->Close(&problem) && ok) {

@@ -85,8 +85,11 @@ class CsvExtractSource : public RequestSource {
   SourcePosition position_;
 };
 
+class TableSink;
+
 // What the tables make of one answer: the rows of each table, the answer line (for -o) and the
-// counts, in one piece that TableSink takes apart.
+// counts, in one piece that TableSink takes apart, or, where the sink is in the same process,
+// written into the sink itself.
 class TableShaper : public AnswerShaper {
  public:
   // With `answer_lines`, the answer line of every grouped unit comes too. REQUIRES: `grouping`
@@ -100,6 +103,10 @@ class TableShaper : public AnswerShaper {
   // Reads held units from `source` (see CsvExtractSource::HoldUnitsInProcess). REQUIRES:
   // `source` outlives the shaper and lives in the process that shapes.
   void ReadHeldUnitsOf(const CsvExtractSource* source) { source_ = source; }
+  // Writes the rows and answer lines straight into `sink` (TableSink::pending), appending
+  // nothing to Shape's `out`. REQUIRES: `sink` outlives the shaper and lives in the process
+  // that shapes.
+  void WriteInto(TableSink* sink) { sink_ = sink; }
 
  private:
   // Counts the unit's rows and its answer (the last one added) into the summary.
@@ -108,6 +115,7 @@ class TableShaper : public AnswerShaper {
   tabular::TabularGrouping* grouping_;
   const bool answer_lines_;
   const CsvExtractSource* source_ = nullptr;
+  TableSink* sink_ = nullptr;
   tabular::SpellUnit unit_;  // the unit being answered, reused
   tabular::SpellUnit scanned_;  // a scanned context's unit, as it came
   bool made_ = false;           // unit_ was made whole by Request, for the next Shape
@@ -123,18 +131,36 @@ class TableSink : public AnswerSink {
   // Creates `folder` when missing and opens its tables, writing their headers. False with
   // *error set.
   bool Open(const std::string& folder, std::string* error);
-  // Takes what TableShaper made of one or more answers.
+  // Takes what TableShaper made of one or more answers; false, too, when what a shaper wrote
+  // into the sink (pending) since the last call could not be written.
   bool Accept(std::string_view shaped, std::string* error) override;
-  // Writes out and closes every table.
+  // The tables' rows not yet written, for a shaper in this process to add to (WriteInto):
+  // they are written out once a table holds enough (WritePending), so that each row is
+  // copied once, into its table's text, rather than into a shaped piece and out of it again.
+  tabular::OpenTableText* pending() { return &pending_; }
+  // Writes `answer` and a line feed to the answers, when they are written.
+  void WriteAnswerLine(std::string_view answer);
+  // Writes out each table's pending text that has grown to kPendingBytes.
+  void WritePending() { WritePending(kPendingBytes); }
+  // Writes out what is pending, and closes every table.
   bool Close(std::string* error);
   // The descriptors a worker process must not keep.
   std::vector<int> fds() const;
 
  private:
+  // A table's text is written out once it holds this many bytes: enough that most writes
+  // go out whole, few enough to stay in the caches.
+  static constexpr std::size_t kPendingBytes = std::size_t{64} << 10;
+  // Writes out each pending text of at least `bytes` bytes; the first failure is kept for
+  // Accept and Close to report.
+  void WritePending(std::size_t bytes);
+
   tabular::TabularGrouping* grouping_;
   AnswerWriter* answers_;
   // One writer per table, in the order of TableText's members; null where none is written.
   std::unique_ptr<AnswerWriter> tables_[5];
+  tabular::OpenTableText pending_;
+  std::string failure_;  // why what was pending could not be written
 };
 
 }  // namespace tessel::tools

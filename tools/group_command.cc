@@ -271,6 +271,7 @@ int GroupCommand::Run(const WordProblem& problem, const HostOptions& host) {
     if (jobs <= 1) {
       extracts->HoldUnitsInProcess();
       shaper->ReadHeldUnitsOf(extracts.get());
+      shaper->WriteInto(tables.get());
     }
     ok = GroupRequests(plugin, grouping, extracts.get(), tables.get(), &progress, &summary,
                        &error);

@@ -1,6 +1,7 @@
 #include "tabular/answer_tables.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -17,6 +18,11 @@ namespace tessel::tabular {
 namespace {
 
 constexpr const char* kUnbundledList = "UnbundledHRG";
+
+// A success's cell, its length known when compiled rather than counted for every row.
+constexpr std::string_view SuccessCell(bool success) {
+  return success ? std::string_view("true") : std::string_view("false");
+}
 
 // Whether `name` is `word`: a comparison of known length, which the compiler makes inline.
 template <std::size_t N>
@@ -274,26 +280,60 @@ class AnswerTables::Row {
     Room(cells.size());
     at_ = CopyText(at_, cells);
   }
+  // The same for cells of a few bytes (two ids, say), copied in line as words that overlap
+  // rather than by a call to memcpy.
+  void ShortCells(std::string_view cells) {
+    const std::size_t size = cells.size();
+    if (size > 16 || size < 4) {
+      Cells(cells);
+      return;
+    }
+    Room(size);
+    const char* const from = cells.data();
+    if (size >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + size - 8, 8);
+      std::memcpy(at_ + size - 8, &tail, 8);
+      std::memcpy(at_, &head, 8);
+    } else {
+      uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + size - 4, 4);
+      std::memcpy(at_ + size - 4, &tail, 4);
+      std::memcpy(at_, &head, 4);
+    }
+    at_ += size;
+  }
+  // Where the next cell goes in the table's text, and what lies between two such places,
+  // for a caller that keeps a view of cells the row wrote: valid until the table's text next
+  // grows, which any cell written may make it do.
+  std::size_t offset() const { return static_cast<std::size_t>(at_ - out_.data()); }
+  std::string_view Between(std::size_t begin, std::size_t end) const {
+    return std::string_view(out_.data() + begin, end - begin);
+  }
   void End() {
     at_[-1] = '\n';
     table_.used = static_cast<std::size_t>(at_ - out_.data());
   }
 
  private:
-  // The room is kept past the row for the rows after it, and grows by doubling: the bytes a
-  // string clears as it grows are then about the table's, not 512 a row. Where the row
-  // writes and where its room ends are held here as pointers, not asked of the text at every
-  // cell.
+  // The room is kept past the row for the rows after it, and its text's capacity grows by
+  // doubling: a table's text may hold the rows of many answers, and the bytes a string clears
+  // as it grows are then about those of the rows written, not those it holds already. Where
+  // the row writes and where its room ends are held here as pointers, not asked of the text
+  // at every cell.
   void Room(std::size_t bytes) {
     if (static_cast<std::size_t>(end_ - at_) >= bytes) return;
     const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
-    char* const data = GrowText(&out_, used + std::max({bytes, std::size_t{512}, used}));
+    char* const data = GrowText(&out_, used + std::max(bytes, std::size_t{512}));
     at_ = data + used;
     end_ = data + out_.size();
   }
   // Makes `text` `size` bytes long; returns its bytes. Apart, so that no pointer to the row
   // leaves it.
   __attribute__((noinline)) static char* GrowText(std::string* text, std::size_t size) {
+    if (size > text->capacity()) text->reserve(std::max(size, 2 * text->capacity()));
     text->resize(size);
     return text->data();
   }
@@ -664,7 +704,31 @@ class AnswerTables::CompactReader : private PlainCursor {
     std::size_t next = 0;
     do {
       const NamePlan::Name* name = nullptr;
-      if (!Name(plan, &next, &name) || !Member(members, name)) return false;
+      if (!Name(plan, &next, &name)) return false;
+      // Most members are strings that fill a single (or nothing), read here in line rather
+      // than by the call that reads any member, as Member would read them.
+      const Goes goes = name ? name->goes : Goes::kNowhere;
+      if ((goes == Goes::kSingle || goes == Goes::kNowhere) && at_ != end_ && *at_ == '"') {
+        ++at_;
+        std::string_view text;
+        if (!ReadPlainString(&at_, end_, &text)) return false;
+        if (goes == Goes::kSingle) members->singles[name->slot] = text;
+        if (name && name->hrg && !members->hrg_seen) {
+          members->hrg_seen = true;
+          members->has_hrg = true;
+          members->hrg = text;
+        }
+        continue;
+      }
+      if (goes == Goes::kSuccess && at_ != end_ && (*at_ == 't' || *at_ == 'f')) {
+        const bool value = *at_ == 't';
+        if (!Word(value ? std::string_view("true") : std::string_view("false"))) return false;
+        if (name->hrg && !members->hrg_seen) members->hrg_seen = true;
+        members->has_success = true;
+        members->success = value;
+        continue;
+      }
+      if (!Member(members, name)) return false;
     } while (Take(','));
     return Take('}');
   }
@@ -859,34 +923,51 @@ void AnswerTables::Read(std::string_view answer) {
   if (reader.Parse<kFlags>(stream, handler).IsError() || !handler.read_object()) start();
 }
 
-void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
-                             const UnitRow& row, std::string_view episode) {
+void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const UnitRow& row,
+                             std::string_view lead) {
+  if (errors.empty()) return;
+  // The file's cell is the same for every error of an input, and the line is written as
+  // digits where it is needed rather than made a string first.
+  char digits[24];
+  const std::string_view line(
+      digits, static_cast<std::size_t>(
+                  std::to_chars(digits, digits + sizeof digits, row.line).ptr - digits));
+  const std::string_view file = FileCell(row.input);
   for (const ErrorCells& error : errors) {
     Row cells(*this, &ends_[kErrors]);
-    const std::string line = std::to_string(row.line);
-    const std::string_view where[] = {input_names_[row.input], line, unit.spell_id, episode};
-    cells.CellsOf(where, std::size(where));
+    cells.Cells(file);
+    cells.CellsOf(&line, 1);
+    cells.ShortCells(lead);
     cells.CellsOf(error.cells, std::size(error.cells));
     cells.End();
     digest_.errors.emplace_back(error.cells[0], error.cells[1]);
   }
 }
 
+std::string_view AnswerTables::FileCell(int input) {
+  if (file_cells_.empty()) {
+    for (const std::string& name : input_names_) {
+      file_cells_.emplace_back();
+      Cell(&file_cells_.back(), name);
+    }
+  }
+  return file_cells_[static_cast<std::size_t>(input)];
+}
+
 void AnswerTables::AddLists(const Members& members, const std::vector<std::string>& names,
-                            int unbundled_list, const std::string& spell,
-                            std::string_view episode) {
+                            int unbundled_list, std::string_view lead) {
   for (std::size_t n = 0; n < names.size(); ++n) {
     const bool unbundled = static_cast<int>(n) == unbundled_list;
     std::size_t position = 0;
     for (std::string_view element : members.lists[n]) {
       ++position;
       Row cells(*this, &ends_[unbundled ? kUnbundled : kLists]);
+      cells.ShortCells(lead);
       if (unbundled) {
-        const std::string_view row[] = {spell, episode, element};
-        cells.CellsOf(row, std::size(row));
+        cells.CellsOf(&element, 1);
       } else {
         const std::string at = std::to_string(position);
-        const std::string_view row[] = {spell, episode, names[n], at, element};
+        const std::string_view row[] = {names[n], at, element};
         cells.CellsOf(row, std::size(row));
       }
       cells.End();
@@ -901,6 +982,13 @@ void AnswerTables::Add(const SpellUnit& unit, std::string_view answer, TableText
   AddRows(unit, answer);
   // The room made past the rows is not the tables'.
   for (int t = 0; t < kTables; ++t) texts[t]->resize(ends_[t].used);
+}
+
+void AnswerTables::AddInPlace(const SpellUnit& unit, std::string_view answer,
+                              OpenTableText* out) {
+  for (int t = 0; t < kTables; ++t) ends_[t] = {&out->texts[t], out->used[t]};
+  AddRows(unit, answer);
+  for (int t = 0; t < kTables; ++t) out->used[t] = ends_[t].used;
 }
 
 void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
@@ -920,18 +1008,23 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
 
   // The spell: its row, its errors (credited to its first row in the file) and its lists.
   if (!unit.request.empty()) {
+    // The spell's cell is made once, for its own row and the rows of its errors and lists.
+    spell_lead_.clear();
+    Cell(&spell_lead_, unit.spell_id);
+    spell_lead_.push_back(delimiter_);
+    const std::string_view spell_lead = spell_lead_;
     if (has_spells()) {
       Row cells(*this, &ends_[kSpells]);
-      cells.Cell(unit.spell_id);
-      cells.Cell(spell_.success ? "true" : "false");
+      cells.ShortCells(spell_lead.substr(0, spell_lead.size() - 1));
+      cells.Cell(SuccessCell(spell_.success));
       cells.Cell(std::to_string(unit.episode_ids.size()));
       cells.CellsOf(spell_.singles.data(), spell_.singles.size());
       cells.End();
     }
     const UnitRow& first =
         unit.rows[*std::min_element(unit.episode_rows.begin(), unit.episode_rows.end())];
-    AddErrors(spell_.errors, unit, first, "");
-    AddLists(spell_, spell_lists_, spell_unbundled_, unit.spell_id, "");
+    AddErrors(spell_.errors, first, spell_lead);
+    AddLists(spell_, spell_lists_, spell_unbundled_, spell_lead);
   }
 
   // Every row, in input order.
@@ -967,12 +1060,20 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
       continue;
     }
     const Members& episode = episodes_[static_cast<std::size_t>(row.episode)];
-    const std::string_view lead[] = {unit.spell_id, id, episode.success ? "true" : "false"};
-    cells.CellsOf(lead, std::size(lead));
+    // The row's Spell and Episode cells, as written, lead the rows of its errors and lists
+    // too: the episodes' text is not written again until they are.
+    const std::string_view ids[] = {unit.spell_id, id};
+    const std::size_t lead_at = cells.offset();
+    cells.CellsOf(ids, std::size(ids));
+    const std::size_t lead_end = cells.offset();
+    const std::string_view success = SuccessCell(episode.success);
+    cells.CellsOf(&success, 1);
     cells.CellsOf(episode.singles.data(), episode.singles.size());
     cells.End();
-    AddErrors(episode.errors, unit, row, id);
-    AddLists(episode, episode_lists_, episode_unbundled_, unit.spell_id, id);
+    // Taken once the row is written, since writing it may move the text.
+    const std::string_view lead = cells.Between(lead_at, lead_end);
+    AddErrors(episode.errors, row, lead);
+    AddLists(episode, episode_lists_, episode_unbundled_, lead);
   }
   // The episodes' HRGs in the answer's order, as the summary counts them.
   for (std::size_t i = 0; i < episode_count_; ++i) {

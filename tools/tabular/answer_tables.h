@@ -39,6 +39,20 @@ struct TableText {
   }
 };
 
+// The text of each table as AnswerTables::AddInPlace appends to it: the room made past each
+// table's rows is kept from one answer to the next, so that it is made (and cleared) once
+// rather than for every answer. A table's rows are the first used[t] bytes of texts[t], in
+// the order of TableText's members; what lies past them is not the table's.
+struct OpenTableText {
+  std::string texts[5];
+  std::size_t used[5] = {};
+  std::string_view Rows(int table) const {
+    return std::string_view(texts[table].data(), used[table]);
+  }
+  // Drops the rows of `table`, keeping its room.
+  void Drop(int table) { used[table] = 0; }
+};
+
 // What a run summary counts of one answer, as AnswerTables::Add read it; the texts point into
 // the answer it was given (or a copy of it) and are valid until the next Add, and while that
 // answer's text is.
@@ -69,6 +83,8 @@ class AnswerTables {
   void Headers(TableText* out) const;
   // The rows of one unit, given the plug-in's answer to its request (ignored when it has none).
   void Add(const SpellUnit& unit, std::string_view answer, TableText* out);
+  // The same rows, appended to `out`'s.
+  void AddInPlace(const SpellUnit& unit, std::string_view answer, OpenTableText* out);
   // What the last Add read of its answer.
   const AnswerDigest& digest() const { return digest_; }
 
@@ -139,11 +155,15 @@ class AnswerTables {
   Members* NewEpisode();
   // The rows of Add, written through ends_.
   void AddRows(const SpellUnit& unit, std::string_view answer);
-  void AddErrors(const std::vector<ErrorCells>& errors, const SpellUnit& unit,
-                 const UnitRow& row, std::string_view episode);
+  // `lead` is the Spell and Episode cells of each row, as written, with their delimiters:
+  // those of an episode's row in episodes.csv, or the spell's cell and a blank one.
+  void AddErrors(const std::vector<ErrorCells>& errors, const UnitRow& row,
+                 std::string_view lead);
+  // The first cell of an error of input `input` (its name), with its delimiter.
+  std::string_view FileCell(int input);
   // `unbundled` is the index in `names` of the list that goes to unbundled.csv, or -1.
   void AddLists(const Members& members, const std::vector<std::string>& names, int unbundled,
-                const std::string& spell, std::string_view episode);
+                std::string_view lead);
 
   // Each table's text while Add writes its rows: the bytes past `used` are room made for them.
   struct TableEnd {
@@ -158,6 +178,8 @@ class AnswerTables {
   TableEnd ends_[kTables];
   const CsvFieldWriter cells_;
   std::vector<std::string> input_names_;
+  std::vector<std::string> file_cells_;  // FileCell's, made on first use
+  std::string spell_lead_;  // the unit's Spell cell and a blank Episode cell, as written
   std::vector<std::string> spell_singles_, spell_lists_;
   std::vector<std::string> episode_singles_, episode_lists_;
   int spell_unbundled_ = -1, episode_unbundled_ = -1;  // see AddLists

@@ -23,6 +23,29 @@ std::size_t BitsSet(unsigned bits) {
   return (bits + (bits >> 8)) & 0x1Fu;
 }
 
+// Where ReadPlainLine writes the next field (`slot`) and where it must stop to make more room
+// or stop keeping fields (`limit`).
+struct FieldRoom {
+  std::string_view* slot;
+  std::string_view* limit;
+
+  // For `*fields` with the next field at `slot`, keeping `wanted` at most.
+  static FieldRoom Of(std::vector<std::string_view>* fields, std::string_view* slot,
+                      std::size_t wanted) {
+    std::string_view* const first = fields->data();
+    return {slot, first + std::min(fields->size(), wanted)};
+  }
+  // At `limit`: the room made longer, at least twice, or a null slot when `wanted` are kept.
+  // Apart, so that the loop that finds fields stays small.
+  __attribute__((noinline)) static FieldRoom More(std::vector<std::string_view>* fields,
+                                                  std::string_view* slot, std::size_t wanted) {
+    const std::size_t kept = static_cast<std::size_t>(slot - fields->data());
+    if (kept >= wanted) return {nullptr, nullptr};
+    fields->resize(std::max<std::size_t>(16, 2 * fields->size()));
+    return Of(fields, fields->data() + kept, wanted);
+  }
+};
+
 }  // namespace
 
 CsvReader::CsvReader(int fd, char delimiter, std::size_t block_bytes)
@@ -127,33 +150,52 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
   const char* start = at_;
   std::size_t counted = 0;  // fields past the wanted ones, only counted
   const char* line_end = nullptr;
-  // How many more fields are kept, counted down rather than asked of the vector each time.
-  std::size_t room = wanted_fields_ > fields.size() ? wanted_fields_ - fields.size() : 0;
+  // The fields are written over those of the record before, which mostly had as many, and
+  // the vector is sized to them at the end: one compare a field, of where the next goes with
+  // where the room or the fields wanted end (`limit`), rather than checks of the vector's
+  // capacity and of a count.
+  FieldRoom room = FieldRoom::Of(&fields, fields.data(), wanted_fields_);
+  std::string_view* slot = room.slot;
+  std::string_view* limit = room.limit;
   // The fields that end at the delimiters at `p` plus each set bit of `ends`, in order.
-  auto take = [&](const char* p, unsigned ends) {
+  auto take = [&](const char* p, unsigned ends) __attribute__((always_inline)) {
     for (; ends != 0; ends &= ends - 1) {
-      if (room == 0) {
-        counted += BitsSet(ends);
-        return;
+      if (slot == limit) {
+        room = FieldRoom::More(&fields, slot, wanted_fields_);
+        if (!room.slot) {
+          counted += BitsSet(ends);
+          return;
+        }
+        slot = room.slot;
+        limit = room.limit;
       }
-      --room;
       const char* end = p + __builtin_ctz(ends);
-      fields.emplace_back(start, static_cast<std::size_t>(end - start));
+      *slot++ = std::string_view(start, static_cast<std::size_t>(end - start));
       start = end + 1;
     }
   };
+  // Whether a byte of the line is one that keeps it from being plain (CsvRecord::plain).
+  bool odd = false;
   const char* p = at_;
 #ifdef __SSE2__
   const __m128i delimiter = _mm_set1_epi8(delimiter_);
   const __m128i feed = _mm_set1_epi8('\n');
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i carriage = _mm_set1_epi8('\r');
+  const __m128i solidus = _mm_set1_epi8('\\');
+  const __m128i mark = _mm_set1_epi8(static_cast<char>(0xEF));
+  const __m128i below = _mm_set1_epi8(0x1F);
+  unsigned odd_bits = 0;
   for (; end_ - p >= 16; p += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiter)));
     const unsigned others = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, feed),
                      _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, carriage)))));
+    // The line feed is below 0x20 too: only the bytes before it count.
+    const unsigned strange = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, solidus), _mm_cmpeq_epi8(bytes, mark)),
+        _mm_cmpeq_epi8(_mm_max_epu8(bytes, below), below))));
     if (others != 0) {
       const int first = __builtin_ctz(others);
       if (p[first] != '\n') {
@@ -161,11 +203,14 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
         return false;
       }
       take(p, ends & ((1u << first) - 1));
+      odd_bits |= strange & ((1u << first) - 1);
       line_end = p + first;
       break;
     }
+    odd_bits |= strange;
     take(p, ends);
   }
+  odd = odd_bits != 0;
 #endif
   for (; !line_end && p != end_; ++p) {
     const char c = *p;
@@ -175,6 +220,8 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
       line_end = p;
     } else if (c == '"' || c == '\r') {
       break;
+    } else if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == '\xEF') {
+      odd = true;
     }
   }
   if (!line_end) {
@@ -182,12 +229,22 @@ bool CsvReader::ReadPlainLine(CsvRecord* record) {
     return false;
   }
   const std::size_t length = static_cast<std::size_t>(line_end - at_);
-  if (room > 0) {
-    fields.emplace_back(start, static_cast<std::size_t>(line_end - start));
+  if (slot == limit) {
+    room = FieldRoom::More(&fields, slot, wanted_fields_);
+    slot = room.slot;
+  }
+  if (slot) {
+    *slot++ = std::string_view(start, static_cast<std::size_t>(line_end - start));
   } else {
+    slot = fields.data() + std::min(fields.size(), wanted_fields_);
     ++counted;
   }
-  record->field_count = fields.size() + counted;
+  const std::size_t kept = static_cast<std::size_t>(slot - fields.data());
+  fields.resize(kept);
+  record->field_count = kept + counted;
+  record->plain = !odd;
+  record->line_bytes = length;
+  record->readable_end = end_;
   record->line = line_;
   record->last_line = line_;
   ++line_;
@@ -203,15 +260,17 @@ CsvReader::Status CsvReader::Next(CsvRecord* record) {
     started_ = true;
     SkipByteOrderMark();
   }
-  record->fields.clear();
   record->error.clear();
   record->last_line = 0;
   record->field_count = 0;
+  record->plain = false;
   if (keep_raw_) {
     raw_.clear();
     record->raw_line = line_;
   }
+  // The fields are left as they were for ReadPlainLine to write over.
   if (ReadPlainLine(record)) return Status::kRecord;
+  record->fields.clear();
   cells_.clear();
   bounds_.clear();
   // Lines without a byte are no records: a file that ends with an extra line feed, or blank

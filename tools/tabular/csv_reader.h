@@ -32,6 +32,16 @@ struct CsvRecord {
   // How many fields the record has: fields.size(), but with KeepFieldsUpTo, where `fields`
   // may hold only the first ones.
   std::size_t field_count = 0;
+  // Set for a record whose fields are the bytes of one line of the input as they lie, none
+  // holding a reverse solidus, a byte below 0x20 or 0xEF (which may start a byte-order mark):
+  // such fields go into a JSON string or a CSV cell as they are, with no byte looked at.
+  // Then `line_bytes` is the length of the line (at least the bytes of all fields together),
+  // and the bytes up to `readable_end` may be read (not used) past the end of any field, so
+  // that a short field may be copied a word at a time. Both describe the fields as the reader
+  // gave them: a caller that points `fields` elsewhere clears `plain`.
+  bool plain = false;
+  std::size_t line_bytes = 0;
+  const char* readable_end = nullptr;
 };
 
 class CsvReader {

@@ -1,6 +1,7 @@
 #include "tabular/spell_assembler.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -39,6 +40,19 @@ bool ReadOrder(std::string_view text, double* value) {
   *value = std::strtod(number.c_str(), &stop);
   return stop == number.c_str() + number.size() &&
          number.find_first_not_of("0123456789.+-") == std::string::npos;
+}
+
+// Copies `text`, a field of a plain record (CsvRecord::plain) whose bytes up to
+// `readable_end` may be read, to `at`, which has room for sixteen bytes more than the text;
+// returns the end of the copy. Most fields are a few bytes, copied as sixteen at once in line
+// rather than by a call to memcpy of their length.
+inline char* CopyPlainField(char* at, std::string_view text, const char* readable_end) {
+  if (text.size() <= 16 && readable_end - text.data() >= 16) {
+    std::memcpy(at, text.data(), 16);
+  } else if (!text.empty()) {
+    std::memcpy(at, text.data(), text.size());
+  }
+  return at + text.size();
 }
 
 // Whether `text` holds nothing but blanks (spaces and tabs); most such cells of a row are empty.
@@ -102,27 +116,30 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
   single_keys_.clear();
   list_keys_.clear();
   key_text_.clear();
+  // A single's key takes the opening quote of its value along: most values are copied as
+  // they are (WriteMembers).
   std::vector<std::size_t> key_ends;
   for (const ColumnLayout::Single& single : layout_.singles) {
     AppendJsonString(&key_text_, single.field);
-    key_text_.push_back(':');
+    key_text_.append(":\"");
+    key_ends.push_back(key_text_.size());
+  }
+  for (const ColumnLayout::List& list : layout_.lists) {
+    AppendJsonString(&key_text_, list.field);
+    key_text_.append(":[");
     key_ends.push_back(key_text_.size());
   }
   // Room for CopyKey to read past the last key.
   key_text_.append(kKeyCopy, ' ');
   std::size_t key_start = 0;
-  for (std::size_t end : key_ends) {
-    single_keys_.emplace_back(key_text_.data() + key_start, end - key_start);
-    key_start = end;
+  for (std::size_t i = 0; i < key_ends.size(); ++i) {
+    const std::string_view key(key_text_.data() + key_start, key_ends[i] - key_start);
+    (i < layout_.singles.size() ? single_keys_ : list_keys_).push_back(key);
+    key_start = key_ends[i];
   }
   single_steps_.clear();
   for (std::size_t i = 0; i < single_keys_.size(); ++i) {
     single_steps_.push_back({single_keys_[i], layout_.singles[i].column});
-  }
-  for (const ColumnLayout::List& list : layout_.lists) {
-    list_keys_.emplace_back();
-    AppendJsonString(&list_keys_.back(), list.field);
-    list_keys_.back().append(":[");
   }
   // What a row's members take besides its fields' bytes: each key, each field's quotes and
   // the comma after it, and each list's closing bracket and comma.
@@ -139,7 +156,7 @@ bool SpellAssembler::StartInput(int input, const std::string& name,
   return true;
 }
 
-std::string SpellAssembler::Prefix(const CsvRecord& record) const {
+void SpellAssembler::Prefix(const CsvRecord& record, std::string* prefix) const {
   auto each_column = [this](auto&& take) {
     if (layout_.key_column >= 0) take(layout_.key_column);
     if (layout_.order_column >= 0) take(layout_.order_column);
@@ -150,6 +167,19 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
                ? record.fields[column]
                : std::string_view();
   };
+  // A plain record's fields need no quotes: the prefix is as long as they are with their
+  // delimiters, and written straight into it, a byte at a time (they are mostly short codes).
+  if (record.plain) {
+    std::size_t size = 0;
+    each_column([&](int column) { size += field(column).size() + 1; });
+    prefix->resize(size);
+    char* at = prefix->data();
+    each_column([&](int column) {
+      for (char c : field(column)) *at++ = c;
+      *at++ = delimiter_;
+    });
+    return;
+  }
   // Written in place into room made first for the most it can take, on the stack when it is
   // small, so that a short prefix costs no allocation.
   std::size_t room = 0;
@@ -163,7 +193,7 @@ std::string SpellAssembler::Prefix(const CsvRecord& record) const {
     at = cells_.Write(at, field(column));
     *at++ = delimiter_;
   });
-  return std::string(start, static_cast<std::size_t>(at - start));
+  prefix->assign(start, static_cast<std::size_t>(at - start));
 }
 
 void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) const {
@@ -172,23 +202,60 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
   // every byte written might otherwise be taken to change it.
   // The most each field's text takes is six bytes a byte (JsonStringBound), counted over every
   // field of the row, which is more than those the layout reads but costs one pass of adds.
+  // A plain record's line length bounds its fields' bytes, and its fields need no escape.
   const std::string_view* const fields = record.fields.data();
   const std::size_t field_count = record.fields.size();
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < field_count; ++i) bytes += fields[i].size();
+  std::size_t bytes = record.line_bytes;
+  if (!record.plain) {
+    bytes = 0;
+    for (std::size_t i = 0; i < field_count; ++i) bytes += fields[i].size();
+  }
   const std::size_t room = fixed_room_ + 6 * bytes;
   std::string& out = episode->members;
   if (out.size() < room) out.resize(room);
-  char* at = out.data();
+  char* const start = out.data();
+  char* const end = record.plain ? WriteMembers<true>(record, start)
+                                 : WriteMembers<false>(record, start);
+  episode->members_size = static_cast<std::size_t>(end - start);
+  episode->id.clear();
+  episode->has_order = false;
+  if (layout_.id_column >= 0) episode->id.assign(record.fields[layout_.id_column]);
+  if (layout_.order_column >= 0) {
+    episode->has_order = ReadOrder(record.fields[layout_.order_column], &episode->order);
+  }
+}
+
+template <bool kPlain>
+char* SpellAssembler::WriteMembers(const CsvRecord& record, char* at) const {
+  const std::string_view* const fields = record.fields.data();
+  const char* const readable_end = record.readable_end;
   const JsonStringWriter& json = json_;
+  auto write = [&](char* to, std::string_view field) {
+    if constexpr (kPlain) {
+      *to++ = '"';
+      to = CopyPlainField(to, field, readable_end);
+      *to++ = '"';
+      return to;
+    } else {
+      return json.Write(to, field);
+    }
+  };
   for (const SingleStep& step : single_steps_) {
+    // The key ends with the value's opening quote.
     at = CopyKey(at, step.key);
-    at = json.Write(at, fields[step.column]);
-    *at++ = ',';
+    if constexpr (kPlain) {
+      at = CopyPlainField(at, fields[step.column], readable_end);
+      at[0] = '"';
+      at[1] = ',';
+      at += 2;
+    } else {
+      at = json.Write(at - 1, fields[step.column]);
+      *at++ = ',';
+    }
   }
   for (std::size_t l = 0; l < layout_.lists.size(); ++l) {
     const int* const columns = layout_.lists[l].columns.data();
-    at = CopyText(at, list_keys_[l]);
+    at = CopyKey(at, list_keys_[l]);
     // Blanks at the end are left out; a blank before a code keeps its place, so that the
     // codes after it keep their positions (a blank first diagnosis must not make the second
     // one primary).
@@ -196,17 +263,11 @@ void SpellAssembler::ReadEpisode(const CsvRecord& record, Episode* episode) cons
     while (count > 0 && IsBlank(fields[columns[count - 1]])) --count;
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) *at++ = ',';
-      at = json.Write(at, fields[columns[i]]);
+      at = write(at, fields[columns[i]]);
     }
     at = CopyText(at, "],");
   }
-  episode->members_size = static_cast<std::size_t>(at - out.data());
-  episode->id.clear();
-  episode->has_order = false;
-  if (layout_.id_column >= 0) episode->id.assign(record.fields[layout_.id_column]);
-  if (layout_.order_column >= 0) {
-    episode->has_order = ReadOrder(record.fields[layout_.order_column], &episode->order);
-  }
+  return at;
 }
 
 void SpellAssembler::OpenUnit(std::string_view spell_id) {
@@ -305,8 +366,15 @@ void SpellAssembler::CloseUnit() {
     at = CopyText(at, ",\"Episodes\":[");
     for (std::size_t i = 0; i < episode_count_; ++i) {
       Episode& episode = episodes_[i];
-      std::string id = episode.id.empty() && layout_.id_column < 0 ? std::to_string(i + 1)
-                                                                   : episode.id;
+      // Without an Id column an episode's Id is its place, written here rather than made a
+      // string first.
+      char place[24];
+      std::string_view id = episode.id;
+      if (episode.id.empty() && layout_.id_column < 0) {
+        id = std::string_view(place, static_cast<std::size_t>(
+                                         std::to_chars(place, place + sizeof place, i + 1).ptr -
+                                         place));
+      }
       if (i > 0) *at++ = ',';
       at = CopyText(at, "{\"Id\":");
       at = json_.Write(at, id);
@@ -314,7 +382,7 @@ void SpellAssembler::CloseUnit() {
       at = CopyText(at, std::string_view(episode.members.data(), episode.members_size));
       at[-1] = '}';  // the last member's comma
       unit_->rows[episode.row].episode = static_cast<int>(i);
-      unit_->episode_ids.push_back(std::move(id));
+      unit_->episode_ids.emplace_back(id);
       unit_->episode_rows.push_back(episode.row);
     }
     at = CopyText(at, "]}}");
@@ -339,7 +407,7 @@ void SpellAssembler::AddErrorRow(const CsvRecord& record, std::string error) {
   if (scan_only_) {
     // Its cells are made where the unit is made whole.
   } else if (record.error.empty() && record.field_count == layout_.header_size) {
-    row.prefix = Prefix(record);
+    Prefix(record, &row.prefix);
   } else {
     row.prefix.assign(layout_.keep_columns.size() + (layout_.key_column >= 0) +
                           (layout_.order_column >= 0),
@@ -402,20 +470,23 @@ void SpellAssembler::Add(const CsvRecord& record) {
       return;
     }
   }
-  UnitRow row;
-  row.input = input_;
-  row.line = record.line;
   if (scan_only_) {
+    UnitRow row;
+    row.input = input_;
+    row.line = record.line;
     PushRow(record, std::move(row));
     if (layout_.key_column < 0) CloseUnit();
     return;
   }
-  row.prefix = Prefix(record);
   if (episode_count_ == episodes_.size()) episodes_.emplace_back();
   Episode& episode = episodes_[episode_count_++];
   ReadEpisode(record, &episode);
   episode.row = unit_->rows.size();
-  PushRow(record, std::move(row));
+  // Made where it stays rather than moved there.
+  UnitRow& row = unit_->rows.emplace_back();
+  row.input = input_;
+  row.line = record.line;
+  Prefix(record, &row.prefix);
   if (layout_.key_column < 0) CloseUnit();
 }
 

@@ -149,8 +149,13 @@ class SpellAssembler {
   // their room.
   static void ClearUnit(SpellUnit* unit);
   void CloseUnit();
-  std::string Prefix(const CsvRecord& record) const;
+  // Sets `*prefix` to the row's UnitRow::prefix.
+  void Prefix(const CsvRecord& record, std::string* prefix) const;
   void ReadEpisode(const CsvRecord& record, Episode* episode) const;
+  // Writes the members of ReadEpisode at `at`, which has the room it makes; returns their end.
+  // kPlain: the record is plain (CsvRecord::plain).
+  template <bool kPlain>
+  char* WriteMembers(const CsvRecord& record, char* at) const;
   static uint64_t Place(int input, int64_t line) {
     return (static_cast<uint64_t>(input) << 44) | static_cast<uint64_t>(line);
   }
@@ -173,8 +178,8 @@ class SpellAssembler {
   const CsvFieldWriter cells_;
   const JsonStringWriter json_;
   ColumnLayout layout_;
-  // "Name": for each single of the layout, end to end in key_text_, which holds kKeyCopy
-  // bytes more past the last one.
+  // "Name":" for each single of the layout, then the list keys, end to end in key_text_,
+  // which holds kKeyCopy bytes more past the last one.
   std::string key_text_;
   std::vector<std::string_view> single_keys_;
   // What ReadEpisode does for each single, in one place: its key and its column.
@@ -183,7 +188,7 @@ class SpellAssembler {
     int column;
   };
   std::vector<SingleStep> single_steps_;
-  std::vector<std::string> list_keys_;    // "Name":[ for each list
+  std::vector<std::string_view> list_keys_;  // "Name":[ for each list, in key_text_ too
   std::size_t fixed_room_ = 0;  // what ReadEpisode writes besides the bytes of fields
   std::string request_head_;    // every request's text up to its spell's Id
   int input_ = 0;

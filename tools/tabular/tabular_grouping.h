@@ -71,6 +71,9 @@ class TabularGrouping {
   void AddAnswer(const SpellUnit& unit, std::string_view answer, TableText* out) {
     tables_->Add(unit, answer, out);
   }
+  void AddAnswerInPlace(const SpellUnit& unit, std::string_view answer, OpenTableText* out) {
+    tables_->AddInPlace(unit, answer, out);
+  }
   // What the last AddAnswer read of its answer, for counting it.
   const AnswerDigest& last_digest() const { return tables_->digest(); }
 

@@ -193,5 +193,65 @@ TEST(CsvReaderTest, LongPlainLinesAndTheirFieldCounts) {
   }
 }
 
+// A line read as it lies is plain, its fields then fit for a request or a cell as they are,
+// only when none of its bytes needs an escape or may start a byte-order mark; a line read
+// the careful way never is. A record read after one of more fields holds only its own.
+TEST(CsvReaderTest, LinesThatNeedNoEscapeAreMarkedPlain) {
+  struct PlainCase {
+    const char* name;
+    std::string text;
+    bool plain;
+    std::string fields;  // joined by '|'
+  };
+  const std::string wide = "f1,f2,f3,f4,f5,f6,f7,f8,f9,f10,f11,f12,f13,f14,f15,f16,f17,f18,f19\n";
+  const PlainCase cases[] = {
+      {"codes", "A1,70,,x y\n", true, "A1|70||x y"},
+      {"bytes that are not UTF-8", "caf\xE9,\x80\n", true, "caf\xE9|\x80"},
+      {"a reverse solidus", "a\\b,c\n", false, "a\\b|c"},
+      {"a tab", "a\tb,c\n", false, "a\tb|c"},
+      {"a byte that may start a mark", "a,\xEF\xBB\xBF" "b\n", false, "a|\xEF\xBB\xBF" "b"},
+      {"a quoted field", "\"a\",b\n", false, "a|b"},
+      {"a carriage return", "a,b\r\n", false, "a|b"},
+      {"the odd byte past sixteen", "0123456789abcdef0123\\,z\n", false,
+       "0123456789abcdef0123\\|z"},
+      {"the odd byte in the last bytes", "0123456789abcdefghijklmnopqrstu,\\\n", false,
+       "0123456789abcdefghijklmnopqrstu|\\"},
+      {"a line feed ends the line, not its plainness", "abcdefghijklmnopq,r\n\t\n", true,
+       "abcdefghijklmnopq|r"},
+  };
+  for (const PlainCase& c : cases) {
+    // After a record of more fields than any case has, and than the reader first makes room
+    // for; before a line that gives each case's line sixteen bytes to be read with.
+    const std::string text = wide + c.text + "padding-padding-padding\n";
+    CsvReader reader(text, ',');
+    CsvRecord record;
+    ASSERT_EQ(reader.Next(&record), CsvReader::Status::kRecord) << c.name;
+    EXPECT_EQ(record.fields.size(), 19u) << c.name;
+    ASSERT_EQ(reader.Next(&record), CsvReader::Status::kRecord) << c.name;
+    std::string fields;
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      fields += (i > 0 ? "|" : "") + std::string(record.fields[i]);
+    }
+    EXPECT_EQ(fields, c.fields) << c.name;
+    EXPECT_EQ(record.field_count, record.fields.size()) << c.name;
+    EXPECT_EQ(record.plain, c.plain) << c.name;
+    if (record.plain) {
+      EXPECT_GE(record.line_bytes, fields.size() - (record.fields.size() - 1)) << c.name;
+      EXPECT_GE(record.readable_end, record.fields.back().data() + record.fields.back().size())
+          << c.name;
+    }
+  }
+  // The last bytes of the input, fewer than sixteen, are looked at one by one.
+  const std::pair<std::string, bool> ends[] = {{"x\na\\b,c\n", false}, {"x\nab,c\n", true},
+                                               {"x\nab,\x01\n", false}};
+  for (const auto& [text, plain] : ends) {
+    CsvReader reader(text, ',');
+    CsvRecord record;
+    ASSERT_EQ(reader.Next(&record), CsvReader::Status::kRecord);
+    ASSERT_EQ(reader.Next(&record), CsvReader::Status::kRecord);
+    EXPECT_EQ(record.plain, plain) << text;
+  }
+}
+
 }  // namespace
 }  // namespace tessel::tabular

@@ -47,6 +47,7 @@ CsvRecord Header(const std::string& line) {
   static std::vector<std::string> kept;
   kept.assign(record.fields.begin(), record.fields.end());
   record.fields.assign(kept.begin(), kept.end());
+  record.plain = false;
   return record;
 }
 
@@ -166,6 +167,45 @@ TEST(TabularGroupingTest, RowsBecomeSpellsAndRequests) {
                 "{\"Group\":\"T\",\"Spell\":{\"Id\":\"K2\",\"Episodes\":["
                 "{\"Id\":\"1\",\"Age\":\"5\",\"SEX\":\"2\",\"Diagnosis\":[\"caf\xE9\"],"
                 "\"Procedure\":[]}]}}"}));
+}
+
+// Rows read as they lie and rows read the careful way (every field quoted, or a byte to
+// escape) make the same requests, whatever the lengths of their fields.
+TEST(TabularGroupingTest, PlainAndCarefulRowsMakeTheSameRequests) {
+  TabularOptions options;
+  options.method = "T";
+  options.spell_key = "SPELL";
+  const std::string header = "SPELL,STARTAGE,SEX,DIAG_01,DIAG_02,DIAG_03,OPER_1\n";
+  const std::vector<std::vector<std::string>> rows = {
+      {"K1", "70", "1", "A1", "", "", "X1"},
+      {"K1", "", "", "", "", "", ""},
+      {"K2", "a code of more than sixteen bytes", "2", "B2", "C3", "", ""},
+      {"K3", "caf\xE9", "9", "", "D4", "", "Y9"}};
+  auto csv = [&](bool quoted) {
+    std::string text = header;
+    for (const std::vector<std::string>& row : rows) {
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        text += (i > 0 ? "," : "") + (quoted ? "\"" + row[i] + "\"" : row[i]);
+      }
+      text += "\n";
+    }
+    return text;
+  };
+  std::vector<std::string> requests[2];
+  for (int quoted = 0; quoted < 2; ++quoted) {
+    std::string error;
+    auto grouping = Make(options, &error);
+    ASSERT_TRUE(grouping) << error;
+    Feed(grouping.get(), csv(quoted == 1));
+    grouping->Finish();
+    requests[quoted] = Drain(grouping.get());
+  }
+  EXPECT_EQ(requests[0], requests[1]);
+  ASSERT_EQ(requests[0].size(), 3u);
+  EXPECT_EQ(requests[0][1],
+            "{\"Group\":\"T\",\"Spell\":{\"Id\":\"K2\",\"Episodes\":["
+            "{\"Id\":\"1\",\"Age\":\"a code of more than sixteen bytes\",\"SEX\":\"2\","
+            "\"Diagnosis\":[\"B2\",\"C3\"],\"Procedure\":[]}]}}");
 }
 
 // A key that comes back is an error for its rows, naming where it was first seen; a spell
@@ -399,6 +439,79 @@ TEST(TabularGroupingTest, AnswersBecomeTableRows) {
             "File,Line,Spell,Episode,Field,Message,Value,Index,Section\n"
             "a.csv,2,K1,,PLUGIN,m,,,episode\n"
             "a.csv,2,K1,2,Age,\"is \"\"odd\"\"\",7,0,\n");
+}
+
+// Rows added in place, to texts that keep their room from answer to answer and are written
+// out now and then, are those added to texts made for each answer.
+TEST(TabularGroupingTest, RowsAddedInPlaceAreThoseAdded) {
+  TabularOptions options;
+  options.method = "T";
+  options.spell_key = "SPELL";
+  std::string error;
+  auto grouping = Make(options, &error);
+  ASSERT_TRUE(grouping) << error;
+  Feed(grouping.get(), "SPELL,Age,DIAG_1\nK1,7,A\nK1,8,B\nK2,9,C\nK3,1,D\n");
+  grouping->Finish();
+  const char* const answers[] = {
+      R"({"Success":true,"Id":"K1","HRG":"H1","UnbundledHRG":["U1","U2"],"Episodes":[)"
+      R"({"Id":"1","Success":true,"HRG":"E1","SSC":["s"]},)"
+      R"({"Id":"2","Success":false,"Errors":[{"Field":"Age","Message":"m","Value":"8",)"
+      R"("Index":"0"}],"HRG":"E2"}]})",
+      R"({"Success":false,"Id":"K2","Errors":[{"Field":"F","Message":"a, b"}],"Episodes":[]})",
+      R"({"Success":true,"Id":"K3","HRG":"H3","Episodes":[{"Id":"1","Success":true}]})"};
+  TableText added;
+  OpenTableText in_place;
+  std::string written[5];
+  SpellUnit unit;
+  for (const char* answer : answers) {
+    ASSERT_TRUE(grouping->NextUnit(&unit));
+    grouping->AddAnswer(unit, answer, &added);
+    grouping->AddAnswerInPlace(unit, answer, &in_place);
+    // Written out after the first answer, as a sink does, the room kept.
+    for (int t = 0; t < 5; ++t) {
+      written[t] += in_place.Rows(t);
+      in_place.Drop(t);
+    }
+  }
+  EXPECT_EQ(written[0], added.episodes);
+  EXPECT_EQ(written[1], added.spells);
+  EXPECT_EQ(written[2], added.unbundled);
+  EXPECT_EQ(written[3], added.lists);
+  EXPECT_EQ(written[4], added.errors);
+  EXPECT_EQ(added.unbundled, "K1,,U1\nK1,,U2\n");
+  EXPECT_EQ(added.errors, "a.csv,3,K1,2,Age,m,8,0,\na.csv,4,K2,,F,\"a, b\",,,\n");
+}
+
+// Rows added in place over many answers, the texts growing while rows are written: an
+// episode's errors and lists, led by its row's cells, still name it.
+TEST(TabularGroupingTest, RowsAddedInPlaceAsTheirTextsGrow) {
+  TabularOptions options;
+  options.method = "T";
+  options.spell_key = "SPELL";
+  std::string error;
+  auto grouping = Make(options, &error);
+  ASSERT_TRUE(grouping) << error;
+  std::string csv = "SPELL,Age,DIAG_1\n";
+  for (int spell = 0; spell < 60; ++spell) csv += "S" + std::to_string(spell) + ",7,A\n";
+  Feed(grouping.get(), csv);
+  grouping->Finish();
+  TableText added;
+  OpenTableText in_place;
+  SpellUnit unit;
+  for (int spell = 0; grouping->NextUnit(&unit); ++spell) {
+    // HRGs of many lengths, so that rows end the texts' room at every place.
+    const std::string hrg(static_cast<std::size_t>(1 + spell * 7 % 90), 'H');
+    const std::string answer =
+        R"({"Success":true,"Id":"S)" + std::to_string(spell) + R"(","HRG":"X","Episodes":[)"
+        R"({"Id":"1","Success":false,"Errors":[{"Field":"Age","Message":"m"}],"HRG":")" +
+        hrg + R"(","SSC":["s"]}]})";
+    grouping->AddAnswer(unit, answer, &added);
+    grouping->AddAnswerInPlace(unit, answer, &in_place);
+  }
+  EXPECT_EQ(in_place.Rows(0), added.episodes);
+  EXPECT_EQ(in_place.Rows(3), added.lists);
+  EXPECT_EQ(in_place.Rows(4), added.errors);
+  EXPECT_NE(added.errors.find("a.csv,61,S59,1,Age,m,,,\n"), std::string::npos);
 }
 
 // The tables and the counts read an answer as any reader of its JSON would, whatever its
