@@ -218,6 +218,19 @@ class ItemTable {
     if (capacity > capacity_) Rehash(capacity);
   }
 
+  // Room for `count` entries in an index filled up to seven slots in eight, the smallest that
+  // holds them: for tables made by the thousand in one request, where the index of the usual
+  // load would be half of what the table takes. Searches that miss then take longer. Once
+  // the table outgrows it, the index grows to the usual load. Does nothing to a table that
+  // has entries or an index already.
+  void ReserveDense(size_type count) {
+    if (capacity_ != 0 || count == 0) return;
+    size_type capacity = kFirstCapacity;
+    while (DenseLimit(capacity) < count) capacity *= 2;
+    Rehash(capacity);
+    grow_at_ = static_cast<uint32_t>(DenseLimit(capacity));
+  }
+
  private:
   using SlotAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Slot>;
   using NodeAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Node>;
@@ -228,6 +241,9 @@ class ItemTable {
   // At most three entries for every four slots, so that searches stay short.
   static constexpr size_type kMaxLoadNumerator = 3;
   static constexpr size_type kMaxLoadDenominator = 4;
+  // The most entries a dense index of `capacity` slots takes; at least one slot stays empty,
+  // so a search always ends.
+  static constexpr size_type DenseLimit(size_type capacity) { return capacity - capacity / 8; }
 
   static uint64_t IdKey(ItemId id) { return static_cast<uint32_t>(id); }
   static uint64_t OverflowKey(std::string_view name) {
@@ -279,9 +295,7 @@ class ItemTable {
     }
   }
 
-  bool NeedsRoomForOneMore() const {
-    return (size_ + 1) * kMaxLoadDenominator > capacity_ * kMaxLoadNumerator;
-  }
+  bool NeedsRoomForOneMore() const { return size_ >= grow_at_; }
   void GrowForOneMore() {
     if (NeedsRoomForOneMore()) Rehash(capacity_ ? capacity_ * 2 : kFirstCapacity);
   }
@@ -440,7 +454,8 @@ class ItemTable {
     Slot* old = slots_;
     const size_type old_capacity = capacity_;
     slots_ = fresh;
-    capacity_ = capacity;
+    capacity_ = static_cast<uint32_t>(capacity);
+    grow_at_ = static_cast<uint32_t>(capacity / kMaxLoadDenominator * kMaxLoadNumerator);
     for (size_type i = 0; i < old_capacity; ++i) {
       if (old[i].node) *EmptySlotFor(old[i].node->key) = old[i];
     }
@@ -482,6 +497,7 @@ class ItemTable {
     capacity_ = std::exchange(other.capacity_, 0);
     size_ = std::exchange(other.size_, 0);
     overflow_count_ = std::exchange(other.overflow_count_, 0);
+    grow_at_ = std::exchange(other.grow_at_, 0);
   }
 
   // Destroys every entry and gives the index back; the table is then empty.
@@ -494,6 +510,7 @@ class ItemTable {
     capacity_ = 0;
     size_ = 0;
     overflow_count_ = 0;
+    grow_at_ = 0;
   }
 
   // Destroys every entry by the chain; the index still points at them afterwards.
@@ -523,9 +540,12 @@ class ItemTable {
   allocator_type alloc_;
   Slot* slots_ = nullptr;
   Node* newest_ = nullptr;  // head of the chain of every node
-  size_type capacity_ = 0;
-  size_type size_ = 0;
-  size_type overflow_count_ = 0;  // entries kept by their text
+  // Counts of 32 bits: a record's table is far from four billion entries, and the smaller
+  // table is felt in a request of many records.
+  uint32_t capacity_ = 0;
+  uint32_t size_ = 0;
+  uint32_t overflow_count_ = 0;  // entries kept by their text
+  uint32_t grow_at_ = 0;         // the size at which one more entry grows the index
 };
 
 }  // namespace tessel

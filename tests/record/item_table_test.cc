@@ -141,5 +141,37 @@ TEST(ItemTableTest, TearsDownEveryEntryOnceAfterErasesAndClears) {
   }
 }
 
+// A dense index holds as many entries as it was reserved for, fuller than the usual load, and
+// the table stays a map: misses end, erases keep later entries reachable, and growth past the
+// reservation goes on as in any table. Each count is filled to it and past it.
+TEST(ItemTableTest, ADenseIndexBehavesAsAnyTable) {
+  RequestArena arena;
+  RequestArenaScope scope(&arena);
+  const ItemId absent = RegisterItemName("DenseAbsentName");
+  for (std::size_t reserved : {1, 7, 28, 29, 56}) {
+    SCOPED_TRACE(reserved);
+    ItemTable<std::string> table;
+    table.ReserveDense(reserved);
+    std::map<std::string, std::string> model;
+    for (std::size_t i = 0; i < reserved + 9; ++i) {
+      const std::string name =
+          i % 3 ? std::string(kWellKnownItemNames[i]) : "Dense" + std::to_string(i);
+      table[name] = std::to_string(i);
+      model[name] = std::to_string(i);
+      EXPECT_EQ(table.Find("DenseMissing"), nullptr);
+      EXPECT_EQ(table.Find(absent), nullptr);
+      if (i + 1 == reserved) {
+        EXPECT_EQ(Contents(table), model);
+      }
+      if (i % 4 == 1) {
+        EXPECT_EQ(table.erase(name), 1u);
+        model.erase(name);
+      }
+    }
+    EXPECT_EQ(Contents(table), model);
+    for (const auto& [name, value] : model) EXPECT_EQ(*table.Find(name), value) << name;
+  }
+}
+
 }  // namespace
 }  // namespace tessel
