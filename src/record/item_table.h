@@ -5,8 +5,9 @@
 // array: that is the overflow path, slower, and taken only by such names.
 //
 // Each entry is a node of its own, so a reference to a value stays valid while other entries
-// are added (grouping steps rely on this). Iteration gives (name, value) pairs in no
-// particular order. Nodes and index come from the allocator, the request arena when one was
+// are added (grouping steps rely on this). Iteration gives (name, value) pairs of references
+// in no particular order; a node holds no name of its own but the one a request brought, since
+// a registered name is found from the id. Nodes and index come from the allocator, the request arena when one was
 // current as the table was made (see request_arena.h). Not thread-safe.
 #ifndef TESSEL_RECORD_ITEM_TABLE_H_
 #define TESSEL_RECORD_ITEM_TABLE_H_
@@ -42,7 +43,9 @@ template <typename V>
 class ItemTable {
  public:
   // The name is the registry's text for a registered name, the entry's own copy otherwise.
-  using value_type = std::pair<const std::string&, V>;
+  // Iteration makes these pairs from the entries as it goes; they refer to the entry.
+  using value_type = std::pair<const std::string&, V&>;
+  using const_value_type = std::pair<const std::string&, const V&>;
   using mapped_type = V;
   using size_type = std::size_t;
   using allocator_type = ArenaAllocator<value_type>;
@@ -56,7 +59,11 @@ class ItemTable {
   struct Node {
     uint64_t key;
     Node* next;  // the entry made before this one that is still in the table, or nullptr
-    value_type entry;
+    V value;
+  };
+  // The node of a name that has no id carries the name's text after its value.
+  struct OverflowNode : Node {
+    std::string name;
   };
   struct Slot {
     Node* node;  // nullptr: empty
@@ -67,17 +74,21 @@ class ItemTable {
   class Iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = ItemTable::value_type;
+    using value_type = std::conditional_t<kConst, ItemTable::const_value_type, ItemTable::value_type>;
     using difference_type = std::ptrdiff_t;
-    using reference = std::conditional_t<kConst, const value_type&, value_type&>;
-    using pointer = std::conditional_t<kConst, const value_type*, value_type*>;
+    // The pair is made on the way, so it is handed out by value, and `->` holds one.
+    using reference = value_type;
+    struct pointer {
+      value_type pair;
+      const value_type* operator->() const { return &pair; }
+    };
 
     Iterator() = default;
     Iterator(const Slot* at, const Slot* end) : at_(at), end_(end) { SkipEmpty(); }
     operator Iterator<true>() const { return Iterator<true>(at_, end_); }
 
-    reference operator*() const { return at_->node->entry; }
-    pointer operator->() const { return &at_->node->entry; }
+    reference operator*() const { return reference(NameOf(at_->node), at_->node->value); }
+    pointer operator->() const { return pointer{**this}; }
     Iterator& operator++() {
       ++at_;
       SkipEmpty();
@@ -139,19 +150,19 @@ class ItemTable {
   // The value of `id` or of `name`, or nullptr.
   V* Find(ItemId id) {
     const Slot* slot = FindSlot(id);
-    return slot ? &slot->node->entry.second : nullptr;
+    return slot ? &slot->node->value : nullptr;
   }
   const V* Find(ItemId id) const {
     const Slot* slot = FindSlot(id);
-    return slot ? &slot->node->entry.second : nullptr;
+    return slot ? &slot->node->value : nullptr;
   }
   V* Find(std::string_view name) {
     const Slot* slot = FindSlot(name);
-    return slot ? &slot->node->entry.second : nullptr;
+    return slot ? &slot->node->value : nullptr;
   }
   const V* Find(std::string_view name) const {
     const Slot* slot = FindSlot(name);
-    return slot ? &slot->node->entry.second : nullptr;
+    return slot ? &slot->node->value : nullptr;
   }
 
   iterator find(std::string_view name) { return At(FindSlot(name)); }
@@ -162,7 +173,7 @@ class ItemTable {
   // The bool is true when it inserted.
   template <typename... Args>
   std::pair<V*, bool> TryEmplace(ItemId id, Args&&... args) {
-    if (capacity_ == 0) return {&Insert(id, std::forward<Args>(args)...)->second, true};
+    if (capacity_ == 0) return {Insert(id, std::forward<Args>(args)...), true};
     // The search that misses ends at the empty slot where the entry goes, unless the index
     // must grow first; most items are added, not replaced, so that slot is taken at once.
     const uint64_t key = IdKey(id);
@@ -171,23 +182,23 @@ class ItemTable {
     for (;; i = (i + 1) & mask) {
       Node* node = slots_[i].node;
       if (!node) break;
-      if (node->key == key) return {&node->entry.second, false};
+      if (node->key == key) return {&node->value, false};
     }
     if (overflow_count_ != 0) {
-      if (const Slot* slot = FindOverflowSlotOf(id)) return {&slot->node->entry.second, false};
+      if (const Slot* slot = FindOverflowSlotOf(id)) return {&slot->node->value, false};
     }
-    if (NeedsRoomForOneMore()) return {&Insert(id, std::forward<Args>(args)...)->second, true};
-    Node* node = MakeNode(key, ItemName(id), std::forward<Args>(args)...);
+    if (NeedsRoomForOneMore()) return {Insert(id, std::forward<Args>(args)...), true};
+    Node* node = MakeNode(key, std::forward<Args>(args)...);
     PlaceAt(&slots_[i], node);
-    return {&node->entry.second, true};
+    return {&node->value, true};
   }
   template <typename... Args>
   std::pair<V*, bool> TryEmplace(std::string_view name, Args&&... args) {
     const ItemId id = FindItemId(name);
     if (id != kNoItemId) return TryEmplace(id, std::forward<Args>(args)...);
     const uint64_t key = OverflowKey(name);
-    if (const Slot* slot = FindOverflowSlot(name, key)) return {&slot->node->entry.second, false};
-    return {&InsertOverflow(name, key, std::forward<Args>(args)...)->second, true};
+    if (const Slot* slot = FindOverflowSlot(name, key)) return {&slot->node->value, false};
+    return {InsertOverflow(name, key, std::forward<Args>(args)...), true};
   }
 
   // The same in the form of a standard map, for callers that want the entry; it searches
@@ -234,8 +245,8 @@ class ItemTable {
  private:
   using SlotAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Slot>;
   using NodeAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Node>;
-  using NameAllocator =
-      typename std::allocator_traits<allocator_type>::template rebind_alloc<std::string>;
+  using OverflowNodeAllocator =
+      typename std::allocator_traits<allocator_type>::template rebind_alloc<OverflowNode>;
   static constexpr bool kValueTakesArena = item_table_detail::TakesArena<V>::value;
   static constexpr size_type kFirstCapacity = 8;
   // At most three entries for every four slots, so that searches stay short.
@@ -246,6 +257,13 @@ class ItemTable {
   static constexpr size_type DenseLimit(size_type capacity) { return capacity - capacity / 8; }
 
   static uint64_t IdKey(ItemId id) { return static_cast<uint32_t>(id); }
+  static bool IsOverflow(const Node* node) { return (node->key & kOverflowBit) != 0; }
+  static const std::string& OverflowName(const Node* node) {
+    return static_cast<const OverflowNode*>(node)->name;
+  }
+  static const std::string& NameOf(const Node* node) {
+    return IsOverflow(node) ? OverflowName(node) : ItemName(static_cast<ItemId>(node->key));
+  }
   static uint64_t OverflowKey(std::string_view name) {
     return kOverflowBit | (StringHash()(name) >> 1);
   }
@@ -291,7 +309,7 @@ class ItemTable {
     for (size_type i = Home(key);; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (!slot.node) return nullptr;
-      if (slot.node->key == key && slot.node->entry.first == name) return &slot;
+      if (slot.node->key == key && OverflowName(slot.node) == name) return &slot;
     }
   }
 
@@ -301,32 +319,32 @@ class ItemTable {
   }
 
   template <typename... Args>
-  Node* MakeNode(uint64_t key, const std::string& name, Args&&... args) {
+  Node* MakeNode(uint64_t key, Args&&... args) {
     NodeAllocator alloc(alloc_);
     Node* node = std::allocator_traits<NodeAllocator>::allocate(alloc, 1);
     node->key = key;
     node->next = nullptr;
-    value_type* entry = &node->entry;
     try {
-      if constexpr (IsTextFromView<Args...>()) {
-        ConstructText(entry, name, std::string_view(args...));
-      } else if constexpr (kValueTakesArena) {
-        // A value that allocates (a list) takes the table's memory, not whatever arena is
-        // current: a record made outside a request keeps its lists on the heap.
-        ::new (static_cast<void*>(entry)) value_type(
-            std::piecewise_construct, std::forward_as_tuple(name),
-            std::forward_as_tuple(std::forward<Args>(args)...,
-                                  typename V::allocator_type(alloc_)));
-      } else {
-        ::new (static_cast<void*>(entry)) value_type(
-            std::piecewise_construct, std::forward_as_tuple(name),
-            std::forward_as_tuple(std::forward<Args>(args)...));
-      }
+      ConstructValue(&node->value, std::forward<Args>(args)...);
     } catch (...) {
       std::allocator_traits<NodeAllocator>::deallocate(alloc, node, 1);
       throw;
     }
     return node;
+  }
+
+  template <typename... Args>
+  void ConstructValue(V* value, Args&&... args) {
+    if constexpr (IsTextFromView<Args...>()) {
+      ConstructText(value, std::string_view(args...));
+    } else if constexpr (kValueTakesArena) {
+      // A value that allocates (a list) takes the table's memory, not whatever arena is
+      // current: a record made outside a request keeps its lists on the heap.
+      ::new (static_cast<void*>(value))
+          V(std::forward<Args>(args)..., typename V::allocator_type(alloc_));
+    } else {
+      ::new (static_cast<void*>(value)) V(std::forward<Args>(args)...);
+    }
   }
 
   // Whether the value is a text made from one view of text (an item set from a request or
@@ -342,58 +360,55 @@ class ItemTable {
 
   // Most texts are a few bytes long: made with a length fixed at compile time, their bytes
   // are copied by a move or two rather than by a call of memcpy.
-  static void ConstructText(value_type* entry, const std::string& name, std::string_view text) {
+  static void ConstructText(V* value, std::string_view text) {
     switch (text.size()) {
-      case 0: return ConstructFixed<0>(entry, name, text.data());
-      case 1: return ConstructFixed<1>(entry, name, text.data());
-      case 2: return ConstructFixed<2>(entry, name, text.data());
-      case 3: return ConstructFixed<3>(entry, name, text.data());
-      case 4: return ConstructFixed<4>(entry, name, text.data());
-      case 5: return ConstructFixed<5>(entry, name, text.data());
-      case 6: return ConstructFixed<6>(entry, name, text.data());
-      case 7: return ConstructFixed<7>(entry, name, text.data());
-      case 8: return ConstructFixed<8>(entry, name, text.data());
-      default:
-        ::new (static_cast<void*>(entry)) value_type(
-            std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(text));
+      case 0: return ConstructFixed<0>(value, text.data());
+      case 1: return ConstructFixed<1>(value, text.data());
+      case 2: return ConstructFixed<2>(value, text.data());
+      case 3: return ConstructFixed<3>(value, text.data());
+      case 4: return ConstructFixed<4>(value, text.data());
+      case 5: return ConstructFixed<5>(value, text.data());
+      case 6: return ConstructFixed<6>(value, text.data());
+      case 7: return ConstructFixed<7>(value, text.data());
+      case 8: return ConstructFixed<8>(value, text.data());
+      default: ::new (static_cast<void*>(value)) V(text);
     }
   }
   template <std::size_t kLength>
-  static void ConstructFixed(value_type* entry, const std::string& name, const char* text) {
-    ::new (static_cast<void*>(entry)) value_type(
-        std::piecewise_construct, std::forward_as_tuple(name),
-        std::forward_as_tuple(text, kLength));
+  static void ConstructFixed(V* value, const char* text) {
+    ::new (static_cast<void*>(value)) V(text, kLength);
   }
 
   template <typename... Args>
-  value_type* Insert(ItemId id, Args&&... args) {
+  V* Insert(ItemId id, Args&&... args) {
     GrowForOneMore();
-    Node* node = MakeNode(IdKey(id), ItemName(id), std::forward<Args>(args)...);
+    Node* node = MakeNode(IdKey(id), std::forward<Args>(args)...);
     Place(node);
-    return &node->entry;
+    return &node->value;
   }
 
   template <typename... Args>
-  value_type* InsertOverflow(std::string_view name, uint64_t key, Args&&... args) {
+  V* InsertOverflow(std::string_view name, uint64_t key, Args&&... args) {
     GrowForOneMore();
-    NameAllocator name_alloc(alloc_);
-    std::string* own_name = std::allocator_traits<NameAllocator>::allocate(name_alloc, 1);
-    Node* node = nullptr;
+    OverflowNodeAllocator alloc(alloc_);
+    OverflowNode* node = std::allocator_traits<OverflowNodeAllocator>::allocate(alloc, 1);
     try {
-      ::new (static_cast<void*>(own_name)) std::string(name);
+      ::new (static_cast<void*>(&node->name)) std::string(name);
       try {
-        node = MakeNode(key, *own_name, std::forward<Args>(args)...);
+        ConstructValue(&node->value, std::forward<Args>(args)...);
       } catch (...) {
-        own_name->~basic_string();
+        node->name.~basic_string();
         throw;
       }
     } catch (...) {
-      std::allocator_traits<NameAllocator>::deallocate(name_alloc, own_name, 1);
+      std::allocator_traits<OverflowNodeAllocator>::deallocate(alloc, node, 1);
       throw;
     }
+    node->key = key;
+    node->next = nullptr;
     Place(node);
     ++overflow_count_;
-    return &node->entry;
+    return &node->value;
   }
 
   void Place(Node* node) { PlaceAt(EmptySlotFor(node->key), node); }
@@ -463,18 +478,18 @@ class ItemTable {
   }
 
   void DestroyNode(Node* node) {
-    NodeAllocator alloc(alloc_);
-    // An overflow entry's name is its own, made with it.
-    std::string* own_name =
-        (node->key & kOverflowBit) ? const_cast<std::string*>(&node->entry.first) : nullptr;
-    node->entry.~value_type();
-    std::allocator_traits<NodeAllocator>::deallocate(alloc, node, 1);
-    if (own_name) {
-      own_name->~basic_string();
-      NameAllocator name_alloc(alloc_);
-      std::allocator_traits<NameAllocator>::deallocate(name_alloc, own_name, 1);
+    node->value.~V();
+    if (IsOverflow(node)) {
+      // An overflow entry's name is its own, made with it.
+      OverflowNode* overflow = static_cast<OverflowNode*>(node);
+      overflow->name.~basic_string();
+      OverflowNodeAllocator alloc(alloc_);
+      std::allocator_traits<OverflowNodeAllocator>::deallocate(alloc, overflow, 1);
       --overflow_count_;
+      return;
     }
+    NodeAllocator alloc(alloc_);
+    std::allocator_traits<NodeAllocator>::deallocate(alloc, node, 1);
   }
 
   void CopyFrom(const ItemTable& other) {
@@ -482,10 +497,10 @@ class ItemTable {
     for (size_type i = 0; i < other.capacity_; ++i) {
       const Node* node = other.slots_[i].node;
       if (!node) continue;
-      if (node->key & kOverflowBit) {
-        InsertOverflow(node->entry.first, node->key, node->entry.second);
+      if (IsOverflow(node)) {
+        InsertOverflow(OverflowName(node), node->key, node->value);
       } else {
-        Insert(static_cast<ItemId>(node->key), node->entry.second);
+        Insert(static_cast<ItemId>(node->key), node->value);
       }
     }
   }
@@ -528,11 +543,11 @@ class ItemTable {
     // freed here; a record's teardown is mostly this walk.
     while (node) {
       Node* next = node->next;
-      if (node->key & kOverflowBit) {
-        const_cast<std::string&>(node->entry.first).~basic_string();
+      if (IsOverflow(node)) {
+        static_cast<OverflowNode*>(node)->name.~basic_string();
         --overflow_count_;
       }
-      node->entry.~value_type();
+      node->value.~V();
       node = next;
     }
   }
