@@ -18,11 +18,8 @@ constexpr std::string_view kEpisodesPrefix = "Episodes";
 constexpr std::size_t kExpectedItems = 48;
 constexpr std::size_t kExpectedLists = 12;
 // Past this many episodes a spell is one no hospital records, and what its episodes take
-// matters more than the speed of their searches: their maps get dense indexes, sized for what
-// an episode holds once grouped.
+// matters more than the speed of their searches: their maps are kept without indexes.
 constexpr std::size_t kLongSpellEpisodes = 256;
-constexpr std::size_t kDenseItems = 28;
-constexpr std::size_t kDenseLists = 7;
 constexpr std::size_t kKeptCodes = 64 * 1024;
 constexpr std::size_t kKeptKeys = 1024;
 // Text nested deeper than this is read again by the iterative parser, whose depth costs no
@@ -318,8 +315,8 @@ class RequestHandler {
   DataRecord& AddEpisode() {
     DataRecord& episode = request_->episodes.emplace_back();
     if (__builtin_expect(++episodes_read_ > kLongSpellEpisodes, 0)) {
-      episode.items.ReserveDense(kDenseItems);
-      episode.lists.ReserveDense(kDenseLists);
+      episode.items.KeepUnindexed();
+      episode.lists.KeepUnindexed();
     } else {
       episode.items.reserve(kExpectedItems);
       episode.lists.reserve(kExpectedLists);

@@ -84,14 +84,13 @@ class ItemTable {
     };
 
     Iterator() = default;
-    Iterator(const Slot* at, const Slot* end) : at_(at), end_(end) { SkipEmpty(); }
-    operator Iterator<true>() const { return Iterator<true>(at_, end_); }
+    explicit Iterator(Node* at) : at_(at) {}
+    operator Iterator<true>() const { return Iterator<true>(at_); }
 
-    reference operator*() const { return reference(NameOf(at_->node), at_->node->value); }
+    reference operator*() const { return reference(NameOf(at_), at_->value); }
     pointer operator->() const { return pointer{**this}; }
     Iterator& operator++() {
-      ++at_;
-      SkipEmpty();
+      at_ = at_->next;
       return *this;
     }
     Iterator operator++(int) {
@@ -103,11 +102,7 @@ class ItemTable {
     bool operator!=(const Iterator& other) const { return at_ != other.at_; }
 
    private:
-    void SkipEmpty() {
-      while (at_ != end_ && !at_->node) ++at_;
-    }
-    const Slot* at_ = nullptr;
-    const Slot* end_ = nullptr;
+    Node* at_ = nullptr;  // nullptr: the end
   };
 
  public:
@@ -142,32 +137,33 @@ class ItemTable {
   size_type size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  iterator begin() { return iterator(slots_, slots_ + capacity_); }
-  iterator end() { return iterator(slots_ + capacity_, slots_ + capacity_); }
-  const_iterator begin() const { return const_iterator(slots_, slots_ + capacity_); }
-  const_iterator end() const { return const_iterator(slots_ + capacity_, slots_ + capacity_); }
+  // Iteration follows the chain of entries, newest first.
+  iterator begin() { return iterator(newest_); }
+  iterator end() { return iterator(nullptr); }
+  const_iterator begin() const { return const_iterator(newest_); }
+  const_iterator end() const { return const_iterator(nullptr); }
 
   // The value of `id` or of `name`, or nullptr.
   V* Find(ItemId id) {
-    const Slot* slot = FindSlot(id);
-    return slot ? &slot->node->value : nullptr;
+    Node* node = FindNode(id);
+    return node ? &node->value : nullptr;
   }
   const V* Find(ItemId id) const {
-    const Slot* slot = FindSlot(id);
-    return slot ? &slot->node->value : nullptr;
+    const Node* node = FindNode(id);
+    return node ? &node->value : nullptr;
   }
   V* Find(std::string_view name) {
-    const Slot* slot = FindSlot(name);
-    return slot ? &slot->node->value : nullptr;
+    Node* node = FindNode(name);
+    return node ? &node->value : nullptr;
   }
   const V* Find(std::string_view name) const {
-    const Slot* slot = FindSlot(name);
-    return slot ? &slot->node->value : nullptr;
+    const Node* node = FindNode(name);
+    return node ? &node->value : nullptr;
   }
 
-  iterator find(std::string_view name) { return At(FindSlot(name)); }
-  const_iterator find(std::string_view name) const { return At(FindSlot(name)); }
-  size_type count(std::string_view name) const { return FindSlot(name) ? 1 : 0; }
+  iterator find(std::string_view name) { return iterator(FindNode(name)); }
+  const_iterator find(std::string_view name) const { return const_iterator(FindNode(name)); }
+  size_type count(std::string_view name) const { return FindNode(name) ? 1 : 0; }
 
   // Inserts the item with a value made of `args` unless it is there; nothing is built then.
   // The bool is true when it inserted.
@@ -185,7 +181,7 @@ class ItemTable {
       if (node->key == key) return {&node->value, false};
     }
     if (overflow_count_ != 0) {
-      if (const Slot* slot = FindOverflowSlotOf(id)) return {&slot->node->value, false};
+      if (Node* node = FindOverflowNodeOf(id)) return {&node->value, false};
     }
     if (NeedsRoomForOneMore()) return {Insert(id, std::forward<Args>(args)...), true};
     Node* node = MakeNode(key, std::forward<Args>(args)...);
@@ -197,7 +193,7 @@ class ItemTable {
     const ItemId id = FindItemId(name);
     if (id != kNoItemId) return TryEmplace(id, std::forward<Args>(args)...);
     const uint64_t key = OverflowKey(name);
-    if (const Slot* slot = FindOverflowSlot(name, key)) return {&slot->node->value, false};
+    if (Node* node = FindOverflowNode(name, key)) return {&node->value, false};
     return {InsertOverflow(name, key, std::forward<Args>(args)...), true};
   }
 
@@ -212,14 +208,16 @@ class ItemTable {
   V& operator[](ItemId id) { return *TryEmplace(id).first; }
   V& operator[](std::string_view name) { return *TryEmplace(name).first; }
 
-  size_type erase(std::string_view name) { return EraseSlot(const_cast<Slot*>(FindSlot(name))); }
-  size_type erase(ItemId id) { return EraseSlot(const_cast<Slot*>(FindSlot(id))); }
+  size_type erase(std::string_view name) { return EraseNode(FindNode(name)); }
+  size_type erase(ItemId id) { return EraseNode(FindNode(id)); }
 
   void clear() {
     DestroyNodes();
-    for (size_type i = 0; i < capacity_; ++i) slots_[i].node = nullptr;
+    if (!Unindexed()) {
+      for (size_type i = 0; i < capacity_; ++i) slots_[i].node = nullptr;
+    }
     size_ = 0;
-    overflow_count_ = 0;
+    overflow_count_ &= kUnindexedBit;
   }
 
   // Room for `count` entries without growing the index.
@@ -229,17 +227,20 @@ class ItemTable {
     if (capacity > capacity_) Rehash(capacity);
   }
 
-  // Room for `count` entries in an index filled up to seven slots in eight, the smallest that
-  // holds them: for tables made by the thousand in one request, where the index of the usual
-  // load would be half of what the table takes. Searches that miss then take longer. Once
-  // the table outgrows it, the index grows to the usual load. Does nothing to a table that
-  // has entries or an index already.
-  void ReserveDense(size_type count) {
-    if (capacity_ != 0 || count == 0) return;
-    size_type capacity = kFirstCapacity;
-    while (DenseLimit(capacity) < count) capacity *= 2;
-    Rehash(capacity);
-    grow_at_ = static_cast<uint32_t>(DenseLimit(capacity));
+  // Keeps the table without an index until it holds kMostUnindexed entries: a search then
+  // follows the chain of entries. For tables made by the thousand in one request, where an
+  // index would be a fifth of what the table takes; their searches take longer. Does nothing
+  // to a table that has entries or an index already.
+  void KeepUnindexed() {
+    if (capacity_ != 0 || size_ != 0) return;
+    // One empty slot that is never written stands for the index, and the bit beside the count
+    // of overflow entries sends every search past it to the path that follows the chain: the
+    // search of every other table is not touched. No size is below the size to grow at, so
+    // every entry is made through Insert, which keeps it off the index.
+    slots_ = &no_slot_;
+    capacity_ = 1;
+    grow_at_ = 0;
+    overflow_count_ |= kUnindexedBit;
   }
 
  private:
@@ -252,9 +253,12 @@ class ItemTable {
   // At most three entries for every four slots, so that searches stay short.
   static constexpr size_type kMaxLoadNumerator = 3;
   static constexpr size_type kMaxLoadDenominator = 4;
-  // The most entries a dense index of `capacity` slots takes; at least one slot stays empty,
-  // so a search always ends.
-  static constexpr size_type DenseLimit(size_type capacity) { return capacity - capacity / 8; }
+  // Past this many entries a table kept without an index gets one, so that no search follows
+  // a long chain.
+  static constexpr uint32_t kMostUnindexed = 32;
+  // Beside the count of overflow entries: the table is kept without an index.
+  static constexpr uint32_t kUnindexedBit = uint32_t{1} << 31;
+  bool Unindexed() const { return (overflow_count_ & kUnindexedBit) != 0; }
 
   static uint64_t IdKey(ItemId id) { return static_cast<uint32_t>(id); }
   static bool IsOverflow(const Node* node) { return (node->key & kOverflowBit) != 0; }
@@ -272,50 +276,71 @@ class ItemTable {
     return static_cast<size_type>((key * 0x9E3779B97F4A7C15ull) >> 32) & (capacity_ - 1);
   }
 
-  iterator At(const Slot* slot) {
-    return slot ? iterator(slot, slots_ + capacity_) : end();
-  }
-  const_iterator At(const Slot* slot) const {
-    return slot ? const_iterator(slot, slots_ + capacity_) : end();
-  }
-
-  inline __attribute__((always_inline)) const Slot* FindSlot(ItemId id) const {
+  // The node of `id`, or nullptr. A table kept without an index is searched along its chain
+  // (on the way of overflow entries).
+  inline __attribute__((always_inline)) Node* FindNode(ItemId id) const {
     if (capacity_ == 0) return nullptr;
     const uint64_t key = IdKey(id);
     const size_type mask = capacity_ - 1;
     for (size_type i = Home(key);; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (!slot.node) break;
-      if (slot.node->key == key) return &slot;
+      Node* node = slots_[i].node;
+      if (!node) break;
+      if (node->key == key) return node;
     }
-    return overflow_count_ == 0 ? nullptr : FindOverflowSlotOf(id);
+    return overflow_count_ == 0 ? nullptr : FindOverflowNodeOf(id);
   }
 
-  // A name registered after a record kept it by its text is still found by its text.
-  __attribute__((noinline)) const Slot* FindOverflowSlotOf(ItemId id) const {
+  // The search of `id` past the index: along the chain of a table kept without one, and by
+  // its text for a name registered after a record kept it by its text.
+  __attribute__((noinline)) Node* FindOverflowNodeOf(ItemId id) const {
+    if (Unindexed()) {
+      const uint64_t key = IdKey(id);
+      for (Node* node = newest_; node; node = node->next) {
+        if (node->key == key) return node;
+      }
+      if ((overflow_count_ & ~kUnindexedBit) == 0) return nullptr;
+    }
     const std::string& name = ItemName(id);
-    return FindOverflowSlot(name, OverflowKey(name));
+    return FindOverflowNode(name, OverflowKey(name));
   }
 
-  const Slot* FindSlot(std::string_view name) const {
+  Node* FindNode(std::string_view name) const {
     const ItemId id = FindItemId(name);
-    if (id != kNoItemId) return FindSlot(id);
-    return overflow_count_ == 0 ? nullptr : FindOverflowSlot(name, OverflowKey(name));
+    if (id != kNoItemId) return FindNode(id);
+    return overflow_count_ == 0 ? nullptr : FindOverflowNode(name, OverflowKey(name));
   }
 
-  const Slot* FindOverflowSlot(std::string_view name, uint64_t key) const {
+  Node* FindOverflowNode(std::string_view name, uint64_t key) const {
     if (capacity_ == 0) return nullptr;
+    if (Unindexed()) {
+      for (Node* node = newest_; node; node = node->next) {
+        if (node->key == key && OverflowName(node) == name) return node;
+      }
+      return nullptr;
+    }
     const size_type mask = capacity_ - 1;
     for (size_type i = Home(key);; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (!slot.node) return nullptr;
-      if (slot.node->key == key && OverflowName(slot.node) == name) return &slot;
+      Node* node = slots_[i].node;
+      if (!node) return nullptr;
+      if (node->key == key && OverflowName(node) == name) return node;
     }
   }
 
   bool NeedsRoomForOneMore() const { return size_ >= grow_at_; }
   void GrowForOneMore() {
-    if (NeedsRoomForOneMore()) Rehash(capacity_ ? capacity_ * 2 : kFirstCapacity);
+    if (NeedsRoomForOneMore()) GrowIndex();
+  }
+  // Kept out of line, so that the searches and insertions it is called from stay small.
+  __attribute__((noinline)) void GrowIndex() {
+    if (Unindexed()) {
+      if (size_ < kMostUnindexed) return;
+      // Room for what it holds and one more at the usual load.
+      size_type capacity = kFirstCapacity;
+      while (capacity / kMaxLoadDenominator * kMaxLoadNumerator <= size_) capacity *= 2;
+      Rehash(capacity);
+      return;
+    }
+    Rehash(capacity_ ? capacity_ * 2 : kFirstCapacity);
   }
 
   template <typename... Args>
@@ -411,10 +436,19 @@ class ItemTable {
     return &node->value;
   }
 
-  void Place(Node* node) { PlaceAt(EmptySlotFor(node->key), node); }
+  void Place(Node* node) {
+    if (Unindexed()) {
+      Chain(node);
+      return;
+    }
+    PlaceAt(EmptySlotFor(node->key), node);
+  }
   // REQUIRES: `slot` is empty and on the probe path of the node's key.
   void PlaceAt(Slot* slot, Node* node) {
     slot->node = node;
+    Chain(node);
+  }
+  void Chain(Node* node) {
     node->next = newest_;
     newest_ = node;
     ++size_;
@@ -436,13 +470,18 @@ class ItemTable {
     return &slots_[i];
   }
 
-  size_type EraseSlot(Slot* slot) {
-    if (!slot) return 0;
-    Unchain(slot->node);
-    DestroyNode(slot->node);
-    slot->node = nullptr;
+  size_type EraseNode(Node* node) {
+    if (!node) return 0;
+    Unchain(node);
+    if (!Unindexed()) {
+      const size_type mask = capacity_ - 1;
+      size_type i = Home(node->key);
+      while (slots_[i].node != node) i = (i + 1) & mask;
+      slots_[i].node = nullptr;
+      CloseGap(i);
+    }
+    DestroyNode(node);
     --size_;
-    CloseGap(static_cast<size_type>(slot - slots_));
     return 1;
   }
 
@@ -466,14 +505,14 @@ class ItemTable {
     SlotAllocator slot_alloc(alloc_);
     Slot* fresh = std::allocator_traits<SlotAllocator>::allocate(slot_alloc, capacity);
     for (size_type i = 0; i < capacity; ++i) fresh[i] = Slot{nullptr};
-    Slot* old = slots_;
+    // A table kept without an index gets one: its slot was never its own.
+    Slot* old = Unindexed() ? nullptr : slots_;
     const size_type old_capacity = capacity_;
+    overflow_count_ &= ~kUnindexedBit;
     slots_ = fresh;
     capacity_ = static_cast<uint32_t>(capacity);
     grow_at_ = static_cast<uint32_t>(capacity / kMaxLoadDenominator * kMaxLoadNumerator);
-    for (size_type i = 0; i < old_capacity; ++i) {
-      if (old[i].node) *EmptySlotFor(old[i].node->key) = old[i];
-    }
+    for (Node* node = newest_; node; node = node->next) EmptySlotFor(node->key)->node = node;
     if (old) std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, old, old_capacity);
   }
 
@@ -494,9 +533,7 @@ class ItemTable {
 
   void CopyFrom(const ItemTable& other) {
     reserve(other.size_);
-    for (size_type i = 0; i < other.capacity_; ++i) {
-      const Node* node = other.slots_[i].node;
-      if (!node) continue;
+    for (const Node* node = other.newest_; node; node = node->next) {
       if (IsOverflow(node)) {
         InsertOverflow(OverflowName(node), node->key, node->value);
       } else {
@@ -519,8 +556,10 @@ class ItemTable {
   void Release() {
     if (!slots_) return;
     DestroyNodes();
-    SlotAllocator slot_alloc(alloc_);
-    std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, slots_, capacity_);
+    if (!Unindexed()) {
+      SlotAllocator slot_alloc(alloc_);
+      std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, slots_, capacity_);
+    }
     slots_ = nullptr;
     capacity_ = 0;
     size_ = 0;
@@ -559,8 +598,11 @@ class ItemTable {
   // table is felt in a request of many records.
   uint32_t capacity_ = 0;
   uint32_t size_ = 0;
-  uint32_t overflow_count_ = 0;  // entries kept by their text
+  uint32_t overflow_count_ = 0;  // entries kept by their text, and kUnindexedBit
   uint32_t grow_at_ = 0;         // the size at which one more entry grows the index
+
+  // The index of every table kept without one: never written.
+  static inline Slot no_slot_{nullptr};
 };
 
 }  // namespace tessel
