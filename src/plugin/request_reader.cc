@@ -315,13 +315,17 @@ class RequestHandler {
   DataRecord& AddEpisode() {
     DataRecord& episode = request_->episodes.emplace_back();
     if (__builtin_expect(++episodes_read_ > kLongSpellEpisodes, 0)) {
-      episode.items.KeepUnindexed();
-      episode.lists.KeepUnindexed();
+      KeepUnindexed(episode);
     } else {
       episode.items.reserve(kExpectedItems);
       episode.lists.reserve(kExpectedLists);
     }
     return episode;
+  }
+  // Out of the way of every ordinary episode's reading.
+  __attribute__((noinline, cold)) static void KeepUnindexed(DataRecord& episode) {
+    episode.items.KeepUnindexed();
+    episode.lists.KeepUnindexed();
   }
 
   DataRecord& CurrentRecord() { return *record_; }

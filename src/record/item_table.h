@@ -331,7 +331,7 @@ class ItemTable {
     if (NeedsRoomForOneMore()) GrowIndex();
   }
   // Kept out of line, so that the searches and insertions it is called from stay small.
-  __attribute__((noinline)) void GrowIndex() {
+  __attribute__((noinline, cold)) void GrowIndex() {
     if (Unindexed()) {
       if (size_ < kMostUnindexed) return;
       // Room for what it holds and one more at the usual load.
@@ -437,12 +437,13 @@ class ItemTable {
   }
 
   void Place(Node* node) {
-    if (Unindexed()) {
-      Chain(node);
+    if (__builtin_expect(Unindexed(), 0)) {
+      ChainUnindexed(node);
       return;
     }
     PlaceAt(EmptySlotFor(node->key), node);
   }
+  __attribute__((noinline, cold)) void ChainUnindexed(Node* node) { Chain(node); }
   // REQUIRES: `slot` is empty and on the probe path of the node's key.
   void PlaceAt(Slot* slot, Node* node) {
     slot->node = node;
