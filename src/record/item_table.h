@@ -1,14 +1,17 @@
 // The table of a record's items or lists, keyed by item id (item_registry.h). Made for what a
 // record is: a few dozen items, looked up far more often than added, within one request. A
 // search by id probes one array of node pointers and compares ids, with no hash of a name
-// and no text compared; a search by name first takes the name's id from the registry. A name without an id (one only a request brings) is kept by its text in the same
-// array: that is the overflow path, slower, and taken only by such names.
+// and no text compared; a search by name first takes the name's id from the registry. A name
+// without an id (one only a request brings) is kept by its text in the same array: that is the
+// overflow path, slower, and taken only by such names. A table may be kept without that array
+// while it is small (KeepUnindexed), for records made by the thousand in one request; it is
+// then searched along the chain of its entries.
 //
 // Each entry is a node of its own, so a reference to a value stays valid while other entries
 // are added (grouping steps rely on this). Iteration gives (name, value) pairs of references
 // in no particular order; a node holds no name of its own but the one a request brought, since
-// a registered name is found from the id. Nodes and index come from the allocator, the request arena when one was
-// current as the table was made (see request_arena.h). Not thread-safe.
+// a registered name is found from the id. Nodes and index come from the allocator, the request
+// arena when one was current as the table was made (see request_arena.h). Not thread-safe.
 #ifndef TESSEL_RECORD_ITEM_TABLE_H_
 #define TESSEL_RECORD_ITEM_TABLE_H_
 
@@ -74,7 +77,8 @@ class ItemTable {
   class Iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = std::conditional_t<kConst, ItemTable::const_value_type, ItemTable::value_type>;
+    using value_type =
+        std::conditional_t<kConst, ItemTable::const_value_type, ItemTable::value_type>;
     using difference_type = std::ptrdiff_t;
     // The pair is made on the way, so it is handed out by value, and `->` holds one.
     using reference = value_type;
