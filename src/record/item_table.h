@@ -335,7 +335,7 @@ class ItemTable {
     if (NeedsRoomForOneMore()) GrowIndex();
   }
   // Kept out of line, so that the searches and insertions it is called from stay small.
-  __attribute__((noinline, cold)) void GrowIndex() {
+  __attribute__((noinline)) void GrowIndex() {
     if (Unindexed()) {
       if (size_ < kMostUnindexed) return;
       // Room for what it holds and one more at the usual load.
