@@ -17,6 +17,9 @@ namespace {
 constexpr std::string_view kEpisodesPrefix = "Episodes";
 constexpr std::size_t kExpectedItems = 48;
 constexpr std::size_t kExpectedLists = 12;
+// Past this many episodes a spell is one no hospital records, and what its episodes take
+// matters more than the speed of their searches: their maps are kept without indexes.
+constexpr std::size_t kLongSpellEpisodes = 256;
 constexpr std::size_t kKeptCodes = 64 * 1024;
 constexpr std::size_t kKeptKeys = 1024;
 // Text nested deeper than this is read again by the iterative parser, whose depth costs no
@@ -311,9 +314,18 @@ class RequestHandler {
   // Room for the items grouping adds, so the maps are not rebuilt as they grow.
   DataRecord& AddEpisode() {
     DataRecord& episode = request_->episodes.emplace_back();
-    episode.items.reserve(kExpectedItems);
-    episode.lists.reserve(kExpectedLists);
+    if (__builtin_expect(++episodes_read_ > kLongSpellEpisodes, 0)) {
+      KeepUnindexed(episode);
+    } else {
+      episode.items.reserve(kExpectedItems);
+      episode.lists.reserve(kExpectedLists);
+    }
     return episode;
+  }
+  // Out of the way of every ordinary episode's reading.
+  __attribute__((noinline, cold)) static void KeepUnindexed(DataRecord& episode) {
+    episode.items.KeepUnindexed();
+    episode.lists.KeepUnindexed();
   }
 
   DataRecord& CurrentRecord() { return *record_; }
@@ -384,6 +396,7 @@ class RequestHandler {
   KnownKeys* episode_keys_;
   KnownKeys* keys_ = nullptr;  // of the current record's kind
   std::size_t key_index_ = 0;  // of the key being read in the current record
+  std::size_t episodes_read_ = 0;
   std::size_t depth_ = 0;      // of the value being read
   std::size_t max_depth_;
   bool too_deep_ = false;

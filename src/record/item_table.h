@@ -1,13 +1,17 @@
 // The table of a record's items or lists, keyed by item id (item_registry.h). Made for what a
 // record is: a few dozen items, looked up far more often than added, within one request. A
 // search by id probes one array of node pointers and compares ids, with no hash of a name
-// and no text compared; a search by name first takes the name's id from the registry. A name without an id (one only a request brings) is kept by its text in the same
-// array: that is the overflow path, slower, and taken only by such names.
+// and no text compared; a search by name first takes the name's id from the registry. A name
+// without an id (one only a request brings) is kept by its text in the same array: that is the
+// overflow path, slower, and taken only by such names. A table may be kept without that array
+// while it is small (KeepUnindexed), for records made by the thousand in one request; it is
+// then searched along the chain of its entries.
 //
 // Each entry is a node of its own, so a reference to a value stays valid while other entries
-// are added (grouping steps rely on this). Iteration gives (name, value) pairs in no
-// particular order. Nodes and index come from the allocator, the request arena when one was
-// current as the table was made (see request_arena.h). Not thread-safe.
+// are added (grouping steps rely on this). Iteration gives (name, value) pairs of references
+// in no particular order; a node holds no name of its own but the one a request brought, since
+// a registered name is found from the id. Nodes and index come from the allocator, the request
+// arena when one was current as the table was made (see request_arena.h). Not thread-safe.
 #ifndef TESSEL_RECORD_ITEM_TABLE_H_
 #define TESSEL_RECORD_ITEM_TABLE_H_
 
@@ -42,7 +46,9 @@ template <typename V>
 class ItemTable {
  public:
   // The name is the registry's text for a registered name, the entry's own copy otherwise.
-  using value_type = std::pair<const std::string&, V>;
+  // Iteration makes these pairs from the entries as it goes; they refer to the entry.
+  using value_type = std::pair<const std::string&, V&>;
+  using const_value_type = std::pair<const std::string&, const V&>;
   using mapped_type = V;
   using size_type = std::size_t;
   using allocator_type = ArenaAllocator<value_type>;
@@ -56,7 +62,11 @@ class ItemTable {
   struct Node {
     uint64_t key;
     Node* next;  // the entry made before this one that is still in the table, or nullptr
-    value_type entry;
+    V value;
+  };
+  // The node of a name that has no id carries the name's text after its value.
+  struct OverflowNode : Node {
+    std::string name;
   };
   struct Slot {
     Node* node;  // nullptr: empty
@@ -67,20 +77,24 @@ class ItemTable {
   class Iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = ItemTable::value_type;
+    using value_type =
+        std::conditional_t<kConst, ItemTable::const_value_type, ItemTable::value_type>;
     using difference_type = std::ptrdiff_t;
-    using reference = std::conditional_t<kConst, const value_type&, value_type&>;
-    using pointer = std::conditional_t<kConst, const value_type*, value_type*>;
+    // The pair is made on the way, so it is handed out by value, and `->` holds one.
+    using reference = value_type;
+    struct pointer {
+      value_type pair;
+      const value_type* operator->() const { return &pair; }
+    };
 
     Iterator() = default;
-    Iterator(const Slot* at, const Slot* end) : at_(at), end_(end) { SkipEmpty(); }
-    operator Iterator<true>() const { return Iterator<true>(at_, end_); }
+    explicit Iterator(Node* at) : at_(at) {}
+    operator Iterator<true>() const { return Iterator<true>(at_); }
 
-    reference operator*() const { return at_->node->entry; }
-    pointer operator->() const { return &at_->node->entry; }
+    reference operator*() const { return reference(NameOf(at_), at_->value); }
+    pointer operator->() const { return pointer{**this}; }
     Iterator& operator++() {
-      ++at_;
-      SkipEmpty();
+      at_ = at_->next;
       return *this;
     }
     Iterator operator++(int) {
@@ -92,11 +106,7 @@ class ItemTable {
     bool operator!=(const Iterator& other) const { return at_ != other.at_; }
 
    private:
-    void SkipEmpty() {
-      while (at_ != end_ && !at_->node) ++at_;
-    }
-    const Slot* at_ = nullptr;
-    const Slot* end_ = nullptr;
+    Node* at_ = nullptr;  // nullptr: the end
   };
 
  public:
@@ -131,38 +141,39 @@ class ItemTable {
   size_type size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  iterator begin() { return iterator(slots_, slots_ + capacity_); }
-  iterator end() { return iterator(slots_ + capacity_, slots_ + capacity_); }
-  const_iterator begin() const { return const_iterator(slots_, slots_ + capacity_); }
-  const_iterator end() const { return const_iterator(slots_ + capacity_, slots_ + capacity_); }
+  // Iteration follows the chain of entries, newest first.
+  iterator begin() { return iterator(newest_); }
+  iterator end() { return iterator(nullptr); }
+  const_iterator begin() const { return const_iterator(newest_); }
+  const_iterator end() const { return const_iterator(nullptr); }
 
   // The value of `id` or of `name`, or nullptr.
   V* Find(ItemId id) {
-    const Slot* slot = FindSlot(id);
-    return slot ? &slot->node->entry.second : nullptr;
+    Node* node = FindNode(id);
+    return node ? &node->value : nullptr;
   }
   const V* Find(ItemId id) const {
-    const Slot* slot = FindSlot(id);
-    return slot ? &slot->node->entry.second : nullptr;
+    const Node* node = FindNode(id);
+    return node ? &node->value : nullptr;
   }
   V* Find(std::string_view name) {
-    const Slot* slot = FindSlot(name);
-    return slot ? &slot->node->entry.second : nullptr;
+    Node* node = FindNode(name);
+    return node ? &node->value : nullptr;
   }
   const V* Find(std::string_view name) const {
-    const Slot* slot = FindSlot(name);
-    return slot ? &slot->node->entry.second : nullptr;
+    const Node* node = FindNode(name);
+    return node ? &node->value : nullptr;
   }
 
-  iterator find(std::string_view name) { return At(FindSlot(name)); }
-  const_iterator find(std::string_view name) const { return At(FindSlot(name)); }
-  size_type count(std::string_view name) const { return FindSlot(name) ? 1 : 0; }
+  iterator find(std::string_view name) { return iterator(FindNode(name)); }
+  const_iterator find(std::string_view name) const { return const_iterator(FindNode(name)); }
+  size_type count(std::string_view name) const { return FindNode(name) ? 1 : 0; }
 
   // Inserts the item with a value made of `args` unless it is there; nothing is built then.
   // The bool is true when it inserted.
   template <typename... Args>
   std::pair<V*, bool> TryEmplace(ItemId id, Args&&... args) {
-    if (capacity_ == 0) return {&Insert(id, std::forward<Args>(args)...)->second, true};
+    if (capacity_ == 0) return {Insert(id, std::forward<Args>(args)...), true};
     // The search that misses ends at the empty slot where the entry goes, unless the index
     // must grow first; most items are added, not replaced, so that slot is taken at once.
     const uint64_t key = IdKey(id);
@@ -171,23 +182,23 @@ class ItemTable {
     for (;; i = (i + 1) & mask) {
       Node* node = slots_[i].node;
       if (!node) break;
-      if (node->key == key) return {&node->entry.second, false};
+      if (node->key == key) return {&node->value, false};
     }
     if (overflow_count_ != 0) {
-      if (const Slot* slot = FindOverflowSlotOf(id)) return {&slot->node->entry.second, false};
+      if (Node* node = FindOverflowNodeOf(id)) return {&node->value, false};
     }
-    if (NeedsRoomForOneMore()) return {&Insert(id, std::forward<Args>(args)...)->second, true};
-    Node* node = MakeNode(key, ItemName(id), std::forward<Args>(args)...);
+    if (NeedsRoomForOneMore()) return {Insert(id, std::forward<Args>(args)...), true};
+    Node* node = MakeNode(key, std::forward<Args>(args)...);
     PlaceAt(&slots_[i], node);
-    return {&node->entry.second, true};
+    return {&node->value, true};
   }
   template <typename... Args>
   std::pair<V*, bool> TryEmplace(std::string_view name, Args&&... args) {
     const ItemId id = FindItemId(name);
     if (id != kNoItemId) return TryEmplace(id, std::forward<Args>(args)...);
     const uint64_t key = OverflowKey(name);
-    if (const Slot* slot = FindOverflowSlot(name, key)) return {&slot->node->entry.second, false};
-    return {&InsertOverflow(name, key, std::forward<Args>(args)...)->second, true};
+    if (Node* node = FindOverflowNode(name, key)) return {&node->value, false};
+    return {InsertOverflow(name, key, std::forward<Args>(args)...), true};
   }
 
   // The same in the form of a standard map, for callers that want the entry; it searches
@@ -201,14 +212,16 @@ class ItemTable {
   V& operator[](ItemId id) { return *TryEmplace(id).first; }
   V& operator[](std::string_view name) { return *TryEmplace(name).first; }
 
-  size_type erase(std::string_view name) { return EraseSlot(const_cast<Slot*>(FindSlot(name))); }
-  size_type erase(ItemId id) { return EraseSlot(const_cast<Slot*>(FindSlot(id))); }
+  size_type erase(std::string_view name) { return EraseNode(FindNode(name)); }
+  size_type erase(ItemId id) { return EraseNode(FindNode(id)); }
 
   void clear() {
     DestroyNodes();
-    for (size_type i = 0; i < capacity_; ++i) slots_[i].node = nullptr;
+    if (!Unindexed()) {
+      for (size_type i = 0; i < capacity_; ++i) slots_[i].node = nullptr;
+    }
     size_ = 0;
-    overflow_count_ = 0;
+    overflow_count_ &= kUnindexedBit;
   }
 
   // Room for `count` entries without growing the index.
@@ -218,18 +231,47 @@ class ItemTable {
     if (capacity > capacity_) Rehash(capacity);
   }
 
+  // Keeps the table without an index until it holds kMostUnindexed entries: a search then
+  // follows the chain of entries. For tables made by the thousand in one request, where an
+  // index would be a fifth of what the table takes; their searches take longer. Does nothing
+  // to a table that has entries or an index already.
+  void KeepUnindexed() {
+    if (capacity_ != 0 || size_ != 0) return;
+    // One empty slot that is never written stands for the index, and the bit beside the count
+    // of overflow entries sends every search past it to the path that follows the chain: the
+    // search of every other table is not touched. No size is below the size to grow at, so
+    // every entry is made through Insert, which keeps it off the index.
+    slots_ = &no_slot_;
+    capacity_ = 1;
+    grow_at_ = 0;
+    overflow_count_ |= kUnindexedBit;
+  }
+
  private:
   using SlotAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Slot>;
   using NodeAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Node>;
-  using NameAllocator =
-      typename std::allocator_traits<allocator_type>::template rebind_alloc<std::string>;
+  using OverflowNodeAllocator =
+      typename std::allocator_traits<allocator_type>::template rebind_alloc<OverflowNode>;
   static constexpr bool kValueTakesArena = item_table_detail::TakesArena<V>::value;
   static constexpr size_type kFirstCapacity = 8;
   // At most three entries for every four slots, so that searches stay short.
   static constexpr size_type kMaxLoadNumerator = 3;
   static constexpr size_type kMaxLoadDenominator = 4;
+  // Past this many entries a table kept without an index gets one, so that no search follows
+  // a long chain.
+  static constexpr uint32_t kMostUnindexed = 32;
+  // Beside the count of overflow entries: the table is kept without an index.
+  static constexpr uint32_t kUnindexedBit = uint32_t{1} << 31;
+  bool Unindexed() const { return (overflow_count_ & kUnindexedBit) != 0; }
 
   static uint64_t IdKey(ItemId id) { return static_cast<uint32_t>(id); }
+  static bool IsOverflow(const Node* node) { return (node->key & kOverflowBit) != 0; }
+  static const std::string& OverflowName(const Node* node) {
+    return static_cast<const OverflowNode*>(node)->name;
+  }
+  static const std::string& NameOf(const Node* node) {
+    return IsOverflow(node) ? OverflowName(node) : ItemName(static_cast<ItemId>(node->key));
+  }
   static uint64_t OverflowKey(std::string_view name) {
     return kOverflowBit | (StringHash()(name) >> 1);
   }
@@ -238,81 +280,100 @@ class ItemTable {
     return static_cast<size_type>((key * 0x9E3779B97F4A7C15ull) >> 32) & (capacity_ - 1);
   }
 
-  iterator At(const Slot* slot) {
-    return slot ? iterator(slot, slots_ + capacity_) : end();
-  }
-  const_iterator At(const Slot* slot) const {
-    return slot ? const_iterator(slot, slots_ + capacity_) : end();
-  }
-
-  inline __attribute__((always_inline)) const Slot* FindSlot(ItemId id) const {
+  // The node of `id`, or nullptr. A table kept without an index is searched along its chain
+  // (on the way of overflow entries).
+  inline __attribute__((always_inline)) Node* FindNode(ItemId id) const {
     if (capacity_ == 0) return nullptr;
     const uint64_t key = IdKey(id);
     const size_type mask = capacity_ - 1;
     for (size_type i = Home(key);; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (!slot.node) break;
-      if (slot.node->key == key) return &slot;
+      Node* node = slots_[i].node;
+      if (!node) break;
+      if (node->key == key) return node;
     }
-    return overflow_count_ == 0 ? nullptr : FindOverflowSlotOf(id);
+    return overflow_count_ == 0 ? nullptr : FindOverflowNodeOf(id);
   }
 
-  // A name registered after a record kept it by its text is still found by its text.
-  __attribute__((noinline)) const Slot* FindOverflowSlotOf(ItemId id) const {
+  // The search of `id` past the index: along the chain of a table kept without one, and by
+  // its text for a name registered after a record kept it by its text.
+  __attribute__((noinline)) Node* FindOverflowNodeOf(ItemId id) const {
+    if (Unindexed()) {
+      const uint64_t key = IdKey(id);
+      for (Node* node = newest_; node; node = node->next) {
+        if (node->key == key) return node;
+      }
+      if ((overflow_count_ & ~kUnindexedBit) == 0) return nullptr;
+    }
     const std::string& name = ItemName(id);
-    return FindOverflowSlot(name, OverflowKey(name));
+    return FindOverflowNode(name, OverflowKey(name));
   }
 
-  const Slot* FindSlot(std::string_view name) const {
+  Node* FindNode(std::string_view name) const {
     const ItemId id = FindItemId(name);
-    if (id != kNoItemId) return FindSlot(id);
-    return overflow_count_ == 0 ? nullptr : FindOverflowSlot(name, OverflowKey(name));
+    if (id != kNoItemId) return FindNode(id);
+    return overflow_count_ == 0 ? nullptr : FindOverflowNode(name, OverflowKey(name));
   }
 
-  const Slot* FindOverflowSlot(std::string_view name, uint64_t key) const {
+  Node* FindOverflowNode(std::string_view name, uint64_t key) const {
     if (capacity_ == 0) return nullptr;
+    if (Unindexed()) {
+      for (Node* node = newest_; node; node = node->next) {
+        if (node->key == key && OverflowName(node) == name) return node;
+      }
+      return nullptr;
+    }
     const size_type mask = capacity_ - 1;
     for (size_type i = Home(key);; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (!slot.node) return nullptr;
-      if (slot.node->key == key && slot.node->entry.first == name) return &slot;
+      Node* node = slots_[i].node;
+      if (!node) return nullptr;
+      if (node->key == key && OverflowName(node) == name) return node;
     }
   }
 
-  bool NeedsRoomForOneMore() const {
-    return (size_ + 1) * kMaxLoadDenominator > capacity_ * kMaxLoadNumerator;
-  }
+  bool NeedsRoomForOneMore() const { return size_ >= grow_at_; }
   void GrowForOneMore() {
-    if (NeedsRoomForOneMore()) Rehash(capacity_ ? capacity_ * 2 : kFirstCapacity);
+    if (NeedsRoomForOneMore()) GrowIndex();
+  }
+  // Kept out of line, so that the searches and insertions it is called from stay small.
+  __attribute__((noinline)) void GrowIndex() {
+    if (Unindexed()) {
+      if (size_ < kMostUnindexed) return;
+      // Room for what it holds and one more at the usual load.
+      size_type capacity = kFirstCapacity;
+      while (capacity / kMaxLoadDenominator * kMaxLoadNumerator <= size_) capacity *= 2;
+      Rehash(capacity);
+      return;
+    }
+    Rehash(capacity_ ? capacity_ * 2 : kFirstCapacity);
   }
 
   template <typename... Args>
-  Node* MakeNode(uint64_t key, const std::string& name, Args&&... args) {
+  Node* MakeNode(uint64_t key, Args&&... args) {
     NodeAllocator alloc(alloc_);
     Node* node = std::allocator_traits<NodeAllocator>::allocate(alloc, 1);
     node->key = key;
     node->next = nullptr;
-    value_type* entry = &node->entry;
     try {
-      if constexpr (IsTextFromView<Args...>()) {
-        ConstructText(entry, name, std::string_view(args...));
-      } else if constexpr (kValueTakesArena) {
-        // A value that allocates (a list) takes the table's memory, not whatever arena is
-        // current: a record made outside a request keeps its lists on the heap.
-        ::new (static_cast<void*>(entry)) value_type(
-            std::piecewise_construct, std::forward_as_tuple(name),
-            std::forward_as_tuple(std::forward<Args>(args)...,
-                                  typename V::allocator_type(alloc_)));
-      } else {
-        ::new (static_cast<void*>(entry)) value_type(
-            std::piecewise_construct, std::forward_as_tuple(name),
-            std::forward_as_tuple(std::forward<Args>(args)...));
-      }
+      ConstructValue(&node->value, std::forward<Args>(args)...);
     } catch (...) {
       std::allocator_traits<NodeAllocator>::deallocate(alloc, node, 1);
       throw;
     }
     return node;
+  }
+
+  template <typename... Args>
+  void ConstructValue(V* value, Args&&... args) {
+    if constexpr (IsTextFromView<Args...>()) {
+      ConstructText(value, std::string_view(args...));
+    } else if constexpr (kValueTakesArena) {
+      // A value that allocates (a list) takes the table's memory, not whatever arena is
+      // current: a record made outside a request keeps its lists on the heap.
+      ::new (static_cast<void*>(value))
+          V(std::forward<Args>(args)..., typename V::allocator_type(alloc_));
+    } else {
+      ::new (static_cast<void*>(value)) V(std::forward<Args>(args)...);
+    }
   }
 
   // Whether the value is a text made from one view of text (an item set from a request or
@@ -328,64 +389,71 @@ class ItemTable {
 
   // Most texts are a few bytes long: made with a length fixed at compile time, their bytes
   // are copied by a move or two rather than by a call of memcpy.
-  static void ConstructText(value_type* entry, const std::string& name, std::string_view text) {
+  static void ConstructText(V* value, std::string_view text) {
     switch (text.size()) {
-      case 0: return ConstructFixed<0>(entry, name, text.data());
-      case 1: return ConstructFixed<1>(entry, name, text.data());
-      case 2: return ConstructFixed<2>(entry, name, text.data());
-      case 3: return ConstructFixed<3>(entry, name, text.data());
-      case 4: return ConstructFixed<4>(entry, name, text.data());
-      case 5: return ConstructFixed<5>(entry, name, text.data());
-      case 6: return ConstructFixed<6>(entry, name, text.data());
-      case 7: return ConstructFixed<7>(entry, name, text.data());
-      case 8: return ConstructFixed<8>(entry, name, text.data());
-      default:
-        ::new (static_cast<void*>(entry)) value_type(
-            std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(text));
+      case 0: return ConstructFixed<0>(value, text.data());
+      case 1: return ConstructFixed<1>(value, text.data());
+      case 2: return ConstructFixed<2>(value, text.data());
+      case 3: return ConstructFixed<3>(value, text.data());
+      case 4: return ConstructFixed<4>(value, text.data());
+      case 5: return ConstructFixed<5>(value, text.data());
+      case 6: return ConstructFixed<6>(value, text.data());
+      case 7: return ConstructFixed<7>(value, text.data());
+      case 8: return ConstructFixed<8>(value, text.data());
+      default: ::new (static_cast<void*>(value)) V(text);
     }
   }
   template <std::size_t kLength>
-  static void ConstructFixed(value_type* entry, const std::string& name, const char* text) {
-    ::new (static_cast<void*>(entry)) value_type(
-        std::piecewise_construct, std::forward_as_tuple(name),
-        std::forward_as_tuple(text, kLength));
+  static void ConstructFixed(V* value, const char* text) {
+    ::new (static_cast<void*>(value)) V(text, kLength);
   }
 
   template <typename... Args>
-  value_type* Insert(ItemId id, Args&&... args) {
+  V* Insert(ItemId id, Args&&... args) {
     GrowForOneMore();
-    Node* node = MakeNode(IdKey(id), ItemName(id), std::forward<Args>(args)...);
+    Node* node = MakeNode(IdKey(id), std::forward<Args>(args)...);
     Place(node);
-    return &node->entry;
+    return &node->value;
   }
 
   template <typename... Args>
-  value_type* InsertOverflow(std::string_view name, uint64_t key, Args&&... args) {
+  V* InsertOverflow(std::string_view name, uint64_t key, Args&&... args) {
     GrowForOneMore();
-    NameAllocator name_alloc(alloc_);
-    std::string* own_name = std::allocator_traits<NameAllocator>::allocate(name_alloc, 1);
-    Node* node = nullptr;
+    OverflowNodeAllocator alloc(alloc_);
+    OverflowNode* node = std::allocator_traits<OverflowNodeAllocator>::allocate(alloc, 1);
     try {
-      ::new (static_cast<void*>(own_name)) std::string(name);
+      ::new (static_cast<void*>(&node->name)) std::string(name);
       try {
-        node = MakeNode(key, *own_name, std::forward<Args>(args)...);
+        ConstructValue(&node->value, std::forward<Args>(args)...);
       } catch (...) {
-        own_name->~basic_string();
+        node->name.~basic_string();
         throw;
       }
     } catch (...) {
-      std::allocator_traits<NameAllocator>::deallocate(name_alloc, own_name, 1);
+      std::allocator_traits<OverflowNodeAllocator>::deallocate(alloc, node, 1);
       throw;
     }
+    node->key = key;
+    node->next = nullptr;
     Place(node);
     ++overflow_count_;
-    return &node->entry;
+    return &node->value;
   }
 
-  void Place(Node* node) { PlaceAt(EmptySlotFor(node->key), node); }
+  void Place(Node* node) {
+    if (__builtin_expect(Unindexed(), 0)) {
+      ChainUnindexed(node);
+      return;
+    }
+    PlaceAt(EmptySlotFor(node->key), node);
+  }
+  __attribute__((noinline, cold)) void ChainUnindexed(Node* node) { Chain(node); }
   // REQUIRES: `slot` is empty and on the probe path of the node's key.
   void PlaceAt(Slot* slot, Node* node) {
     slot->node = node;
+    Chain(node);
+  }
+  void Chain(Node* node) {
     node->next = newest_;
     newest_ = node;
     ++size_;
@@ -407,13 +475,18 @@ class ItemTable {
     return &slots_[i];
   }
 
-  size_type EraseSlot(Slot* slot) {
-    if (!slot) return 0;
-    Unchain(slot->node);
-    DestroyNode(slot->node);
-    slot->node = nullptr;
+  size_type EraseNode(Node* node) {
+    if (!node) return 0;
+    Unchain(node);
+    if (!Unindexed()) {
+      const size_type mask = capacity_ - 1;
+      size_type i = Home(node->key);
+      while (slots_[i].node != node) i = (i + 1) & mask;
+      slots_[i].node = nullptr;
+      CloseGap(i);
+    }
+    DestroyNode(node);
     --size_;
-    CloseGap(static_cast<size_type>(slot - slots_));
     return 1;
   }
 
@@ -437,40 +510,39 @@ class ItemTable {
     SlotAllocator slot_alloc(alloc_);
     Slot* fresh = std::allocator_traits<SlotAllocator>::allocate(slot_alloc, capacity);
     for (size_type i = 0; i < capacity; ++i) fresh[i] = Slot{nullptr};
-    Slot* old = slots_;
+    // A table kept without an index gets one: its slot was never its own.
+    Slot* old = Unindexed() ? nullptr : slots_;
     const size_type old_capacity = capacity_;
+    overflow_count_ &= ~kUnindexedBit;
     slots_ = fresh;
-    capacity_ = capacity;
-    for (size_type i = 0; i < old_capacity; ++i) {
-      if (old[i].node) *EmptySlotFor(old[i].node->key) = old[i];
-    }
+    capacity_ = static_cast<uint32_t>(capacity);
+    grow_at_ = static_cast<uint32_t>(capacity / kMaxLoadDenominator * kMaxLoadNumerator);
+    for (Node* node = newest_; node; node = node->next) EmptySlotFor(node->key)->node = node;
     if (old) std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, old, old_capacity);
   }
 
   void DestroyNode(Node* node) {
-    NodeAllocator alloc(alloc_);
-    // An overflow entry's name is its own, made with it.
-    std::string* own_name =
-        (node->key & kOverflowBit) ? const_cast<std::string*>(&node->entry.first) : nullptr;
-    node->entry.~value_type();
-    std::allocator_traits<NodeAllocator>::deallocate(alloc, node, 1);
-    if (own_name) {
-      own_name->~basic_string();
-      NameAllocator name_alloc(alloc_);
-      std::allocator_traits<NameAllocator>::deallocate(name_alloc, own_name, 1);
+    node->value.~V();
+    if (IsOverflow(node)) {
+      // An overflow entry's name is its own, made with it.
+      OverflowNode* overflow = static_cast<OverflowNode*>(node);
+      overflow->name.~basic_string();
+      OverflowNodeAllocator alloc(alloc_);
+      std::allocator_traits<OverflowNodeAllocator>::deallocate(alloc, overflow, 1);
       --overflow_count_;
+      return;
     }
+    NodeAllocator alloc(alloc_);
+    std::allocator_traits<NodeAllocator>::deallocate(alloc, node, 1);
   }
 
   void CopyFrom(const ItemTable& other) {
     reserve(other.size_);
-    for (size_type i = 0; i < other.capacity_; ++i) {
-      const Node* node = other.slots_[i].node;
-      if (!node) continue;
-      if (node->key & kOverflowBit) {
-        InsertOverflow(node->entry.first, node->key, node->entry.second);
+    for (const Node* node = other.newest_; node; node = node->next) {
+      if (IsOverflow(node)) {
+        InsertOverflow(OverflowName(node), node->key, node->value);
       } else {
-        Insert(static_cast<ItemId>(node->key), node->entry.second);
+        Insert(static_cast<ItemId>(node->key), node->value);
       }
     }
   }
@@ -482,18 +554,22 @@ class ItemTable {
     capacity_ = std::exchange(other.capacity_, 0);
     size_ = std::exchange(other.size_, 0);
     overflow_count_ = std::exchange(other.overflow_count_, 0);
+    grow_at_ = std::exchange(other.grow_at_, 0);
   }
 
   // Destroys every entry and gives the index back; the table is then empty.
   void Release() {
     if (!slots_) return;
     DestroyNodes();
-    SlotAllocator slot_alloc(alloc_);
-    std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, slots_, capacity_);
+    if (!Unindexed()) {
+      SlotAllocator slot_alloc(alloc_);
+      std::allocator_traits<SlotAllocator>::deallocate(slot_alloc, slots_, capacity_);
+    }
     slots_ = nullptr;
     capacity_ = 0;
     size_ = 0;
     overflow_count_ = 0;
+    grow_at_ = 0;
   }
 
   // Destroys every entry by the chain; the index still points at them afterwards.
@@ -511,11 +587,11 @@ class ItemTable {
     // freed here; a record's teardown is mostly this walk.
     while (node) {
       Node* next = node->next;
-      if (node->key & kOverflowBit) {
-        const_cast<std::string&>(node->entry.first).~basic_string();
+      if (IsOverflow(node)) {
+        static_cast<OverflowNode*>(node)->name.~basic_string();
         --overflow_count_;
       }
-      node->entry.~value_type();
+      node->value.~V();
       node = next;
     }
   }
@@ -523,9 +599,15 @@ class ItemTable {
   allocator_type alloc_;
   Slot* slots_ = nullptr;
   Node* newest_ = nullptr;  // head of the chain of every node
-  size_type capacity_ = 0;
-  size_type size_ = 0;
-  size_type overflow_count_ = 0;  // entries kept by their text
+  // Counts of 32 bits: a record's table is far from four billion entries, and the smaller
+  // table is felt in a request of many records.
+  uint32_t capacity_ = 0;
+  uint32_t size_ = 0;
+  uint32_t overflow_count_ = 0;  // entries kept by their text, and kUnindexedBit
+  uint32_t grow_at_ = 0;         // the size at which one more entry grows the index
+
+  // The index of every table kept without one: never written.
+  static inline Slot no_slot_{nullptr};
 };
 
 }  // namespace tessel

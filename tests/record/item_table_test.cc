@@ -141,5 +141,38 @@ TEST(ItemTableTest, TearsDownEveryEntryOnceAfterErasesAndClears) {
   }
 }
 
+// A table kept without an index is a map all the same, searched along its chain: names found
+// and missed, by id and by text, replaced, erased, and an index made once it holds more than
+// it is kept without one for. Each count is filled to it, then copied and iterated.
+TEST(ItemTableTest, ATableKeptWithoutAnIndexBehavesAsAnyTable) {
+  RequestArena arena;
+  RequestArenaScope scope(&arena);
+  const ItemId absent = RegisterItemName("UnindexedAbsentName");
+  for (std::size_t count : {1, 7, 31, 32, 33, 70}) {
+    SCOPED_TRACE(count);
+    ItemTable<std::string> table;
+    table.KeepUnindexed();
+    std::map<std::string, std::string> model;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name =
+          i % 3 ? std::string(kWellKnownItemNames[i]) : "Unindexed" + std::to_string(i);
+      table[name] = std::to_string(i);
+      model[name] = std::to_string(i);
+      EXPECT_FALSE(table.TryEmplace(name, "again").second);
+      EXPECT_EQ(table.Find("UnindexedMissing"), nullptr);
+      EXPECT_EQ(table.Find(absent), nullptr);
+      if (i % 4 == 1) {
+        EXPECT_EQ(table.erase(name), 1u);
+        model.erase(name);
+      }
+    }
+    EXPECT_EQ(table.size(), model.size());
+    EXPECT_EQ(Contents(table), model);
+    for (const auto& [name, value] : model) EXPECT_EQ(*table.Find(name), value) << name;
+    ItemTable<std::string> copy(table);
+    EXPECT_EQ(Contents(copy), model);
+  }
+}
+
 }  // namespace
 }  // namespace tessel

@@ -21,7 +21,7 @@ void BuildRequest(RequestArena* arena, const void** first_node) {
   record.items.reserve(48);
   record.SetItem("Age", "45");
   record.List("Diagnosis").push_back("I219");
-  *first_node = &*record.items.find("Age");
+  *first_node = &record.items.find("Age")->second;
   EXPECT_EQ(record.items.get_allocator().arena(), arena);
 }
 
