@@ -36,8 +36,11 @@
 // real-size set.
 //
 //   grouping_bench [--workloads=DIR] [--build=DIR] [--requests=N] [--command_file=NAME]
-//                  [--long_list=N] [--long_spell=N] [benchmark flags]
+//                  [--command_copies=N] [--long_list=N] [--long_spell=N] [benchmark flags]
 //
+// --command_copies gives the JSON Lines command runs their file N times over (one input each
+// time), so that runs of many jobs last long enough to be timed well on a busy machine; the CSV
+// runs are then left out, since a spell key that comes back in a later copy is an error there.
 // --build names the folder of the plug-in, its tessel command and its sample/ and realsize/
 // tables (the build the bench was made in by default), so that two builds of the plug-in can be
 // run in turns by the same bench.
@@ -110,6 +113,7 @@ struct Settings {
   std::string workloads = std::string(TESSEL_BENCH_BUILD_DIR) + "/bench-data";
   std::size_t requests = 20000;  // per method, held in memory for the in-process benchmarks
   std::string command_file = "APC.jsonl";
+  std::size_t command_copies = 1;  // times the command runs read their file over
   std::size_t long_list = 10000;  // codes in each list of the long emergency attendance
   std::size_t long_spell = 100000;  // episodes of the long admitted spell
 };
@@ -295,7 +299,7 @@ double LoadAverage() {
 // untimed: writing over a file of hundreds of megabytes makes the file system free its blocks
 // when it is opened, a cost of the same size at any number of jobs that would hide how the
 // grouping scales.
-void BM_Command(benchmark::State& state, std::string file, std::size_t lines,
+void BM_Command(benchmark::State& state, std::vector<std::string> files, std::size_t lines,
                 std::vector<std::string> extra, std::string written) {
   const Settings& settings = TheSettings();
   std::string tool = settings.build + "/tessel";
@@ -303,7 +307,7 @@ void BM_Command(benchmark::State& state, std::string file, std::size_t lines,
   std::string data = settings.build + "/sample/";
   std::vector<std::string> words = {tool, "group", "--data", data, "--quiet", "--jobs", jobs};
   words.insert(words.end(), extra.begin(), extra.end());
-  words.push_back(file);
+  words.insert(words.end(), files.begin(), files.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -574,8 +578,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     bool header = false;
     for (const auto& [jobs, rate] : by_jobs) {
       if (!header) {
-        std::printf("\ntessel group --jobs N over %s (whole command, start-up included):\n",
-                    TheSettings().command_file.c_str());
+        std::printf("\ntessel group --jobs N over %s, %zu time(s) over (whole command, start-up "
+                    "included):\n",
+                    TheSettings().command_file.c_str(), TheSettings().command_copies);
         std::printf("  %-6s %14s %18s %22s\n", "jobs", "spells/s", "speed-up on 1 job",
                     "processor time x 1 job");
         header = true;
@@ -674,6 +679,10 @@ int Main(int argc, char** argv) {
     if (take("--workloads=", &settings.workloads)) continue;
     if (take("--build=", &settings.build)) continue;
     if (take("--command_file=", &settings.command_file)) continue;
+    if (take("--command_copies=", &value)) {
+      settings.command_copies = std::max<std::size_t>(1, std::strtoull(value.c_str(), nullptr, 10));
+      continue;
+    }
     if (take("--long_spell=", &value)) {
       settings.long_spell = std::strtoull(value.c_str(), nullptr, 10);
       continue;
@@ -743,8 +752,9 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "grouping_bench: no scratch folder for the command runs\n");
   } else if (command_lines > 0) {
     const std::string answers = scratch.path() + "/answers.jsonl";
-    auto* command = benchmark::RegisterBenchmark("command", BM_Command, command_path,
-                                                 command_lines,
+    const std::vector<std::string> copies(settings.command_copies, command_path);
+    const std::size_t copied_lines = command_lines * settings.command_copies;
+    auto* command = benchmark::RegisterBenchmark("command", BM_Command, copies, copied_lines,
                                                  std::vector<std::string>{"-o", answers}, answers);
     command->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     int cores = AvailableCores();
@@ -752,7 +762,7 @@ int Main(int argc, char** argv) {
     command->Arg(cores);
     // The same with the run's summary counted and written, as a CSV run always does.
     auto* counted = benchmark::RegisterBenchmark(
-        "summary_command", BM_Command, command_path, command_lines,
+        "summary_command", BM_Command, copies, copied_lines,
         std::vector<std::string>{"-o", answers, "--summary", scratch.path() + "/summary.json"},
         answers);
     counted->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -763,12 +773,13 @@ int Main(int argc, char** argv) {
     std::string csv_path = settings.workloads + "/" + method + ".csv";
     std::vector<std::string> keys = {"--spell-key", "SPELL", "--episode-order", "EPISODE"};
     if (method == "APC") keys = {"--spell-key", "PROVSPNO", "--episode-order", "EPIORDER"};
-    if (std::ifstream(csv_path).good()) {
+    if (settings.command_copies == 1 && std::ifstream(csv_path).good()) {
       const std::string tables = scratch.path() + "/tables-" + method;
       std::vector<std::string> words = {"--csv", "--method", method, "--out", tables};
       words.insert(words.end(), keys.begin(), keys.end());
-      auto* csv = benchmark::RegisterBenchmark("csv_command", BM_Command, csv_path,
-                                               command_lines, words, tables);
+      auto* csv = benchmark::RegisterBenchmark("csv_command", BM_Command,
+                                               std::vector<std::string>{csv_path}, command_lines,
+                                               words, tables);
       csv->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
       for (int jobs = 1; jobs < cores; jobs *= 2) csv->Arg(jobs);
       csv->Arg(cores);
