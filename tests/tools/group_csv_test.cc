@@ -290,6 +290,38 @@ TEST(GroupCsvTest, AnEmptyFileAndAHeaderOnlyGiveTablesWithHeaders) {
   EXPECT_FALSE(std::filesystem::exists(dir + "out/spells.csv"));  // renal reports no spell
 }
 
+// A table that cannot be written fails the run, whether its rows go out while grouping (a large
+// extract) or only when the tables are closed (a small one), in this process or from workers.
+// In this process a large extract's rows go out as they grow, so the run stops there: the
+// answers written (-o) are fewer than its spells.
+TEST(GroupCsvTest, TablesThatCannotBeWrittenFailTheRun) {
+  std::string dir = MakeScratchDir("csv-full");
+  Workload work = Generate(kExamples[0], 6000, 5);
+  WriteFileText(dir + "large.csv", work.csv);
+  const std::string small = SourceDir() + "/examples/apc.csv";
+  for (const std::string& input : {small, dir + "large.csv"}) {
+    for (const char* jobs : {"1", "3"}) {
+      const std::string out = dir + "out-" + jobs;
+      std::filesystem::remove_all(out);
+      std::filesystem::create_directories(out);
+      std::filesystem::create_symlink("/dev/full", out + "/episodes.csv");
+      const std::vector<std::string> keys =
+          input == small ? kExamples[0].keys
+                         : std::vector<std::string>{"--spell-key", "KEY", "--episode-order", "ORD"};
+      const std::string answers = out + ".jsonl";
+      ToolResult run =
+          RunTool(With(CsvArgs("APC", out), With(keys, {"-j", jobs, "-o", answers, input})));
+      EXPECT_EQ(run.exit_code, 1) << input << " -j " << jobs;
+      EXPECT_EQ(run.err, "tessel group: cannot write the answers to " + out +
+                             "/episodes.csv: No space left on device\n")
+          << input << " -j " << jobs;
+      if (input != small && std::string(jobs) == "1") {
+        EXPECT_LT(SplitLines(ReadFileText(answers)).size(), 6000u);
+      }
+    }
+  }
+}
+
 // Problems with the words or the header stop the run before anything is grouped or written.
 TEST(GroupCsvTest, RefusedBeforeGrouping) {
   std::string dir = MakeScratchDir("csv-refused");
