@@ -191,8 +191,8 @@ AnswerTables::AnswerTables(const MethodFields& fields, const TabularOptions& opt
                            char delimiter, std::vector<std::string> input_names)
     : options_(options),
       delimiter_(delimiter),
-      cells_(delimiter),
-      input_names_(std::move(input_names)) {
+      cells_(delimiter) {
+  for (const std::string& name : input_names) Cell(&file_cells_.emplace_back(), name);
   for (const FieldInfo& field : fields.spell_outputs) {
     (field.is_list ? spell_lists_ : spell_singles_).push_back(field.name);
   }
@@ -932,7 +932,7 @@ void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const UnitRo
   const std::string_view line(
       digits, static_cast<std::size_t>(
                   std::to_chars(digits, digits + sizeof digits, row.line).ptr - digits));
-  const std::string_view file = FileCell(row.input);
+  const std::string_view file = file_cells_[static_cast<std::size_t>(row.input)];
   for (const ErrorCells& error : errors) {
     Row cells(*this, &ends_[kErrors]);
     cells.Cells(file);
@@ -942,16 +942,6 @@ void AnswerTables::AddErrors(const std::vector<ErrorCells>& errors, const UnitRo
     cells.End();
     digest_.errors.emplace_back(error.cells[0], error.cells[1]);
   }
-}
-
-std::string_view AnswerTables::FileCell(int input) {
-  if (file_cells_.empty()) {
-    for (const std::string& name : input_names_) {
-      file_cells_.emplace_back();
-      Cell(&file_cells_.back(), name);
-    }
-  }
-  return file_cells_[static_cast<std::size_t>(input)];
 }
 
 void AnswerTables::AddLists(const Members& members, const std::vector<std::string>& names,
@@ -1039,7 +1029,7 @@ void AnswerTables::AddRows(const SpellUnit& unit, std::string_view answer) {
       cells.Blanks(episode_singles_.size());
       cells.End();
       Row error(*this, &ends_[kErrors]);
-      error.Cell(input_names_[row.input]);
+      error.Cells(file_cells_[static_cast<std::size_t>(row.input)]);
       error.Cell(std::to_string(row.line));
       error.Cell("");
       error.Cell("");

@@ -159,8 +159,6 @@ class AnswerTables {
   // those of an episode's row in episodes.csv, or the spell's cell and a blank one.
   void AddErrors(const std::vector<ErrorCells>& errors, const UnitRow& row,
                  std::string_view lead);
-  // The first cell of an error of input `input` (its name), with its delimiter.
-  std::string_view FileCell(int input);
   // `unbundled` is the index in `names` of the list that goes to unbundled.csv, or -1.
   void AddLists(const Members& members, const std::vector<std::string>& names, int unbundled,
                 std::string_view lead);
@@ -177,8 +175,8 @@ class AnswerTables {
   const char delimiter_;
   TableEnd ends_[kTables];
   const CsvFieldWriter cells_;
-  std::vector<std::string> input_names_;
-  std::vector<std::string> file_cells_;  // FileCell's, made on first use
+  // The first cell of an error of each input (its name), with its delimiter.
+  std::vector<std::string> file_cells_;
   std::string spell_lead_;  // the unit's Spell cell and a blank Episode cell, as written
   std::vector<std::string> spell_singles_, spell_lists_;
   std::vector<std::string> episode_singles_, episode_lists_;
