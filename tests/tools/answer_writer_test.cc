@@ -16,6 +16,28 @@
 namespace tessel::tools {
 namespace {
 
+// A file of its own under /tmp for a writer to write, removed at the end of the test; an
+// empty path when none could be made.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    char path[] = "/tmp/answer_writer_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return;
+    close(fd);
+    path_ = path;
+  }
+  ~ScratchFile() {
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 TEST(AnswerWriterTest, CountsTheLineFeedsThatWereWrittenOut) {
   std::vector<std::string> pieces = {"", "\n", "no feed", "a\nb\n", std::string(15, '\n'),
                                      std::string(16, '\n'), std::string(17, 'x') + "\n"};
@@ -25,13 +47,11 @@ TEST(AnswerWriterTest, CountsTheLineFeedsThatWereWrittenOut) {
   pieces.push_back(long_piece);
   pieces.push_back(std::string(2 << 20, '\n') + "tail");  // goes out without the buffer
 
-  char path[] = "/tmp/answer_writer_XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  ScratchFile file;
+  ASSERT_FALSE(file.path().empty());
   AnswerWriter writer;
   std::string error;
-  ASSERT_TRUE(writer.Open(path, &error)) << error;
+  ASSERT_TRUE(writer.Open(file.path(), &error)) << error;
   uint64_t feeds = 0;
   for (const std::string& piece : pieces) {
     ASSERT_TRUE(writer.Write(piece, &error)) << error;
@@ -39,7 +59,6 @@ TEST(AnswerWriterTest, CountsTheLineFeedsThatWereWrittenOut) {
   }
   ASSERT_TRUE(writer.Close(&error)) << error;
   EXPECT_EQ(writer.whole_lines(), feeds);
-  unlink(path);
 }
 
 // Pieces of answer lines one line in eight chars, counted by the caller or not.
@@ -57,13 +76,11 @@ TEST(AnswerWriterTest, TakesTheCountsItIsGivenWithTheLinesItIsNot) {
   // Buffered and direct, counted and not, one after another in every order.
   const Piece pieces[] = {{1, true},      {3, false},  {(128 << 10), true}, {5, true},
                           {(96 << 10), false}, {2, true}, {(200 << 10), true}, {7, false}};
-  char path[] = "/tmp/answer_writer_XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  ScratchFile file;
+  ASSERT_FALSE(file.path().empty());
   AnswerWriter writer;
   std::string error;
-  ASSERT_TRUE(writer.Open(path, &error)) << error;
+  ASSERT_TRUE(writer.Open(file.path(), &error)) << error;
   uint64_t feeds = 0;
   for (const Piece& piece : pieces) {
     const std::string lines = Lines(piece.lines);
@@ -74,7 +91,6 @@ TEST(AnswerWriterTest, TakesTheCountsItIsGivenWithTheLinesItIsNot) {
   }
   ASSERT_TRUE(writer.Close(&error)) << error;
   EXPECT_EQ(writer.whole_lines(), feeds);
-  unlink(path);
 }
 
 TEST(AnswerWriterTest, CountsWhatAShortWriteTookOfCountedLines) {
