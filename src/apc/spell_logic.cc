@@ -146,7 +146,7 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
   CopyItem(first, item::Age, spell, item::PSSAge);
 
   // A trauma spell is represented by its first episode, whatever the procedures say.
-  const std::string* trauma = first.FindItem(item::TraumaHRG);
+  const Text* trauma = first.FindItem(item::TraumaHRG);
   if (trauma && !trauma->empty()) {
     dominant = 0;
     rank = kTopRank;
@@ -227,7 +227,7 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
   spell.SetItem(item::SpellEpiDurValue, DecimalText(received_duration_sum));
   spell.SetItem(item::CRITICALCAREDAYS, DecimalText(critical_care_sum));
   spell.SetItem(item::SpellReportingEpiDur, duration);
-  const std::string* classpat = spell.FindItem(item::CLASSPAT);
+  const Text* classpat = spell.FindItem(item::CLASSPAT);
   if (duration_sum == 0 && classpat && *classpat == "1") {
     spell.SetItem(item::SpellReportingEpiDur, "1");
   }

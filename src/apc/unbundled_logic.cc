@@ -19,7 +19,7 @@ constexpr std::string_view kUngroupable = "UZ01Z";
 
 std::string DayCountedHrg(std::string_view hrg, const DataRecord& record,
                           std::string_view day_item) {
-  const std::string* days = record.FindItem(day_item);
+  const Text* days = record.FindItem(day_item);
   std::string text(hrg);
   text += '*';
   if (days && !days->empty() && *days != "0") {
@@ -112,7 +112,7 @@ void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
 void UnbundledLogic::AppendSpecialtyHrg(DataRecord& episode, bool* ok) const {
   TracedStep traced(episode, "UnbundledLogic.SpecialtyHrg");
   if (!specialty_table_) return;
-  const std::string specialty = episode.Item(item::TRETSPEF);
+  const Text specialty = episode.Item(item::TRETSPEF);
   TriggerMatch match = SelectTriggerFor(specialty_table_, specialty, episode, *attributes_, false);
   if (!match) return;
   episode.List(item::UnbundledHRG).push_back(match.entry->hrg);

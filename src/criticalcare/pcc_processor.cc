@@ -67,10 +67,10 @@ bool PCCProcessor::Group(GroupingRequest* request) {
 
     // Discharge method 4 stands only on the day of discharge itself. All three items are
     // read the "set" way, so each is there afterwards whatever the method.
-    std::string& method = episode.Item(item::DISMETH);
-    const std::string& discharge_date = episode.Item(item::DISDATE);
-    const std::string& care_date = episode.Item(item::CCDate);
-    if (method == "4" && discharge_date != care_date) method = "9";
+    const Text& method = episode.Item(item::DISMETH);
+    const Text& discharge_date = episode.Item(item::DISDATE);
+    const Text& care_date = episode.Item(item::CCDate);
+    if (method == "4" && discharge_date != care_date) episode.SetItem(item::DISMETH, "9");
 
     if (ok && steps_.care_logic.IsPrepared()) GroupDay(episode, counters);
 

@@ -23,7 +23,7 @@ TESSEL_TRACE_PATH void NoteFieldChecked(TraceSink& trace, const FieldDefinition&
 // record. Tested in the loop over the fields, so that only a value that fails pays for the call
 // that reports and repairs it.
 inline bool HoldsAcceptedValue(const FieldDefinition& field, DataRecord& record) {
-  const std::string* text = record.FindItem(field.id);
+  const Text* text = record.FindItem(field.id);
   return text && !text->empty() && field.Accepts(*text);
 }
 
@@ -98,12 +98,12 @@ bool EpisodeValidator::Validate(DataRecord& record) const {
 
 bool EpisodeValidator::ValidateSingle(const FieldDefinition& field, DataRecord& record) const {
   const std::string& reported = field.error_field.empty() ? field.name : field.error_field;
-  std::string* text = record.FindItem(field.id);
+  const Text* text = record.FindItem(field.id);
   if (text && !text->empty()) {
     if (field.Accepts(*text)) return true;
     // The error keeps the value as it arrived; the repair comes after it.
     record.AddError(ErrorRecord::Make(reported, *text, kMsgInvalid, Section()));
-    if (!field.default_value.empty()) *text = field.default_value;
+    if (!field.default_value.empty()) record.SetItem(field.id, field.default_value);
     if (field.flag_id != kNoItemId) record.AddItem(field.flag_id, "F");
     return false;
   }

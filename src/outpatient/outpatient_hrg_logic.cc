@@ -63,7 +63,7 @@ bool OutpatientHrgLogic::Run(DataRecord& episode) const {
     episode.SetItem(item::GroupingMethodFlag, "U");
     return traced.Done(true);
   }
-  const std::string& procedure_hrg = episode.Item(item::ProcHRG);
+  const Text& procedure_hrg = episode.Item(item::ProcHRG);
   if (!procedure_hrg.empty()) {
     episode.SetItem(item::HRG, procedure_hrg);
     episode.SetItem(item::GroupingMethodFlag, "P");

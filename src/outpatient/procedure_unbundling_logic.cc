@@ -38,8 +38,8 @@ namespace {
 
 // The day count a rehabilitation HRG carries: the episode's own figure when it gives one.
 std::string RehabilitationDays(const DataRecord& episode) {
-  const std::string* days = episode.FindItem(item::REHABILITATIONDAYS);
-  if (days && !days->empty() && *days != "0") return *days;
+  const Text* days = episode.FindItem(item::REHABILITATIONDAYS);
+  if (days && !days->empty() && *days != "0") return days->str();
   return "1";
 }
 

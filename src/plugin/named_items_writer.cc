@@ -23,7 +23,7 @@ bool Holds(const DataRecord& record, std::string_view name, FieldKind kind) {
 void WriteNamedItem(JsonWriter& writer, const DataRecord& record, std::string_view name) {
   switch (LookupFieldKind(name)) {
     case FieldKind::kSingle:
-      if (const std::string* text = record.FindItem(name)) WriteMember(writer, name, *text);
+      if (const Text* text = record.FindItem(name)) WriteMember(writer, name, *text);
       return;
     case FieldKind::kList:
       if (const StringList* list = record.FindList(name)) {

@@ -17,12 +17,14 @@
 #include "record/item_names.h"
 #include "record/item_table.h"
 #include "record/request_arena.h"
+#include "record/string_hash.h"
+#include "record/text.h"
 #include "record/trace_sink.h"
 
 namespace tessel {
 
 using StringList = std::vector<std::string, ArenaAllocator<std::string>>;
-using ItemMap = ItemTable<std::string>;
+using ItemMap = ItemTable<Text>;
 using ListMap = ItemTable<StringList>;
 using ErrorList = std::vector<ErrorRecord, ArenaAllocator<ErrorRecord>>;
 
@@ -70,23 +72,24 @@ class DataRecord {
 
   // Single items. FindItem reports absence as nullptr; ItemText reads absent as "" without
   // creating anything; Item creates an absent item with empty text (the "set" style read).
-  // `Key` is an ItemId or a name.
+  // `Key` is an ItemId or a name. A text is changed only by setting it (SetItem); the
+  // reference Item and FindItem hand out then reads the new value.
   template <typename Key>
-  const std::string* FindItem(const Key& key) const {
+  const Text* FindItem(const Key& key) const {
     return items.Find(KeyOf(key));
   }
   template <typename Key>
-  std::string* FindItem(const Key& key) {
+  const Text* FindItem(const Key& key) {
     Touch();
     return items.Find(KeyOf(key));
   }
   template <typename Key>
   std::string_view ItemText(const Key& key) const {
-    const std::string* text = FindItem(key);
-    return text ? std::string_view(*text) : std::string_view();
+    const Text* text = FindItem(key);
+    return text ? text->view() : std::string_view();
   }
   template <typename Key>
-  std::string& Item(const Key& key) {
+  const Text& Item(const Key& key) {
     Touch();
     return *items.TryEmplace(KeyOf(key)).first;
   }
@@ -94,13 +97,23 @@ class DataRecord {
   bool HasItem(const Key& key) const {
     return FindItem(key) != nullptr;
   }
-  // Set: create or replace.
+  // Set: create or replace. The record keeps its own copy of the bytes (in the request's
+  // arena), so `value` may lie anywhere, the record itself included.
   template <typename Key>
   void SetItem(const Key& key, std::string_view value) {
     Touch();
     // A new item's text is made from the value at once rather than made empty and assigned.
     auto [text, inserted] = items.TryEmplace(KeyOf(key), value);
-    if (!inserted) AssignText(*text, value);
+    // Steps set many items again to the text they hold: that keeps no second copy.
+    if (!inserted && !SameText(*text, value)) *text = items.Keep(value);
+  }
+  // The same for bytes that last as long as the record already (the request's own text while
+  // its arena is current): they are not copied.
+  template <typename Key>
+  void SetItem(const Key& key, LastingText value) {
+    Touch();
+    auto [text, inserted] = items.TryEmplace(KeyOf(key), value);
+    if (!inserted) *text = Text::Of(value.bytes);
   }
   // Add: insert only when absent. Returns true when it inserted.
   template <typename Key>

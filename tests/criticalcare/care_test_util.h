@@ -46,8 +46,8 @@ inline std::string RecordText(const DataRecord& record,
   std::string out = std::string("{\"Success\":") + (record.success ? "true" : "false");
   out += ",\"Errors\":" + ErrorsText(record);
   for (const char* name : names) {
-    if (const std::string* text = record.FindItem(name)) {
-      out += ",\"" + std::string(name) + "\":" + Quoted(*text);
+    if (const Text* text = record.FindItem(name)) {
+      out += ",\"" + std::string(name) + "\":" + Quoted(text->str());
     } else if (const StringList* elements = record.FindList(name)) {
       out += ",\"" + std::string(name) + "\":" + ListText(*elements);
     }

@@ -47,7 +47,7 @@ class EmPairsTest : public ::testing::Test {
     logic_.Run(episode);
     std::string out;
     for (const char* name : {"HRG", "PINV", "PTRE"}) {
-      const std::string* text = episode.FindItem(name);
+      const Text* text = episode.FindItem(name);
       out += (out.empty() ? "" : " ") + (text ? "\"" + *text + "\"" : std::string("-"));
     }
     return out;
@@ -103,7 +103,7 @@ TEST(EmCombinationLogicPrepareTest, NeedsItsTable) {
 void RunPairByPairReference(const ReferenceData& data, const AttributeLists& attributes,
                             DataRecord& episode) {
   const TriggerCodeTable* table = data.FindTriggerTable("EM", "Combination");
-  std::string& hrg = episode.Item("HRG");
+  const Text& hrg = episode.Item("HRG");
   const StringList& investigations = episode.List("Invest");
   const StringList& treatments = episode.List("Treat");
   for (const std::string& investigation : investigations) {
@@ -113,7 +113,7 @@ void RunPairByPairReference(const ReferenceData& data, const AttributeLists& att
                            attributes, false);
       if (!match) continue;
       if (hrg.empty() || match.entry->hrg < hrg) {
-        hrg = match.entry->hrg;
+        episode.SetItem("HRG", match.entry->hrg);
         episode.SetItem("PINV", investigation);
         episode.SetItem("PTRE", treatment);
       }
@@ -124,7 +124,7 @@ void RunPairByPairReference(const ReferenceData& data, const AttributeLists& att
 std::string Outcome(const DataRecord& episode) {
   std::string out;
   for (const char* name : {"HRG", "PINV", "PTRE"}) {
-    const std::string* text = episode.FindItem(name);
+    const Text* text = episode.FindItem(name);
     out += (out.empty() ? "" : " ") + (text ? "\"" + *text + "\"" : std::string("-"));
   }
   return out;

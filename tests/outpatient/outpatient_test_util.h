@@ -31,8 +31,8 @@ inline std::string EpisodeJson(const DataRecord& record, const FieldList& names)
   if (!record.errors.empty()) out += ",\"Errors\":" + ErrorsJson(record);
   for (const std::string& name : names) {
     if (LookupFieldKind(name) == FieldKind::kSingle) {
-      if (const std::string* text = record.FindItem(name)) {
-        out += "," + JsonString(name) + ":" + JsonString(*text);
+      if (const Text* text = record.FindItem(name)) {
+        out += "," + JsonString(name) + ":" + JsonString(text->str());
       }
     } else if (LookupFieldKind(name) == FieldKind::kList) {
       if (const StringList* list = record.FindList(name)) {

@@ -71,9 +71,9 @@ TEST(TraceRecorderTest, SeesWritesThroughAnItemTakenBeforeAnInnerStep) {
   recorder.Attach(request, "APC");
   {
     TracedStep outer(first, "Outer");
-    std::string& hrg = first.Item("HRG");
+    first.Item("HRG");
     { TracedStep inner(first, "Inner"); }
-    hrg = "AA01A";
+    first.SetItem("HRG", "AA01A");
     second.AddError(ErrorRecord::FreeText("Age", "late"));
     first.trace->Note("Chosen", {});
   }
