@@ -76,7 +76,7 @@ void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
                                                StringList& procedures, DataRecord& episode,
                                                bool report_errors, bool* ok) const {
   // A copy: deletion below blanks the element itself.
-  const std::string code = procedures[position];
+  const Text code = procedures[position];
   if (code.empty()) return;  // blanked by an earlier match: nothing to find
   for (std::size_t t = 0; t < table_count; ++t) {
     TriggerMatch match = SelectTriggerFound(groups[t], code, episode, *attributes_, false);
@@ -123,7 +123,7 @@ void UnbundledLogic::Prefetch(const DataRecord& episode, TriggerPrefetch& prefet
   if (!procedure_index_.PrefetchPays()) return;
   const StringList* procedures = episode.FindList(item::Procedure);
   if (!procedures) return;
-  for (const std::string& code : *procedures) procedure_index_.Prefetch(code, prefetch);
+  for (const Text& code : *procedures) procedure_index_.Prefetch(code, prefetch);
 }
 
 bool UnbundledLogic::Run(DataRecord& episode) const {

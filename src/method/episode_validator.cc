@@ -68,7 +68,7 @@ void EpisodeValidator::PrefetchListValues(const DataRecord& record) const {
     const FieldDefinition& field = fields_[index];
     const StringList* elements = record.FindList(field.id);
     if (!elements) continue;
-    for (const std::string& element : *elements) field.PrefetchValue(element);
+    for (const Text& element : *elements) field.PrefetchValue(element);
   }
 }
 
@@ -126,13 +126,13 @@ bool EpisodeValidator::ValidateList(const FieldDefinition& field, DataRecord& re
   // A present but empty list passes even when blanks are not allowed: only absence is "blank".
   bool result = true;
   for (std::size_t position = 0; position < elements->size(); ++position) {
-    std::string& element = (*elements)[position];
+    const Text& element = (*elements)[position];
     if (element.empty() && field.allow_blank) continue;
     if (field.Accepts(element)) continue;
     result = false;
     record.AddError(
         ErrorRecord::MakeAt(field.name, element, position, kMsgInvalid, Section()));
-    if (!field.default_value.empty()) element = field.default_value;
+    if (!field.default_value.empty()) elements->Set(position, field.default_value);
   }
   return result;
 }

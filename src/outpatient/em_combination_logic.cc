@@ -175,8 +175,8 @@ void EmCombinationLogic::RunPairByPair(DataRecord& episode) const {
   const StringList& investigations = episode.List(item::Invest);
   const StringList& treatments = episode.List(item::Treat);
   std::string key;  // reused: a long attendance forms every pairing of its two lists
-  for (const std::string& investigation : investigations) {
-    for (const std::string& treatment : treatments) {
+  for (const Text& investigation : investigations) {
+    for (const Text& treatment : treatments) {
       AssignPairKey(investigation, treatment, &key);
       TriggerMatch match = pairs_.Select(key, episode);
       if (!match) continue;

@@ -57,7 +57,7 @@ bool ProcedureUnbundlingLogic::Run(DataRecord& episode) const {
   // blanked by an earlier match is passed over when its turn comes.
   for (std::size_t i = 0; i < procedures.size(); ++i) {
     if (procedures[i].empty()) continue;
-    const std::string code = procedures[i];
+    const Text code = procedures[i];
     SetGateTrigger(episode, "Procedure", i);
 
     TriggerMatch match;

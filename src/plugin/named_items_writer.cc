@@ -29,7 +29,7 @@ void WriteNamedItem(JsonWriter& writer, const DataRecord& record, std::string_vi
       if (const StringList* list = record.FindList(name)) {
         WriteKey(writer, name);
         writer.StartArray();
-        for (const std::string& text : *list) WriteString(writer, text);
+        for (const Text& text : *list) WriteString(writer, text);
         writer.EndArray();
       }
       return;
@@ -39,7 +39,7 @@ void WriteNamedItem(JsonWriter& writer, const DataRecord& record, std::string_vi
 }
 
 void WriteNamedItems(JsonWriter& writer, const DataRecord& record, const StringList& names) {
-  for (const std::string& name : names) WriteNamedItem(writer, record, name);
+  for (const Text& name : names) WriteNamedItem(writer, record, name);
 }
 
 NamedItemsWriter::NamedItemsWriter(const StringList& names) : names_(names) {

@@ -36,7 +36,7 @@ void OutputPlan::Write(JsonWriter& writer, const DataRecord& record) const {
     } else if (const StringList* list = record.FindList(field.id)) {
       WriteQuotedKey(writer, QuotedNameOf(field.framed));
       writer.StartArray();
-      for (const std::string& text : *list) WriteString(writer, text);
+      for (const Text& text : *list) WriteString(writer, text);
       writer.EndArray();
     }
   }

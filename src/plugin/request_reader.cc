@@ -378,9 +378,12 @@ class RequestHandler {
   // The array's codes go into the list at its end, so the list is given its size at once
   // rather than grown code by code (in the arena, every size it outgrows stays taken).
   void TakeCodes() {
-    std::size_t at = target_->size();
-    target_->resize(at + codes_->size());
-    for (std::string_view code : *codes_) AssignText((*target_)[at++], code);
+    target_->reserve(target_->size() + codes_->size());
+    if (text_lasts_) {
+      for (std::string_view code : *codes_) target_->push_back(LastingText{code});
+    } else {
+      for (std::string_view code : *codes_) target_->push_back(code);
+    }
     codes_->clear();
   }
 

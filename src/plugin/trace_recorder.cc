@@ -40,7 +40,7 @@ void ListOrNull(Writer& w, const StringList* list) {
     return;
   }
   w.StartArray();
-  for (const std::string& text : *list) Text(w, text);
+  for (const auto& text : *list) Text(w, text);
   w.EndArray();
 }
 

@@ -5,7 +5,9 @@
 // accessor takes the id of a registered name (item::HRG, or one resolved when a method was
 // prepared), or the name itself, which costs a look-up of its id first. The tables and their
 // lists take their memory from the request arena current when the record is made (see
-// request_arena.h); a list made on its own takes the arena current at that moment.
+// request_arena.h); a list made on its own takes the arena current at that moment. Values and
+// codes are texts (text.h, text_list.h) whose bytes the record keeps there too, or views of
+// the request's own text: a value changes only through the record.
 #ifndef TESSEL_RECORD_DATA_RECORD_H_
 #define TESSEL_RECORD_DATA_RECORD_H_
 
@@ -19,47 +21,18 @@
 #include "record/request_arena.h"
 #include "record/string_hash.h"
 #include "record/text.h"
+#include "record/text_list.h"
 #include "record/trace_sink.h"
 
 namespace tessel {
 
-using StringList = std::vector<std::string, ArenaAllocator<std::string>>;
+using StringList = TextList;
 using ItemMap = ItemTable<Text>;
 using ListMap = ItemTable<StringList>;
 using ErrorList = std::vector<ErrorRecord, ArenaAllocator<ErrorRecord>>;
 
-// Sets `text` to `value`. Most texts are a few bytes long: one made with its length fixed at
-// compile time is moved in by a copy or two of a fixed size rather than put by the library's
-// general replace (which calls memcpy). Up to fifteen bytes, which a text holds in itself, so
-// that field names set by steps go the short way too.
-inline void AssignText(std::string& text, std::string_view value) {
-  switch (value.size()) {
-    case 1: text = std::string(value.data(), 1); return;
-    case 2: text = std::string(value.data(), 2); return;
-    case 3: text = std::string(value.data(), 3); return;
-    case 4: text = std::string(value.data(), 4); return;
-    case 5: text = std::string(value.data(), 5); return;
-    case 6: text = std::string(value.data(), 6); return;
-    case 7: text = std::string(value.data(), 7); return;
-    case 8: text = std::string(value.data(), 8); return;
-    case 9: text = std::string(value.data(), 9); return;
-    case 10: text = std::string(value.data(), 10); return;
-    case 11: text = std::string(value.data(), 11); return;
-    case 12: text = std::string(value.data(), 12); return;
-    case 13: text = std::string(value.data(), 13); return;
-    case 14: text = std::string(value.data(), 14); return;
-    case 15: text = std::string(value.data(), 15); return;
-    default: text.assign(value);
-  }
-}
-
-// Appends `value` to `list`, set as AssignText sets a text: a code copied from list to list is
-// put with its length fixed rather than copied by the library's general construction.
-// REQUIRES: the list has room for one more (reserved by the caller), so that no text moves,
-// and `value` may lie in the list itself.
-inline void AppendText(StringList& list, std::string_view value) {
-  AssignText(list.emplace_back(), value);
-}
+// Appends a copy of `value` to `list`; `value` may lie in the list itself.
+inline void AppendText(StringList& list, std::string_view value) { list.push_back(value); }
 
 class DataRecord {
  public:

@@ -30,6 +30,7 @@
 #include "record/request_arena.h"
 #include "record/string_hash.h"
 #include "record/text.h"
+#include "record/text_store.h"
 
 namespace tessel {
 
@@ -44,11 +45,6 @@ struct TakesArena<T, std::void_t<typename T::allocator_type>>
 
 }  // namespace item_table_detail
 
-// The bytes of a text that already last as long as the table's records (the request's own
-// text, read while its arena is current): a table of texts takes them as they are.
-struct LastingText {
-  std::string_view bytes;
-};
 
 template <typename V>
 class ItemTable {
@@ -258,16 +254,7 @@ class ItemTable {
   // A text of `bytes` that lasts as long as the table: the bytes copied into the table's
   // arena, or onto the heap for a table made outside a request (given back with the table).
   // `bytes` may lie in the table itself. Nothing is freed when a text is replaced.
-  Text Keep(std::string_view bytes) {
-    if (bytes.empty()) return Text();
-    char* at;
-    if (RequestArena* arena = alloc_.arena()) {
-      at = static_cast<char*>(arena->Allocate(bytes.size(), 1));
-    } else {
-      at = KeepOnHeap(bytes.size());
-    }
-    return CopyText(at, bytes);
-  }
+  Text Keep(std::string_view bytes) { return store_.Keep(alloc_.arena(), bytes); }
 
  private:
   using SlotAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Slot>;
@@ -422,37 +409,8 @@ class ItemTable {
     Node* node = reinterpret_cast<Node*>(at);
     node->key = key;
     node->next = nullptr;
-    ::new (static_cast<void*>(&node->value)) Text(CopyText(at + sizeof(Node), bytes));
+    ::new (static_cast<void*>(&node->value)) Text(CopyTextTo(at + sizeof(Node), bytes));
     return node;
-  }
-  // Copies `bytes` to `at` (room for them, apart from them). Most texts are a few bytes
-  // long: they are moved in loads and stores that overlap rather than by a call of memcpy.
-  static inline __attribute__((always_inline)) Text CopyText(char* at, std::string_view bytes) {
-    const std::size_t n = bytes.size();
-    const char* from = bytes.data();
-    if (n >= 8) {
-      if (n > 16) {
-        std::memcpy(at, from, n);
-      } else {
-        CopyOverlapping<uint64_t>(at, from, n);
-      }
-    } else if (n >= 4) {
-      CopyOverlapping<uint32_t>(at, from, n);
-    } else if (n > 0) {
-      at[0] = from[0];
-      at[n / 2] = from[n / 2];
-      at[n - 1] = from[n - 1];
-    }
-    return Text::Of(std::string_view(at, n));
-  }
-  // REQUIRES: sizeof(Word) <= n <= 2 * sizeof(Word).
-  template <typename Word>
-  static void CopyOverlapping(char* at, const char* from, std::size_t n) {
-    Word head, tail;
-    std::memcpy(&head, from, sizeof(Word));
-    std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
-    std::memcpy(at, &head, sizeof(Word));
-    std::memcpy(at + n - sizeof(Word), &tail, sizeof(Word));
   }
 
   // A table of texts keeps its own copy of the bytes it is given, unless they last already.
@@ -460,25 +418,6 @@ class ItemTable {
   Text MakeText(LastingText lasting) { return Text::Of(lasting.bytes); }
   Text MakeText(std::string_view bytes) { return Keep(bytes); }
 
-  // Outside a request: pieces of the heap chained from the table, freed with it.
-  struct HeapPiece {
-    HeapPiece* next;
-  };
-  __attribute__((noinline)) char* KeepOnHeap(std::size_t size) {
-    void* bytes = ::operator new(sizeof(HeapPiece) + size);
-    HeapPiece* piece = static_cast<HeapPiece*>(bytes);
-    piece->next = heap_pieces_;
-    heap_pieces_ = piece;
-    return static_cast<char*>(bytes) + sizeof(HeapPiece);
-  }
-  void FreeHeapPieces() {
-    HeapPiece* piece = std::exchange(heap_pieces_, nullptr);
-    while (piece) {
-      HeapPiece* next = piece->next;
-      ::operator delete(piece);
-      piece = next;
-    }
-  }
 
   // Whether the value is a text made from one view of text (an item set from a request or
   // by a step).
@@ -659,12 +598,12 @@ class ItemTable {
     size_ = std::exchange(other.size_, 0);
     overflow_count_ = std::exchange(other.overflow_count_, 0);
     grow_at_ = std::exchange(other.grow_at_, 0);
-    heap_pieces_ = std::exchange(other.heap_pieces_, nullptr);
+    store_.Take(other.store_);
   }
 
   // Destroys every entry and gives the index back; the table is then empty.
   void Release() {
-    FreeHeapPieces();
+    store_.Release();
     if (!slots_) return;
     DestroyNodes();
     if (!Unindexed()) {
@@ -716,7 +655,7 @@ class ItemTable {
   uint32_t size_ = 0;
   uint32_t overflow_count_ = 0;  // entries kept by their text, and kUnindexedBit
   uint32_t grow_at_ = 0;         // the size at which one more entry grows the index
-  HeapPiece* heap_pieces_ = nullptr;  // the bytes of texts kept on the heap
+  TextStore store_;  // the bytes of texts given to the table
 
   // The index of every table kept without one: never written.
   static inline Slot no_slot_{nullptr};

@@ -59,6 +59,9 @@ class Text {
     return view().substr(from, count);
   }
   int compare(std::string_view other) const { return view().compare(other); }
+  int compare(size_type from, size_type count, std::string_view other) const {
+    return view().compare(from, count, other);
+  }
 
  private:
   constexpr Text(const char* data, size_type size) : data_(data), size_(size) {}

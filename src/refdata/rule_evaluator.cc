@@ -48,7 +48,7 @@ bool AnyInList(const StringList& codes, IndexRange range, const CodeList* list,
                const Text* pass_over) {
   bool passed_over = false;
   for (std::size_t i = range.begin; i < range.end; ++i) {
-    const std::string& code = codes[i];
+    const Text& code = codes[i];
     if (!InList(list, code)) continue;
     if (pass_over && !passed_over && code == *pass_over) {
       passed_over = true;
@@ -93,7 +93,7 @@ bool EvaluateNested(const RuleClause& clause, DataRecord& record,
   bool in_nest = false;
   SmallSet<int32_t> values;
   for (std::size_t i = range.begin; i < range.end; ++i) {
-    const std::string& code = (*codes)[i];
+    const Text& code = (*codes)[i];
     const int32_t* value = FindListValue(clause.list, code);
     bool at_start = true;
     if (in_nest) {
@@ -167,7 +167,7 @@ bool EvaluateRel(const RuleClause& clause, DataRecord& record,
   // Every element comes after a position before the list.
   const std::size_t first = after < 0 ? 0 : static_cast<std::size_t>(after);
   for (std::size_t i = first; i < codes->size(); ++i) {
-    const std::string& code = (*codes)[i];
+    const Text& code = (*codes)[i];
     if (!attributes.IsRelatedCode(code)) return false;
     if (InList(clause.list, code)) return true;
   }

@@ -31,7 +31,7 @@ inline std::string ListText(const DataRecord& record, std::string_view name) {
   const StringList* list = record.FindList(name);
   if (!list) return "absent";
   std::string out = "[";
-  for (const std::string& s : *list) {
+  for (const Text& s : *list) {
     if (out.size() > 1) out += ",";
     out += JsonText(s);
   }

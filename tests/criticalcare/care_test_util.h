@@ -32,7 +32,7 @@ inline std::string ListText(const StringList& elements) {
   std::string out = "[";
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (i) out += ",";
-    out += Quoted(elements[i]);
+    out += Quoted(elements[i].str());
   }
   return out + "]";
 }

@@ -106,8 +106,8 @@ void RunPairByPairReference(const ReferenceData& data, const AttributeLists& att
   const Text& hrg = episode.Item("HRG");
   const StringList& investigations = episode.List("Invest");
   const StringList& treatments = episode.List("Treat");
-  for (const std::string& investigation : investigations) {
-    for (const std::string& treatment : treatments) {
+  for (const Text& investigation : investigations) {
+    for (const Text& treatment : treatments) {
       TriggerMatch match =
           SelectTriggerFor(table, EmCombinationLogic::PairKey(investigation, treatment), episode,
                            attributes, false);
@@ -160,8 +160,8 @@ class EmPairOrderTest : public ::testing::Test {
       std::string got, expected;
       Compare(a, &got, &expected);
       std::string lists;
-      for (const std::string& code : a.invest) lists += "I[" + code + "]";
-      for (const std::string& code : a.treat) lists += "T[" + code + "]";
+      for (const Text& code : a.invest) lists += "I[" + code + "]";
+      for (const Text& code : a.treat) lists += "T[" + code + "]";
       EXPECT_EQ(got, expected) << lists << " brought " << (a.hrg ? a.hrg : "-");
     }
   }

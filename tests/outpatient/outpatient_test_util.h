@@ -38,7 +38,7 @@ inline std::string EpisodeJson(const DataRecord& record, const FieldList& names)
       if (const StringList* list = record.FindList(name)) {
         out += "," + JsonString(name) + ":[";
         for (std::size_t i = 0; i < list->size(); ++i) {
-          out += (i ? "," : "") + JsonString((*list)[i]);
+          out += (i ? "," : "") + JsonString((*list)[i].str());
         }
         out += "]";
       }
@@ -52,7 +52,7 @@ inline std::string ListJson(const DataRecord& record, const char* name) {
   const StringList* list = record.FindList(name);
   if (!list) return "absent";
   std::string out = "[";
-  for (std::size_t i = 0; i < list->size(); ++i) out += (i ? "," : "") + JsonString((*list)[i]);
+  for (std::size_t i = 0; i < list->size(); ++i) out += (i ? "," : "") + JsonString((*list)[i].str());
   return out + "]";
 }
 

@@ -78,7 +78,7 @@ std::string EpisodeText(const DataRecord& episode) {
   if (const Text* hrg = episode.FindItem("HRG")) out += ",\"HRG\":" + Quoted(hrg->str());
   if (const StringList* bbv = episode.FindList("RenalBBV")) {
     out += ",\"RenalBBV\":[";
-    for (std::size_t i = 0; i < bbv->size(); ++i) out += (i ? "," : "") + Quoted((*bbv)[i]);
+    for (std::size_t i = 0; i < bbv->size(); ++i) out += (i ? "," : "") + Quoted((*bbv)[i].str());
     out += "]";
   }
   return out + "}";
