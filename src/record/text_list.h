@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
+#include <new>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -92,7 +95,7 @@ class TextList {
   void resize(size_type count) {
     reserve(count);
     for (size_type i = size_; i < count; ++i) texts_[i] = Text();
-    size_ = count;
+    size_ = static_cast<uint32_t>(count);
   }
   void pop_back() { --size_; }
   // The list becomes copies of the given codes.
@@ -128,7 +131,7 @@ class TextList {
     for (size_type i = 0; i < count; ++i) {
       place[i] = share ? from.texts_[i] : store_.Keep(alloc_.arena(), from.texts_[i]);
     }
-    size_ += count;
+    size_ += static_cast<uint32_t>(count);
   }
   // Appends code `i` of `from`, shared or copied as insert does.
   void AppendFrom(const TextList& from, size_type i) {
@@ -145,7 +148,7 @@ class TextList {
     const Text* from = last;
     const Text* stop = end();
     while (from != stop) *to++ = *from++;
-    size_ -= static_cast<size_type>(last - first);
+    size_ -= static_cast<uint32_t>(last - first);
     return first;
   }
   const Text* erase(const Text* at) { return erase(at, at + 1); }
@@ -162,15 +165,18 @@ class TextList {
 
  private:
   void Append(Text text) {
-    if (size_ == capacity_) Grow(capacity_ ? 2 * capacity_ : kFirstCapacity);
+    if (size_ == capacity_) Grow(capacity_ ? 2 * size_type{capacity_} : kFirstCapacity);
     texts_[size_++] = text;
   }
   __attribute__((noinline)) void Grow(size_type count) {
+    // Counts are kept in 32 bits: a list is far from four billion codes, and the smaller list
+    // is felt in a request of many records.
+    if (count > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
     Text* fresh = alloc_.allocate(count);
     if (size_ != 0) std::memcpy(static_cast<void*>(fresh), texts_, size_ * sizeof(Text));
     if (texts_) alloc_.deallocate(texts_, capacity_);
     texts_ = fresh;
-    capacity_ = count;
+    capacity_ = static_cast<uint32_t>(count);
   }
   bool SharesBytesWith(const TextList& other) const {
     return alloc_.arena() != nullptr && alloc_ == other.alloc_;
@@ -202,8 +208,8 @@ class TextList {
 
   allocator_type alloc_;
   Text* texts_ = nullptr;
-  size_type size_ = 0;
-  size_type capacity_ = 0;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
   TextStore store_;
 };
 
