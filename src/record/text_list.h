@@ -122,8 +122,9 @@ class TextList {
   // Inserts the codes of `from` (not this list) before `at`: as views when both lists are in
   // one arena, since the bytes last for the request either way, else as copies.
   void insert(const Text* at, const TextList& from) {
-    const size_type index = static_cast<size_type>(at - texts_);
     const size_type count = from.size_;
+    if (count == 0) return;
+    const size_type index = static_cast<size_type>(at - texts_);
     reserve(size_ + count);
     Text* place = texts_ + index;
     std::memmove(static_cast<void*>(place + count), place, (size_ - index) * sizeof(Text));
