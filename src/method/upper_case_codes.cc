@@ -46,12 +46,20 @@ void UpperCaseCodes(StringList& codes) {
     const auto is_lower = [](char c) { return c >= 'a' && c <= 'z'; };
     if (std::none_of(code.begin(), code.end(), is_lower)) continue;
     // The code is set anew rather than changed where it stands: its bytes may be the
-    // request's own, which other texts may view.
-    std::string upper = code.str();
-    for (char& c : upper) {
-      if (is_lower(c)) c = static_cast<char>(c - 'a' + 'A');
+    // request's own, which other texts may view. A code fits the buffer on the stack but for
+    // the odd long one.
+    char buffer[64];
+    std::string longer;
+    char* upper = buffer;
+    if (code.size() > sizeof(buffer)) {
+      longer.resize(code.size());
+      upper = longer.data();
     }
-    codes.Set(i, upper);
+    for (std::size_t j = 0; j < code.size(); ++j) {
+      const char c = code[j];
+      upper[j] = is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    codes.Set(i, std::string_view(upper, code.size()));
   }
 }
 

@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -44,7 +43,6 @@ struct TakesArena<T, std::void_t<typename T::allocator_type>>
     : std::is_same<typename T::allocator_type, ArenaAllocator<typename T::value_type>> {};
 
 }  // namespace item_table_detail
-
 
 template <typename V>
 class ItemTable {
@@ -404,7 +402,9 @@ class ItemTable {
     }
   }
   // In an arena, the node and the copy of its text's bytes are taken in one piece.
-  static inline __attribute__((always_inline)) Node* MakeTextNode(RequestArena* arena, uint64_t key, std::string_view bytes) {
+  static inline __attribute__((always_inline)) Node* MakeTextNode(RequestArena* arena,
+                                                                  uint64_t key,
+                                                                  std::string_view bytes) {
     char* at = static_cast<char*>(arena->Allocate(sizeof(Node) + bytes.size(), alignof(Node)));
     Node* node = reinterpret_cast<Node*>(at);
     node->key = key;
@@ -417,7 +417,6 @@ class ItemTable {
   Text MakeText() { return Text(); }
   Text MakeText(LastingText lasting) { return Text::Of(lasting.bytes); }
   Text MakeText(std::string_view bytes) { return Keep(bytes); }
-
 
   // Whether the value is a text made from one view of text (an item set from a request or
   // by a step).

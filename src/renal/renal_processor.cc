@@ -83,8 +83,11 @@ bool RenalProcessor::PrepareEpisode(DataRecord& episode) const {
     // Byte by byte through std::toupper, which follows the process's C locale: "C" unless the
     // host changed it, so only the 26 ASCII letters change and other bytes (UTF-8 sequences
     // among them) pass through untouched.
+    // A text is set anew only when a letter changes: its bytes may be the request's own.
     const Text& text = episode.Item(name);
-    auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+    auto upper = [](char c) {
+      return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    };
     bool changes = false;
     for (char c : text) changes |= upper(c) != c;
     if (!changes) continue;

@@ -52,7 +52,9 @@ inline std::string ListJson(const DataRecord& record, const char* name) {
   const StringList* list = record.FindList(name);
   if (!list) return "absent";
   std::string out = "[";
-  for (std::size_t i = 0; i < list->size(); ++i) out += (i ? "," : "") + JsonString((*list)[i].str());
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    out += (i ? "," : "") + JsonString((*list)[i].str());
+  }
   return out + "]";
 }
 
