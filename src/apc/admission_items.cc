@@ -11,7 +11,7 @@ namespace tessel {
 namespace {
 
 void DeriveAgeType(DataRecord& record) {
-  const std::string* age = record.FindItem(item::PSSAge);
+  const Text* age = record.FindItem(item::PSSAge);
   if (!age || age->empty()) return;
   int32_t years = 0;
   if (!ParseLeadingInt32(*age, &years)) {
@@ -23,12 +23,12 @@ void DeriveAgeType(DataRecord& record) {
 }
 
 void DeriveAdmissionTypes(DataRecord& record) {
-  const std::string* classpat = record.FindItem(item::PSSCLASSPAT);
+  const Text* classpat = record.FindItem(item::PSSCLASSPAT);
   if (!classpat || classpat->empty()) return;
-  const std::string* admimeth = record.FindItem(item::ADMIMETH);
+  const Text* admimeth = record.FindItem(item::ADMIMETH);
   if (!admimeth || admimeth->empty()) return;
   // The items map is node based: `classpat` stays valid while the results are inserted.
-  const std::string& patient_class = *classpat;
+  const Text& patient_class = *classpat;
   const char method = (*admimeth)[0];
 
   if (method == '1') {  // elective admission methods

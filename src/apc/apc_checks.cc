@@ -49,8 +49,8 @@ constexpr FieldRow kSpellFields[] = {
 // `Key` is an ItemId or a name.
 template <typename Key>
 bool SameItem(const DataRecord& a, const DataRecord& b, const Key& name) {
-  const std::string* x = a.FindItem(name);
-  const std::string* y = b.FindItem(name);
+  const Text* x = a.FindItem(name);
+  const Text* y = b.FindItem(name);
   return x && y && *x == *y;
 }
 
@@ -103,7 +103,7 @@ bool APCChecks::CheckEpisode(DataRecord& episode) const {
   if (!episode_validator_) return traced.Done(false);
   bool ok = true;
 
-  const std::string* id = episode.FindItem(item::Id);
+  const Text* id = episode.FindItem(item::Id);
   if (!id || id->empty()) {
     episode.AddError(ErrorRecord::Make("Id", "", kMsgBlank, kSectionEpisode));
     ok = false;
@@ -141,7 +141,7 @@ bool APCChecks::CheckSpell(GroupingRequest& request) const {
                             ArenaAllocator<std::string_view>>
       seen_ids;
   if (!episodes.empty()) {
-    if (const std::string* id = episodes.front().FindItem(item::Id)) seen_ids.insert(*id);
+    if (const Text* id = episodes.front().FindItem(item::Id)) seen_ids.insert(*id);
   }
 
   std::vector<std::string> fixed_fields;
@@ -188,8 +188,8 @@ bool APCChecks::CheckSpell(GroupingRequest& request) const {
       reported.rises = true;
     }
 
-    const std::string* previous_id = previous.FindItem(item::Id);
-    const std::string* current_id = current.FindItem(item::Id);
+    const Text* previous_id = previous.FindItem(item::Id);
+    const Text* current_id = current.FindItem(item::Id);
     if (previous_id && current_id) {
       if (seen_ids.contains(*current_id)) {
         ok = false;

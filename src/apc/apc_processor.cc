@@ -159,7 +159,7 @@ void APCProcessor::GroupOneEpisodeSpell(GroupingRequest& request) const {
 
   episode.SetItem(item::SpellReportFlag, "1");
   episode.AddItem(item::EpiCount, "1");
-  const std::string* critical_care = episode.FindItem(item::CRITICALCAREDAYS);
+  const Text* critical_care = episode.FindItem(item::CRITICALCAREDAYS);
   if (!critical_care || critical_care->empty()) episode.SetItem(item::CRITICALCAREDAYS, "0");
   const StringList* diagnoses = episode.FindList(item::Diagnosis);
   if (diagnoses && !diagnoses->empty()) {

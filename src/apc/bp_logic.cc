@@ -16,7 +16,7 @@ bool BPLogic::Prepare(const ReferenceData& data, const AttributeLists* attribute
 bool BPLogic::Run(DataRecord& record) const {
   TracedStep traced(record, "BPLogic");
   if (!IsPrepared()) return traced.Done(false);
-  const std::string hrg = record.Item(item::HRG);
+  const Text hrg = record.Item(item::HRG);
   if (hrg.empty()) return traced.Done(true);
   // The gate names the trigger field of this table; a single item sits at position 0.
   SetGateTrigger(record, "HRG7", 0);

@@ -27,7 +27,8 @@ void BuildDiagnosisCC(DataRecord& record) {
   StringList& cc = record.List(item::DiagnosisCC);
   cc.reserve(cc.size() + diagnoses.size());
   for (std::size_t i = 0; i < diagnoses.size(); ++i) {
-    if (i == 0 || !RestatesPrimary(diagnoses[i], diagnoses[0])) AppendText(cc, diagnoses[i]);
+    // In a request the codes are shared with the diagnoses rather than copied.
+    if (i == 0 || !RestatesPrimary(diagnoses[i], diagnoses[0])) cc.AppendFrom(diagnoses, i);
   }
 }
 

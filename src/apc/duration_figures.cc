@@ -13,7 +13,7 @@ void ComputeDurationFigures(DataRecord& episode) {
   // Each item is looked up once: its text stays where it is while other items are added, and
   // the duration is mostly left as it came (no critical care, rehabilitation or SPC days), so
   // it is assigned only when the adjusted figure differs.
-  std::string* duration = episode.FindItem(item::EpiDur);
+  const Text* duration = episode.FindItem(item::EpiDur);
   const std::string_view critical_care = episode.ItemText(item::CRITICALCAREDAYS);
   const std::string_view rehabilitation = episode.ItemText(item::REHABILITATIONDAYS);
   const std::string_view spc = episode.ItemText(item::SPCDAYS);
@@ -22,11 +22,7 @@ void ComputeDurationFigures(DataRecord& episode) {
       (int64_t{ReadAtoi(critical_care)} + int64_t{ReadAtoi(rehabilitation)} +
        int64_t{ReadAtoi(spc)});
   const std::string adjusted = days < 0 ? std::string("0") : DecimalText(days);
-  if (!duration) {
-    episode.SetItem(item::EpiDur, adjusted);
-  } else if (*duration != adjusted) {
-    duration->assign(adjusted);
-  }
+  if (!duration || *duration != adjusted) episode.SetItem(item::EpiDur, adjusted);
 
   StringList& array = episode.List(item::EpiDurArray);
   array.reserve(array.size() + 4);
@@ -36,7 +32,7 @@ void ComputeDurationFigures(DataRecord& episode) {
   array.emplace_back(spc.empty() ? std::string_view("0") : spc);
 
   // A day case (ordinary admission of no nights) is reported as one day.
-  const std::string* classpat = episode.FindItem(item::CLASSPAT);
+  const Text* classpat = episode.FindItem(item::CLASSPAT);
   const bool day_case_reported = days <= 0 && classpat && *classpat == "1";
   episode.SetItem(item::ReportingEpiDur, day_case_reported ? std::string("1") : adjusted);
 }

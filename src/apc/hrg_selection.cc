@@ -36,7 +36,7 @@ void MarkUngroupable(DataRecord& record) {
 }
 
 bool IsUngroupable(const DataRecord& record) {
-  const std::string* hrg = record.FindItem(item::HRG);
+  const Text* hrg = record.FindItem(item::HRG);
   return hrg && *hrg == kUngroupableHRG;
 }
 
@@ -52,7 +52,7 @@ void SelectHRG(DataRecord& record) {
       break;
     }
   }
-  const std::string* hrg = record.FindItem(item::HRG);
+  const Text* hrg = record.FindItem(item::HRG);
   if (!hrg || hrg->empty()) MarkUngroupable(record);
 }
 

@@ -46,7 +46,7 @@ bool PBCLogic::RunEpisode(DataRecord& record) const {
 bool PBCLogic::RunSpell(DataRecord& spell) const {
   TracedStep traced(spell, "PBCLogic");
   if (!IsPrepared()) return traced.Done(false);
-  const std::string primary = spell.Item(item::PDiag);
+  const Text primary = spell.Item(item::PDiag);
   if (primary.empty()) {
     spell.AddItem(item::PBC, kNoPbc);
   } else {

@@ -34,7 +34,7 @@ bool SPCLogic::Prepare(const ReferenceData& data, const AttributeLists* attribut
 bool SPCLogic::Run(DataRecord& episode) const {
   TracedStep traced(episode, "SPCLogic");
   if (!prepared_) return traced.Done(false);
-  const std::string specialty = episode.Item(item::TRETSPEF);
+  const Text specialty = episode.Item(item::TRETSPEF);
   TriggerMatch match = SelectTriggerFor(specialty_table_, specialty, episode, *attributes_, false);
   // A specialty hit decides alone, "UZ99" included: the fixed key is only the fallback.
   if (!match) match = SelectTriggerFor(fallback_table_, "SPC3", episode, *attributes_, false);

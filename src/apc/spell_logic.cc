@@ -69,8 +69,9 @@ void MergeSpellProcedures(GroupingRequest& request, ProcedureOrigins* origins_ou
   for (std::size_t e = 0; e < count; ++e) {
     const DataRecord& episode = request.episodes[e];
     bool gap = false;
-    for (const std::string& code : ListOrEmpty(episode, item::Procedure)) {
-      if (code.empty()) {
+    const StringList& episode_procedures = ListOrEmpty(episode, item::Procedure);
+    for (std::size_t i = 0; i < episode_procedures.size(); ++i) {
+      if (episode_procedures[i].empty()) {
         gap = true;
         continue;
       }
@@ -79,7 +80,7 @@ void MergeSpellProcedures(GroupingRequest& request, ProcedureOrigins* origins_ou
         procedures.emplace_back();
         origins.push_back(&episode);
       }
-      procedures.push_back(code);
+      procedures.AppendFrom(episode_procedures, i);
       origins.push_back(&episode);
       gap = false;
     }
@@ -88,7 +89,7 @@ void MergeSpellProcedures(GroupingRequest& request, ProcedureOrigins* origins_ou
       origins.push_back(&episode);
     }
     const StringList& old = ListOrEmpty(episode, item::ProcedureOld);
-    procedures_old.insert(procedures_old.end(), old.begin(), old.end());
+    procedures_old.insert(procedures_old.end(), old);
   }
 }
 
@@ -146,7 +147,7 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
   CopyItem(first, item::Age, spell, item::PSSAge);
 
   // A trauma spell is represented by its first episode, whatever the procedures say.
-  const std::string* trauma = first.FindItem(item::TraumaHRG);
+  const Text* trauma = first.FindItem(item::TraumaHRG);
   if (trauma && !trauma->empty()) {
     dominant = 0;
     rank = kTopRank;
@@ -168,7 +169,7 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
   for (std::size_t e = 0; e < request.episodes.size(); ++e) {
     const DataRecord& episode = request.episodes[e];
     if (const StringList* episode_unbundled = episode.FindList(item::UnbundledHRG)) {
-      unbundled.insert(unbundled.end(), episode_unbundled->begin(), episode_unbundled->end());
+      unbundled.insert(unbundled.end(), *episode_unbundled);
     }
     const StringList& episode_diagnoses = ListOrEmpty(episode, item::Diagnosis);
     if (!episode_diagnoses.empty()) {
@@ -181,14 +182,13 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
         }
       }
       // The dominant episode's diagnoses lead the spell's list, so its primary is the spell's.
-      diagnoses.insert(dominant == e ? diagnoses.begin() : diagnoses.end(),
-                       episode_diagnoses.begin(), episode_diagnoses.end());
+      diagnoses.insert(dominant == e ? diagnoses.begin() : diagnoses.end(), episode_diagnoses);
     } else if (diagnoses.empty()) {
       diagnoses.emplace_back();
     }
     if (!pnco_flag) {
       bool any_pnco = false;
-      for (const std::string& code : episode_diagnoses) any_pnco = any_pnco || IsKey(pnco_, code);
+      for (const Text& code : episode_diagnoses) any_pnco = any_pnco || IsKey(pnco_, code);
       pnco_flag = !any_pnco;
     }
     duration_sum += ReadAtoi(episode.ItemText(item::EpiDur));
@@ -216,9 +216,9 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
   // PNCO codes; positions stay where they were.
   for (std::size_t j = 0; j < diagnoses.size(); ++j) {
     if (j > 0 && diagnoses[j] == diagnoses[0]) {
-      diagnoses[j].clear();
+      diagnoses.Set(j, std::string_view());
     } else if (pnco_flag && IsKey(pnco_, diagnoses[j])) {
-      diagnoses[j].clear();
+      diagnoses.Set(j, std::string_view());
     }
   }
 
@@ -227,7 +227,7 @@ bool SpellLogic::Run(GroupingRequest& request, const ProcedureOrigins& origins) 
   spell.SetItem(item::SpellEpiDurValue, DecimalText(received_duration_sum));
   spell.SetItem(item::CRITICALCAREDAYS, DecimalText(critical_care_sum));
   spell.SetItem(item::SpellReportingEpiDur, duration);
-  const std::string* classpat = spell.FindItem(item::CLASSPAT);
+  const Text* classpat = spell.FindItem(item::CLASSPAT);
   if (duration_sum == 0 && classpat && *classpat == "1") {
     spell.SetItem(item::SpellReportingEpiDur, "1");
   }

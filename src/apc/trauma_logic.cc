@@ -42,7 +42,7 @@ bool TraumaLogic::Run(DataRecord& record) const {
   if (diagnoses.empty()) return traced.Done(true);
 
   SetGateTrigger(record, "Diagnosis", 0);
-  const std::string primary = diagnoses[0];
+  const Text primary = diagnoses[0];
   TriggerMatch match = SelectTriggerFor(diagnosis_table_, primary, record, *attributes_, false);
   if (!match) return traced.Done(true);
   record.SetItem(item::TraumaHRG, match.entry->hrg);

@@ -19,7 +19,7 @@ constexpr std::string_view kUngroupable = "UZ01Z";
 
 std::string DayCountedHrg(std::string_view hrg, const DataRecord& record,
                           std::string_view day_item) {
-  const std::string* days = record.FindItem(day_item);
+  const Text* days = record.FindItem(day_item);
   std::string text(hrg);
   text += '*';
   if (days && !days->empty() && *days != "0") {
@@ -76,7 +76,7 @@ void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
                                                StringList& procedures, DataRecord& episode,
                                                bool report_errors, bool* ok) const {
   // A copy: deletion below blanks the element itself.
-  const std::string code = procedures[position];
+  const Text code = procedures[position];
   if (code.empty()) return;  // blanked by an earlier match: nothing to find
   for (std::size_t t = 0; t < table_count; ++t) {
     TriggerMatch match = SelectTriggerFound(groups[t], code, episode, *attributes_, false);
@@ -112,7 +112,7 @@ void UnbundledLogic::AppendFromProcedureTables(const ProcedureTable* tables,
 void UnbundledLogic::AppendSpecialtyHrg(DataRecord& episode, bool* ok) const {
   TracedStep traced(episode, "UnbundledLogic.SpecialtyHrg");
   if (!specialty_table_) return;
-  const std::string specialty = episode.Item(item::TRETSPEF);
+  const Text specialty = episode.Item(item::TRETSPEF);
   TriggerMatch match = SelectTriggerFor(specialty_table_, specialty, episode, *attributes_, false);
   if (!match) return;
   episode.List(item::UnbundledHRG).push_back(match.entry->hrg);
@@ -123,7 +123,7 @@ void UnbundledLogic::Prefetch(const DataRecord& episode, TriggerPrefetch& prefet
   if (!procedure_index_.PrefetchPays()) return;
   const StringList* procedures = episode.FindList(item::Procedure);
   if (!procedures) return;
-  for (const std::string& code : *procedures) procedure_index_.Prefetch(code, prefetch);
+  for (const Text& code : *procedures) procedure_index_.Prefetch(code, prefetch);
 }
 
 bool UnbundledLogic::Run(DataRecord& episode) const {

@@ -71,8 +71,8 @@ void AppendAccDays(DataRecord& episode) {
 }
 
 void CountCareDays(DataRecord& episode) {
-  const std::string* start = episode.FindItem(item::CC_Start_Date);
-  const std::string* end = episode.FindItem(item::CC_Discharge_Date);
+  const Text* start = episode.FindItem(item::CC_Start_Date);
+  const Text* end = episode.FindItem(item::CC_Discharge_Date);
   int64_t days = -1;
   if (start && end && !start->empty() && !end->empty()) {
     const int64_t between = DaysBetween(*start, *end);

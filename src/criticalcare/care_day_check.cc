@@ -10,7 +10,7 @@ namespace {
 
 // `id` is the id of `name`.
 bool CheckDate(DataRecord& episode, ItemId id, const char* name) {
-  const std::string* text = episode.FindItem(id);
+  const Text* text = episode.FindItem(id);
   if (!text || text->empty()) {
     episode.AddError(ErrorRecord::Make(name, "", kMsgBlank, kSectionEpisode));
     return false;

@@ -75,7 +75,7 @@ void NCCProcessor::GroupDay(DataRecord& episode) const {
 }
 
 void AddWeightBand(DataRecord& episode) {
-  const std::string* weight = episode.FindItem(item::PerWt);
+  const Text* weight = episode.FindItem(item::PerWt);
   if (!weight) return;
   // A band supplied with the request is kept as it is.
   episode.AddItem(item::PerWtBand, WeightBand(*weight));

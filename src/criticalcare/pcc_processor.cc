@@ -24,14 +24,14 @@ void LimitCode13(StringList& codes, int32_t* days_kept) {
     return;
   }
   // Blank in place: positions of the other codes must not move.
-  for (std::string& code : codes) {
-    if (code == "13") code.clear();
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] == "13") codes.Set(i, std::string_view());
   }
 }
 
 bool HasNonEmptyCode(const StringList& codes) {
   return std::any_of(codes.begin(), codes.end(),
-                     [](const std::string& code) { return !code.empty(); });
+                     [](const Text& code) { return !code.empty(); });
 }
 
 bool OnLongStayCode(const DataRecord& episode, const char* code) {
@@ -67,10 +67,10 @@ bool PCCProcessor::Group(GroupingRequest* request) {
 
     // Discharge method 4 stands only on the day of discharge itself. All three items are
     // read the "set" way, so each is there afterwards whatever the method.
-    std::string& method = episode.Item(item::DISMETH);
-    const std::string& discharge_date = episode.Item(item::DISDATE);
-    const std::string& care_date = episode.Item(item::CCDate);
-    if (method == "4" && discharge_date != care_date) method = "9";
+    const Text& method = episode.Item(item::DISMETH);
+    const Text& discharge_date = episode.Item(item::DISDATE);
+    const Text& care_date = episode.Item(item::CCDate);
+    if (method == "4" && discharge_date != care_date) episode.SetItem(item::DISMETH, "9");
 
     if (ok && steps_.care_logic.IsPrepared()) GroupDay(episode, counters);
 
@@ -106,8 +106,9 @@ void PCCProcessor::GroupDay(DataRecord& episode, SpellCounters& counters) const 
 
 void PCCProcessor::RegroupLongStay(DataRecord& episode, const char* code,
                                    const char* long_stay_code) const {
-  for (std::string& element : episode.List(item::CCAC)) {
-    if (element == code) element = long_stay_code;
+  StringList& elements = episode.List(item::CCAC);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i] == code) elements.Set(i, long_stay_code);
   }
   std::size_t position = 0;
   if (steps_.care_logic.SelectDominantCode(episode, &position)) {

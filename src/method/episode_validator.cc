@@ -23,7 +23,7 @@ TESSEL_TRACE_PATH void NoteFieldChecked(TraceSink& trace, const FieldDefinition&
 // record. Tested in the loop over the fields, so that only a value that fails pays for the call
 // that reports and repairs it.
 inline bool HoldsAcceptedValue(const FieldDefinition& field, DataRecord& record) {
-  const std::string* text = record.FindItem(field.id);
+  const Text* text = record.FindItem(field.id);
   return text && !text->empty() && field.Accepts(*text);
 }
 
@@ -68,7 +68,7 @@ void EpisodeValidator::PrefetchListValues(const DataRecord& record) const {
     const FieldDefinition& field = fields_[index];
     const StringList* elements = record.FindList(field.id);
     if (!elements) continue;
-    for (const std::string& element : *elements) field.PrefetchValue(element);
+    for (const Text& element : *elements) field.PrefetchValue(element);
   }
 }
 
@@ -98,12 +98,12 @@ bool EpisodeValidator::Validate(DataRecord& record) const {
 
 bool EpisodeValidator::ValidateSingle(const FieldDefinition& field, DataRecord& record) const {
   const std::string& reported = field.error_field.empty() ? field.name : field.error_field;
-  std::string* text = record.FindItem(field.id);
+  const Text* text = record.FindItem(field.id);
   if (text && !text->empty()) {
     if (field.Accepts(*text)) return true;
     // The error keeps the value as it arrived; the repair comes after it.
     record.AddError(ErrorRecord::Make(reported, *text, kMsgInvalid, Section()));
-    if (!field.default_value.empty()) *text = field.default_value;
+    if (!field.default_value.empty()) record.SetItem(field.id, field.default_value);
     if (field.flag_id != kNoItemId) record.AddItem(field.flag_id, "F");
     return false;
   }
@@ -126,13 +126,13 @@ bool EpisodeValidator::ValidateList(const FieldDefinition& field, DataRecord& re
   // A present but empty list passes even when blanks are not allowed: only absence is "blank".
   bool result = true;
   for (std::size_t position = 0; position < elements->size(); ++position) {
-    std::string& element = (*elements)[position];
+    const Text& element = (*elements)[position];
     if (element.empty() && field.allow_blank) continue;
     if (field.Accepts(element)) continue;
     result = false;
     record.AddError(
         ErrorRecord::MakeAt(field.name, element, position, kMsgInvalid, Section()));
-    if (!field.default_value.empty()) element = field.default_value;
+    if (!field.default_value.empty()) elements->Set(position, field.default_value);
   }
   return result;
 }

@@ -1,8 +1,10 @@
 #include "method/upper_case_codes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace tessel {
 
@@ -28,7 +30,7 @@ uint32_t Load4(const char* at) {
 
 // Codes arrive mostly in upper case already: a code of four to eight bytes is looked at in two
 // loads that overlap, and left alone when neither holds a lower-case letter.
-bool MayHoldLowerCase(const std::string& code) {
+bool MayHoldLowerCase(std::string_view code) {
   const std::size_t n = code.size();
   if (n < 4 || n > 8) return true;
   const char* p = code.data();
@@ -38,11 +40,26 @@ bool MayHoldLowerCase(const std::string& code) {
 }  // namespace
 
 void UpperCaseCodes(StringList& codes) {
-  for (std::string& code : codes) {
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const Text& code = codes[i];
     if (!MayHoldLowerCase(code)) continue;
-    for (char& c : code) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto is_lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    if (std::none_of(code.begin(), code.end(), is_lower)) continue;
+    // The code is set anew rather than changed where it stands: its bytes may be the
+    // request's own, which other texts may view. A code fits the buffer on the stack but for
+    // the odd long one.
+    char buffer[64];
+    std::string longer;
+    char* upper = buffer;
+    if (code.size() > sizeof(buffer)) {
+      longer.resize(code.size());
+      upper = longer.data();
     }
+    for (std::size_t j = 0; j < code.size(); ++j) {
+      const char c = code[j];
+      upper[j] = is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    codes.Set(i, std::string_view(upper, code.size()));
   }
 }
 

@@ -19,7 +19,7 @@ bool AePatGroupLogic::Run(DataRecord& episode) const {
   if (!episode.errors.empty()) return traced.Done(true);
   // The rule refines an HRG found from the pairs; it never supplies a missing one.
   if (episode.ItemText(item::HRG).empty()) return traced.Done(true);
-  const std::string& group = episode.Item(item::AEPatGroup);
+  const Text& group = episode.Item(item::AEPatGroup);
   TriggerMatch match = pat_group_.Select(group, episode);
   if (match && match.entry->hrg != "UZ01Z") episode.SetItem(item::HRG, match.entry->hrg);
   return traced.Done(true);

@@ -130,7 +130,7 @@ bool EmCombinationLogic::Run(DataRecord& episode) const {
 }
 
 void EmCombinationLogic::RunByIndex(DataRecord& episode) const {
-  std::string& hrg = episode.Item(item::HRG);
+  const Text& hrg = episode.Item(item::HRG);
   const StringList& investigations = episode.List(item::Invest);
   const StringList& treatments = episode.List(item::Treat);
   if (investigations.empty() || treatments.empty()) return;
@@ -165,18 +165,18 @@ void EmCombinationLogic::RunByIndex(DataRecord& episode) const {
   }
   // An HRG the request brought counts as current: only a strictly earlier one replaces it.
   if (!best || (!hrg.empty() && !(*best < hrg))) return;
-  hrg = *best;
+  episode.SetItem(item::HRG, *best);
   episode.SetItem(item::PINV, investigations[best_investigation]);
   episode.SetItem(item::PTRE, treatments[best_treatment]);
 }
 
 void EmCombinationLogic::RunPairByPair(DataRecord& episode) const {
-  std::string& hrg = episode.Item(item::HRG);
+  const Text& hrg = episode.Item(item::HRG);
   const StringList& investigations = episode.List(item::Invest);
   const StringList& treatments = episode.List(item::Treat);
   std::string key;  // reused: a long attendance forms every pairing of its two lists
-  for (const std::string& investigation : investigations) {
-    for (const std::string& treatment : treatments) {
+  for (const Text& investigation : investigations) {
+    for (const Text& treatment : treatments) {
       AssignPairKey(investigation, treatment, &key);
       TriggerMatch match = pairs_.Select(key, episode);
       if (!match) continue;
@@ -184,7 +184,7 @@ void EmCombinationLogic::RunPairByPair(DataRecord& episode) const {
       // in loop order is the one recorded; an HRG the request brought counts as current.
       const std::string& candidate = match.entry->hrg;
       if (hrg.empty() || candidate < hrg) {
-        hrg = candidate;
+        episode.SetItem(item::HRG, candidate);
         episode.SetItem(item::PINV, investigation);
         episode.SetItem(item::PTRE, treatment);
       }

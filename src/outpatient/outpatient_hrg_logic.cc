@@ -36,9 +36,9 @@ bool OutpatientHrgLogic::AssignX62Hrg(DataRecord& episode) const {
   if (!procedures) return false;
   // The X62 code highest in the procedure hierarchy; the earliest wins a tie, and a code
   // outside the hierarchy or with a negative value is never taken.
-  const std::string* chosen = nullptr;
+  const Text* chosen = nullptr;
   int32_t best = -1;
-  for (const std::string& code : *procedures) {
+  for (const Text& code : *procedures) {
     if (code.compare(0, 3, "X62") != 0) continue;
     const int32_t* value = FindListValue(hierarchy_, code);
     if (!value || *value <= best) continue;
@@ -63,7 +63,7 @@ bool OutpatientHrgLogic::Run(DataRecord& episode) const {
     episode.SetItem(item::GroupingMethodFlag, "U");
     return traced.Done(true);
   }
-  const std::string& procedure_hrg = episode.Item(item::ProcHRG);
+  const Text& procedure_hrg = episode.Item(item::ProcHRG);
   if (!procedure_hrg.empty()) {
     episode.SetItem(item::HRG, procedure_hrg);
     episode.SetItem(item::GroupingMethodFlag, "P");
@@ -81,7 +81,7 @@ bool OutpatientHrgLogic::Run(DataRecord& episode) const {
 
   bool x622_or_x623 = false;
   if (const StringList* procedures = episode.FindList(item::Procedure)) {
-    for (const std::string& code : *procedures) {
+    for (const Text& code : *procedures) {
       if (code == "X622" || code == "X623") x622_or_x623 = true;
     }
   }

@@ -38,8 +38,8 @@ namespace {
 
 // The day count a rehabilitation HRG carries: the episode's own figure when it gives one.
 std::string RehabilitationDays(const DataRecord& episode) {
-  const std::string* days = episode.FindItem(item::REHABILITATIONDAYS);
-  if (days && !days->empty() && *days != "0") return *days;
+  const Text* days = episode.FindItem(item::REHABILITATIONDAYS);
+  if (days && !days->empty() && *days != "0") return days->str();
   return "1";
 }
 
@@ -57,7 +57,7 @@ bool ProcedureUnbundlingLogic::Run(DataRecord& episode) const {
   // blanked by an earlier match is passed over when its turn comes.
   for (std::size_t i = 0; i < procedures.size(); ++i) {
     if (procedures[i].empty()) continue;
-    const std::string code = procedures[i];
+    const Text code = procedures[i];
     SetGateTrigger(episode, "Procedure", i);
 
     TriggerMatch match;

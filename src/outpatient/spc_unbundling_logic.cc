@@ -17,10 +17,10 @@ bool SPCUnbundlingLogic::Run(DataRecord& episode) const {
   TracedStep traced(episode, "SPCUnbundlingLogic");
   if (!IsPrepared()) return traced.Done(false);
   std::string count = "1";
-  const std::string* days = episode.FindItem(item::SPCDAYS);
+  const Text* days = episode.FindItem(item::SPCDAYS);
   if (days && !days->empty() && *days != "0") count = *days;
 
-  const std::string& specialty = episode.Item(item::TRETSPEF);
+  const Text& specialty = episode.Item(item::TRETSPEF);
   TriggerMatch match = specialty_.Select(specialty, episode);
   // "UZ99" marks a specialty that carries no palliative care HRG.
   if (match && match.entry->hrg != "UZ99") {

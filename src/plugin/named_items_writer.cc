@@ -23,13 +23,13 @@ bool Holds(const DataRecord& record, std::string_view name, FieldKind kind) {
 void WriteNamedItem(JsonWriter& writer, const DataRecord& record, std::string_view name) {
   switch (LookupFieldKind(name)) {
     case FieldKind::kSingle:
-      if (const std::string* text = record.FindItem(name)) WriteMember(writer, name, *text);
+      if (const Text* text = record.FindItem(name)) WriteMember(writer, name, *text);
       return;
     case FieldKind::kList:
       if (const StringList* list = record.FindList(name)) {
         WriteKey(writer, name);
         writer.StartArray();
-        for (const std::string& text : *list) WriteString(writer, text);
+        for (const Text& text : *list) WriteString(writer, text);
         writer.EndArray();
       }
       return;
@@ -39,7 +39,7 @@ void WriteNamedItem(JsonWriter& writer, const DataRecord& record, std::string_vi
 }
 
 void WriteNamedItems(JsonWriter& writer, const DataRecord& record, const StringList& names) {
-  for (const std::string& name : names) WriteNamedItem(writer, record, name);
+  for (const Text& name : names) WriteNamedItem(writer, record, name);
 }
 
 NamedItemsWriter::NamedItemsWriter(const StringList& names) : names_(names) {

@@ -30,13 +30,13 @@ OutputPlan::OutputPlan(const std::vector<std::string>& names) {
 void OutputPlan::Write(JsonWriter& writer, const DataRecord& record) const {
   for (const Field& field : fields_) {
     if (field.kind == FieldKind::kSingle) {
-      if (const std::string* text = record.FindItem(field.id)) {
+      if (const Text* text = record.FindItem(field.id)) {
         writer.FramedMember(field.framed, *text);
       }
     } else if (const StringList* list = record.FindList(field.id)) {
       WriteQuotedKey(writer, QuotedNameOf(field.framed));
       writer.StartArray();
-      for (const std::string& text : *list) WriteString(writer, text);
+      for (const Text& text : *list) WriteString(writer, text);
       writer.EndArray();
     }
   }

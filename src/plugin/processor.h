@@ -30,7 +30,9 @@ class Processor : public IProcessor {
   // The single instance, built on the first call.
   static Processor& Instance();
 
-  Processor() = default;
+  // The text of a request stays the host's, unchanged, for the call that answers it, and the
+  // records read from it are gone by the end of that call.
+  Processor() { reader_.SetTextLastsForRequest(true); }
   Processor(const Processor&) = delete;
   Processor& operator=(const Processor&) = delete;
 

@@ -75,15 +75,18 @@ class RequestHandler {
  public:
   // `codes` is the reader's own, kept from one request to the next.
   // Values nested deeper than `max_depth` stop the parse, with too_deep() then true.
+  // `text_lasts`: the text read stays as it is while the request's records live, so items
+  // are kept as views of it.
   RequestHandler(GroupingRequest* request, ParsedRequest* parsed,
                  std::vector<std::string_view>* codes, KnownKeys* spell_keys,
-                 KnownKeys* episode_keys, std::size_t max_depth)
+                 KnownKeys* episode_keys, std::size_t max_depth, bool text_lasts)
       : request_(request),
         parsed_(parsed),
         codes_(codes),
         spell_keys_(spell_keys),
         episode_keys_(episode_keys),
-        max_depth_(max_depth) {}
+        max_depth_(max_depth),
+        text_lasts_(text_lasts) {}
 
   bool root_is_object() const { return root_is_object_; }
   bool too_deep() const { return too_deep_; }
@@ -103,7 +106,7 @@ class RequestHandler {
     const std::string_view text(str, length);
     if (skip_depth_ > 0) return true;
     if (place_ == Place::kRecord && !in_spell_ && key_id_ != kNoItemId) {
-      record_->SetItem(key_id_, text);
+      SetItemOf(*record_, key_id_, text);
     } else if (place_ == Place::kStringArray) {
       codes_->push_back(text);
     } else {
@@ -358,18 +361,29 @@ class RequestHandler {
 
   void SetCurrentItem(std::string_view text) {
     if (key_id_ != kNoItemId) {
-      CurrentRecord().SetItem(key_id_, text);
+      SetItemOf(CurrentRecord(), key_id_, text);
     } else {
-      CurrentRecord().SetItem(key_, text);
+      SetItemOf(CurrentRecord(), key_, text);
+    }
+  }
+  template <typename Key>
+  void SetItemOf(DataRecord& record, const Key& key, std::string_view text) {
+    if (text_lasts_) {
+      record.SetItem(key, LastingText{text});
+    } else {
+      record.SetItem(key, text);
     }
   }
 
   // The array's codes go into the list at its end, so the list is given its size at once
   // rather than grown code by code (in the arena, every size it outgrows stays taken).
   void TakeCodes() {
-    std::size_t at = target_->size();
-    target_->resize(at + codes_->size());
-    for (std::string_view code : *codes_) AssignText((*target_)[at++], code);
+    target_->reserve(target_->size() + codes_->size());
+    if (text_lasts_) {
+      for (std::string_view code : *codes_) target_->push_back(LastingText{code});
+    } else {
+      for (std::string_view code : *codes_) target_->push_back(code);
+    }
     codes_->clear();
   }
 
@@ -400,6 +414,7 @@ class RequestHandler {
   std::size_t depth_ = 0;      // of the value being read
   std::size_t max_depth_;
   bool too_deep_ = false;
+  bool text_lasts_;
 };
 
 // Back to a fresh request, for a second reading of the same text.
@@ -433,8 +448,11 @@ bool RequestReader::Read(const char* text, GroupingRequest* request, ParsedReque
 
 bool RequestReader::ReadPlain(const char* text, GroupingRequest* request,
                               ParsedRequest* parsed) {
+  // The caller's own text is read: it lasts for the records only when the caller says so,
+  // and only in an arena, whose records are gone by the end of the request.
   RequestHandler handler(request, parsed, &codes_, &spell_keys_, &episode_keys_,
-                         kMaxRecursiveDepth);
+                         kMaxRecursiveDepth,
+                         text_lasts_for_request_ && RequestArena::Current() != nullptr);
   return ReadPlainJson(text, handler) && handler.root_is_object();
 }
 
@@ -453,7 +471,9 @@ bool RequestReader::Parse(const char* text, std::size_t size, std::size_t max_de
   }
   std::memcpy(copy, text, size);
 
-  RequestHandler handler(request, parsed, &codes_, &spell_keys_, &episode_keys_, max_depth);
+  // A copy in the arena lasts as long as the records made in it.
+  RequestHandler handler(request, parsed, &codes_, &spell_keys_, &episode_keys_, max_depth,
+                         copy != own.get());
   rapidjson::InsituStringStream stream(copy);
   *read = !reader_.Parse<kFlags>(stream, handler).IsError() && handler.root_is_object();
   return !handler.too_deep();

@@ -53,6 +53,11 @@ class RequestReader {
  public:
   bool Read(const char* text, GroupingRequest* request, ParsedRequest* parsed);
 
+  // Told by a caller whose every text stays unchanged until the records read from it are
+  // gone (the host's text, for the call it answers): while a request arena is current, the
+  // records' items are then views of the text rather than copies.
+  void SetTextLastsForRequest(bool lasts) { text_lasts_for_request_ = lasts; }
+
  private:
   // True when the text was plain and its root an object, with the request read; else the
   // request is half read and must be cleared.
@@ -69,6 +74,7 @@ class RequestReader {
   // The names of the spell and of the episode read before, by place, with their ids.
   KnownKeys spell_keys_;
   KnownKeys episode_keys_;
+  bool text_lasts_for_request_ = false;
 };
 
 }  // namespace tessel

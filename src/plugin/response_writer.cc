@@ -27,7 +27,7 @@ void WriteQuotedMember(JsonWriter& writer, std::string_view framed, std::string_
 
 // "Id", a single item, written when the record holds it.
 void WriteId(JsonWriter& writer, const DataRecord& record) {
-  if (const std::string* id = record.FindItem(item::Id)) WriteQuotedMember(writer, kIdKey, *id);
+  if (const Text* id = record.FindItem(item::Id)) WriteQuotedMember(writer, kIdKey, *id);
 }
 
 void WriteErrors(JsonWriter& writer, const DataRecord& record, int32_t own_section) {

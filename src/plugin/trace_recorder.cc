@@ -24,7 +24,9 @@ void Member(Writer& w, std::string_view key, std::string_view text) {
   Text(w, text);
 }
 
-void TextOrNull(Writer& w, const std::string* text) {
+// `text` is a record's item or one kept in a snapshot.
+template <typename T>
+void TextOrNull(Writer& w, const T* text) {
   if (text) {
     Text(w, *text);
   } else {
@@ -38,7 +40,7 @@ void ListOrNull(Writer& w, const StringList* list) {
     return;
   }
   w.StartArray();
-  for (const std::string& text : *list) Text(w, text);
+  for (const auto& text : *list) Text(w, text);
   w.EndArray();
 }
 
@@ -76,8 +78,8 @@ bool SameError(const ErrorRecord& a, const ErrorRecord& b) {
 // nothing changed, which is the common case at a step boundary.
 template <typename Current, typename Kept, typename Write>
 void WriteMapChanges(const Current& current, Kept& kept, Write write) {
-  using Value = typename Kept::mapped_type;
-  std::vector<std::pair<std::string_view, const Value*>> changed;
+  using Now = typename Current::mapped_type;
+  std::vector<std::pair<std::string_view, const Now*>> changed;
   std::size_t matched = 0;  // entries of `kept` that `current` still has
   const std::size_t kept_before = kept.size();
   for (const auto& [name, value] : current) {
@@ -105,7 +107,7 @@ void WriteMapChanges(const Current& current, Kept& kept, Write write) {
       ++it;
       continue;
     }
-    write(it->first, &it->second, static_cast<const Value*>(nullptr));
+    write(it->first, &it->second, static_cast<const Now*>(nullptr));
     it = kept.erase(it);
   }
 }
@@ -248,10 +250,10 @@ void TraceRecorder::WriteChanges(Snapshot& snapshot) {
     Member(w, "Record", snapshot.label);
     Member(w, kind, name);
   };
-  auto write_text = [&w](const std::string* text) { TextOrNull(w, text); };
+  auto write_text = [&w](const auto* text) { TextOrNull(w, text); };
   auto write_list = [&w](const StringList* list) { ListOrNull(w, list); };
   WriteMapChanges(record.items, snapshot.items, [&](std::string_view name, const std::string* old,
-                                                    const std::string* now) {
+                                                    const ItemMap::mapped_type* now) {
     set_event("Item", name);
     Key(w, "Old");
     write_text(old);

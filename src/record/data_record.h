@@ -5,7 +5,9 @@
 // accessor takes the id of a registered name (item::HRG, or one resolved when a method was
 // prepared), or the name itself, which costs a look-up of its id first. The tables and their
 // lists take their memory from the request arena current when the record is made (see
-// request_arena.h); a list made on its own takes the arena current at that moment.
+// request_arena.h); a list made on its own takes the arena current at that moment. Values and
+// codes are texts (text.h, text_list.h) whose bytes the record keeps there too, or views of
+// the request's own text: a value changes only through the record.
 #ifndef TESSEL_RECORD_DATA_RECORD_H_
 #define TESSEL_RECORD_DATA_RECORD_H_
 
@@ -17,47 +19,20 @@
 #include "record/item_names.h"
 #include "record/item_table.h"
 #include "record/request_arena.h"
+#include "record/string_hash.h"
+#include "record/text.h"
+#include "record/text_list.h"
 #include "record/trace_sink.h"
 
 namespace tessel {
 
-using StringList = std::vector<std::string, ArenaAllocator<std::string>>;
-using ItemMap = ItemTable<std::string>;
+using StringList = TextList;
+using ItemMap = ItemTable<Text>;
 using ListMap = ItemTable<StringList>;
 using ErrorList = std::vector<ErrorRecord, ArenaAllocator<ErrorRecord>>;
 
-// Sets `text` to `value`. Most texts are a few bytes long: one made with its length fixed at
-// compile time is moved in by a copy or two of a fixed size rather than put by the library's
-// general replace (which calls memcpy). Up to fifteen bytes, which a text holds in itself, so
-// that field names set by steps go the short way too.
-inline void AssignText(std::string& text, std::string_view value) {
-  switch (value.size()) {
-    case 1: text = std::string(value.data(), 1); return;
-    case 2: text = std::string(value.data(), 2); return;
-    case 3: text = std::string(value.data(), 3); return;
-    case 4: text = std::string(value.data(), 4); return;
-    case 5: text = std::string(value.data(), 5); return;
-    case 6: text = std::string(value.data(), 6); return;
-    case 7: text = std::string(value.data(), 7); return;
-    case 8: text = std::string(value.data(), 8); return;
-    case 9: text = std::string(value.data(), 9); return;
-    case 10: text = std::string(value.data(), 10); return;
-    case 11: text = std::string(value.data(), 11); return;
-    case 12: text = std::string(value.data(), 12); return;
-    case 13: text = std::string(value.data(), 13); return;
-    case 14: text = std::string(value.data(), 14); return;
-    case 15: text = std::string(value.data(), 15); return;
-    default: text.assign(value);
-  }
-}
-
-// Appends `value` to `list`, set as AssignText sets a text: a code copied from list to list is
-// put with its length fixed rather than copied by the library's general construction.
-// REQUIRES: the list has room for one more (reserved by the caller), so that no text moves,
-// and `value` may lie in the list itself.
-inline void AppendText(StringList& list, std::string_view value) {
-  AssignText(list.emplace_back(), value);
-}
+// Appends a copy of `value` to `list`; `value` may lie in the list itself.
+inline void AppendText(StringList& list, std::string_view value) { list.push_back(value); }
 
 class DataRecord {
  public:
@@ -70,23 +45,24 @@ class DataRecord {
 
   // Single items. FindItem reports absence as nullptr; ItemText reads absent as "" without
   // creating anything; Item creates an absent item with empty text (the "set" style read).
-  // `Key` is an ItemId or a name.
+  // `Key` is an ItemId or a name. A text is changed only by setting it (SetItem); the
+  // reference Item and FindItem hand out then reads the new value.
   template <typename Key>
-  const std::string* FindItem(const Key& key) const {
+  const Text* FindItem(const Key& key) const {
     return items.Find(KeyOf(key));
   }
   template <typename Key>
-  std::string* FindItem(const Key& key) {
+  const Text* FindItem(const Key& key) {
     Touch();
     return items.Find(KeyOf(key));
   }
   template <typename Key>
   std::string_view ItemText(const Key& key) const {
-    const std::string* text = FindItem(key);
-    return text ? std::string_view(*text) : std::string_view();
+    const Text* text = FindItem(key);
+    return text ? text->view() : std::string_view();
   }
   template <typename Key>
-  std::string& Item(const Key& key) {
+  const Text& Item(const Key& key) {
     Touch();
     return *items.TryEmplace(KeyOf(key)).first;
   }
@@ -94,13 +70,23 @@ class DataRecord {
   bool HasItem(const Key& key) const {
     return FindItem(key) != nullptr;
   }
-  // Set: create or replace.
+  // Set: create or replace. The record keeps its own copy of the bytes (in the request's
+  // arena), so `value` may lie anywhere, the record itself included.
   template <typename Key>
   void SetItem(const Key& key, std::string_view value) {
     Touch();
     // A new item's text is made from the value at once rather than made empty and assigned.
     auto [text, inserted] = items.TryEmplace(KeyOf(key), value);
-    if (!inserted) AssignText(*text, value);
+    // Steps set many items again to the text they hold: that keeps no second copy.
+    if (!inserted && !SameText(*text, value)) *text = items.Keep(value);
+  }
+  // The same for bytes that last as long as the record already (the request's own text while
+  // its arena is current): they are not copied.
+  template <typename Key>
+  void SetItem(const Key& key, LastingText value) {
+    Touch();
+    auto [text, inserted] = items.TryEmplace(KeyOf(key), value);
+    if (!inserted) *text = Text::Of(value.bytes);
   }
   // Add: insert only when absent. Returns true when it inserted.
   template <typename Key>

@@ -28,6 +28,8 @@
 #include "record/item_registry.h"
 #include "record/request_arena.h"
 #include "record/string_hash.h"
+#include "record/text.h"
+#include "record/text_store.h"
 
 namespace tessel {
 
@@ -247,6 +249,11 @@ class ItemTable {
     overflow_count_ |= kUnindexedBit;
   }
 
+  // A text of `bytes` that lasts as long as the table: the bytes copied into the table's
+  // arena, or onto the heap for a table made outside a request (given back with the table).
+  // `bytes` may lie in the table itself. Nothing is freed when a text is replaced.
+  Text Keep(std::string_view bytes) { return store_.Keep(alloc_.arena(), bytes); }
+
  private:
   using SlotAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Slot>;
   using NodeAllocator = typename std::allocator_traits<allocator_type>::template rebind_alloc<Node>;
@@ -349,6 +356,11 @@ class ItemTable {
 
   template <typename... Args>
   Node* MakeNode(uint64_t key, Args&&... args) {
+    if constexpr (IsTextToKeep<Args...>()) {
+      if (RequestArena* arena = alloc_.arena()) {
+        return MakeTextNode(arena, key, std::string_view(args...));
+      }
+    }
     NodeAllocator alloc(alloc_);
     Node* node = std::allocator_traits<NodeAllocator>::allocate(alloc, 1);
     node->key = key;
@@ -364,7 +376,9 @@ class ItemTable {
 
   template <typename... Args>
   void ConstructValue(V* value, Args&&... args) {
-    if constexpr (IsTextFromView<Args...>()) {
+    if constexpr (std::is_same_v<V, Text>) {
+      ::new (static_cast<void*>(value)) Text(MakeText(std::forward<Args>(args)...));
+    } else if constexpr (IsTextFromView<Args...>()) {
       ConstructText(value, std::string_view(args...));
     } else if constexpr (kValueTakesArena) {
       // A value that allocates (a list) takes the table's memory, not whatever arena is
@@ -375,6 +389,34 @@ class ItemTable {
       ::new (static_cast<void*>(value)) V(std::forward<Args>(args)...);
     }
   }
+
+  // Whether the value is a text whose bytes the table keeps a copy of.
+  template <typename... Args>
+  static constexpr bool IsTextToKeep() {
+    if constexpr (sizeof...(Args) != 1 || !std::is_same_v<V, Text>) {
+      return false;
+    } else {
+      return ((std::is_convertible_v<Args, std::string_view> &&
+               !std::is_same_v<std::decay_t<Args>, LastingText>) &&
+              ...);
+    }
+  }
+  // In an arena, the node and the copy of its text's bytes are taken in one piece.
+  static inline __attribute__((always_inline)) Node* MakeTextNode(RequestArena* arena,
+                                                                  uint64_t key,
+                                                                  std::string_view bytes) {
+    char* at = static_cast<char*>(arena->Allocate(sizeof(Node) + bytes.size(), alignof(Node)));
+    Node* node = reinterpret_cast<Node*>(at);
+    node->key = key;
+    node->next = nullptr;
+    ::new (static_cast<void*>(&node->value)) Text(CopyTextTo(at + sizeof(Node), bytes));
+    return node;
+  }
+
+  // A table of texts keeps its own copy of the bytes it is given, unless they last already.
+  Text MakeText() { return Text(); }
+  Text MakeText(LastingText lasting) { return Text::Of(lasting.bytes); }
+  Text MakeText(std::string_view bytes) { return Keep(bytes); }
 
   // Whether the value is a text made from one view of text (an item set from a request or
   // by a step).
@@ -555,10 +597,12 @@ class ItemTable {
     size_ = std::exchange(other.size_, 0);
     overflow_count_ = std::exchange(other.overflow_count_, 0);
     grow_at_ = std::exchange(other.grow_at_, 0);
+    store_.Take(other.store_);
   }
 
   // Destroys every entry and gives the index back; the table is then empty.
   void Release() {
+    store_.Release();
     if (!slots_) return;
     DestroyNodes();
     if (!Unindexed()) {
@@ -575,6 +619,11 @@ class ItemTable {
   // Destroys every entry by the chain; the index still points at them afterwards.
   void DestroyNodes() {
     Node* node = std::exchange(newest_, nullptr);
+    // Entries that hold nothing of their own in an arena leave nothing to do.
+    if (std::is_trivially_destructible_v<V> && alloc_.arena() != nullptr &&
+        (overflow_count_ & ~kUnindexedBit) == 0) {
+      return;
+    }
     if (alloc_.arena() == nullptr) {
       while (node) {
         Node* next = node->next;
@@ -605,6 +654,7 @@ class ItemTable {
   uint32_t size_ = 0;
   uint32_t overflow_count_ = 0;  // entries kept by their text, and kUnindexedBit
   uint32_t grow_at_ = 0;         // the size at which one more entry grows the index
+  TextStore store_;  // the bytes of texts given to the table
 
   // The index of every table kept without one: never written.
   static inline Slot no_slot_{nullptr};

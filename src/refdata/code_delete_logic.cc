@@ -55,7 +55,7 @@ void CodeDeleteLogic::MarkClauseList(std::size_t trigger_position, const Rule* r
         const int64_t last = clause.to;  // 1-based
         bool following = false;
         for (std::size_t i = range.begin; i < range.end; ++i) {
-          const std::string& code = codes[i];
+          const Text& code = codes[i];
           if (following) {
             if (!IsAttributeCode(code)) break;
             marks.set(i);
@@ -74,7 +74,7 @@ void CodeDeleteLogic::MarkClauseList(std::size_t trigger_position, const Rule* r
         int64_t phase = 1;
         NestMarks own;
         for (std::size_t i = range.begin; i < range.end; ++i) {
-          const std::string& code = codes[i];
+          const Text& code = codes[i];
           const int32_t* value = FindListValue(clause.list, code);
           bool at_start = true;
           if (phase > 1) {
@@ -99,7 +99,7 @@ void CodeDeleteLogic::MarkClauseList(std::size_t trigger_position, const Rule* r
       }
       case RuleType::kRelDataItemInList: {
         for (std::size_t i = trigger_position + 1; i < size && i > trigger_position; ++i) {
-          const std::string& code = codes[i];
+          const Text& code = codes[i];
           if (!IsAttributeCode(code)) break;
           if (lenient || InList(clause.list, code)) {
             marks.set(i);
@@ -137,7 +137,7 @@ void CodeDeleteLogic::DeleteAfterTriggerMatch(std::size_t trigger_position,
       marks.set(trigger_position);
       // The trigger's own qualifiers go with it; codes blanked earlier do not end them.
       for (std::size_t i = trigger_position + 1; i < codes.size(); ++i) {
-        const std::string& code = codes[i];
+        const Text& code = codes[i];
         if (!code.empty() && !IsAttributeCode(code)) break;
         marks.set(i);
       }
@@ -146,7 +146,7 @@ void CodeDeleteLogic::DeleteAfterTriggerMatch(std::size_t trigger_position,
   // Blank rather than erase, so that positions of the codes after them stay valid.
   for (std::size_t i = marks.find_first(); i != boost::dynamic_bitset<>::npos;
        i = marks.find_next(i)) {
-    codes[i].clear();
+    codes.Set(i, std::string_view());
   }
 }
 

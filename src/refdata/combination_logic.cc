@@ -73,10 +73,10 @@ bool CombinationLogic::Run(DataRecord& record) const {
       deleter_->MarkClauseList(i, entry.rule, codes, marks, MarkMode::kStrict);
       for (std::size_t m = marks.find_first(); m != boost::dynamic_bitset<>::npos;
            m = marks.find_next(m)) {
-        codes[m].clear();
+        codes.Set(m, std::string_view());
       }
       // After the blanking, so the combined code survives even when its rule marked it.
-      codes[i] = entry.hrg;
+      codes.Set(i, entry.hrg);
       break;
     }
   }

@@ -42,7 +42,7 @@ bool Core1DiagnosisLogic::Run(DataRecord& record) const {
   if (!IsPrepared()) return traced.Done(false);
   const StringList& diagnoses = record.List(item::Diagnosis);
   if (diagnoses.empty()) return traced.Done(false);
-  const std::string& primary = diagnoses.front();
+  const Text& primary = diagnoses.front();
 
   const GroupList* groups = diagnoses_.GroupsFor(primary);
   SetGateTrigger(record, "Diagnosis", 0);

@@ -45,7 +45,7 @@ void Core1ProcedureLogic::Prefetch(const DataRecord& record) const {
   if (!prefetch_hierarchy_) return;
   const StringList* procedures = record.FindList(item::Procedure);
   if (!procedures) return;
-  for (const std::string& code : *procedures) {
+  for (const Text& code : *procedures) {
     auto it = hierarchy_->find(code);
     if (it != hierarchy_->end()) PrefetchLine(&it->second);
   }
@@ -57,7 +57,7 @@ bool Core1ProcedureLogic::Run(DataRecord& record) const {
   const StringList& procedures = record.List(item::Procedure);
   std::size_t index = 0;
   if (!FindDominant(procedures, &index)) return traced.Done(false);
-  const std::string& dominant = procedures[index];
+  const Text& dominant = procedures[index];
 
   const GroupList* groups = procedures_.GroupsFor(dominant);
   record.SetItem(item::DGVP, dominant);

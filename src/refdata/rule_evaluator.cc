@@ -21,7 +21,7 @@ FieldKind ClauseKind(const RuleClause& clause) {
   return clause.item_id != kNoItemId ? ItemKind(clause.item_id)
                                      : LookupFieldKind(clause.data_item);
 }
-const std::string* ClauseItem(const RuleClause& clause, const DataRecord& record) {
+const Text* ClauseItem(const RuleClause& clause, const DataRecord& record) {
   return clause.item_id != kNoItemId ? record.FindItem(clause.item_id)
                                      : record.FindItem(clause.data_item);
 }
@@ -33,7 +33,7 @@ const StringList* ClauseList(const RuleClause& clause, const DataRecord& record)
 // In DGVP mode the dominant procedure itself chose the trigger, so rules on "Procedure" ask
 // about the other procedures: the caller passes over one occurrence of it. nullptr when no
 // occurrence is to be passed over.
-const std::string* PassOverCode(const RuleClause& clause, DataRecord& record, bool dgvp_mode) {
+const Text* PassOverCode(const RuleClause& clause, DataRecord& record, bool dgvp_mode) {
   if (!dgvp_mode) return nullptr;
   if (clause.item_id != kNoItemId ? clause.item_id != item::Procedure
                                   : clause.data_item != kProcedure) {
@@ -45,10 +45,10 @@ const std::string* PassOverCode(const RuleClause& clause, DataRecord& record, bo
 // True when an element at `range` of `codes` is in `list`; the first listed element equal to
 // `*pass_over` (when given) does not count.
 bool AnyInList(const StringList& codes, IndexRange range, const CodeList* list,
-               const std::string* pass_over) {
+               const Text* pass_over) {
   bool passed_over = false;
   for (std::size_t i = range.begin; i < range.end; ++i) {
-    const std::string& code = codes[i];
+    const Text& code = codes[i];
     if (!InList(list, code)) continue;
     if (pass_over && !passed_over && code == *pass_over) {
       passed_over = true;
@@ -62,13 +62,13 @@ bool AnyInList(const StringList& codes, IndexRange range, const CodeList* list,
 bool EvaluateDataItemInList(const RuleClause& clause, DataRecord& record, bool dgvp_mode) {
   switch (ClauseKind(clause)) {
     case FieldKind::kSingle: {
-      const std::string* value = ClauseItem(clause, record);
+      const Text* value = ClauseItem(clause, record);
       return value && InList(clause.list, *value);
     }
     case FieldKind::kList: {
       const StringList* codes = ClauseList(clause, record);
       if (!codes) return false;
-      const std::string* pass_over = PassOverCode(clause, record, dgvp_mode);
+      const Text* pass_over = PassOverCode(clause, record, dgvp_mode);
       return AnyInList(*codes, ClauseIndexRange(clause.from, clause.to, codes->size()),
                        clause.list, pass_over);
     }
@@ -85,7 +85,7 @@ bool EvaluateNested(const RuleClause& clause, DataRecord& record,
                     const AttributeLists& attributes, bool dgvp_mode) {
   const StringList* codes = ClauseList(clause, record);
   if (!codes) return false;
-  const std::string* pass_over = dgvp_mode ? &record.Item(item::DGVP) : nullptr;
+  const Text* pass_over = dgvp_mode ? &record.Item(item::DGVP) : nullptr;
   bool passed_over = false;
   const int64_t threshold = clause.threshold;
   const IndexRange range = ClauseIndexRange(clause.from, clause.to, codes->size());
@@ -93,7 +93,7 @@ bool EvaluateNested(const RuleClause& clause, DataRecord& record,
   bool in_nest = false;
   SmallSet<int32_t> values;
   for (std::size_t i = range.begin; i < range.end; ++i) {
-    const std::string& code = (*codes)[i];
+    const Text& code = (*codes)[i];
     const int32_t* value = FindListValue(clause.list, code);
     bool at_start = true;
     if (in_nest) {
@@ -167,7 +167,7 @@ bool EvaluateRel(const RuleClause& clause, DataRecord& record,
   // Every element comes after a position before the list.
   const std::size_t first = after < 0 ? 0 : static_cast<std::size_t>(after);
   for (std::size_t i = first; i < codes->size(); ++i) {
-    const std::string& code = (*codes)[i];
+    const Text& code = (*codes)[i];
     if (!attributes.IsRelatedCode(code)) return false;
     if (InList(clause.list, code)) return true;
   }
@@ -201,7 +201,7 @@ bool EvaluateAll(const RuleClause& clause, DataRecord& record, bool dgvp_mode) {
   }
   const StringList* codes = ClauseList(clause, record);
   if (!codes) return false;
-  const std::string* pass_over = PassOverCode(clause, record, dgvp_mode);
+  const Text* pass_over = PassOverCode(clause, record, dgvp_mode);
   if (AnyInList(*codes, ClauseIndexRange(clause.from, clause.to, codes->size()), clause.list,
                 pass_over)) {
     return true;

@@ -101,24 +101,12 @@ TESSEL_TRACE_PATH void NoteLookupMiss(TraceSink& trace, std::string_view code) {
   trace.Note("Lookup", {TraceFact::Text("Code", code), TraceFact::Flag("Found", false)});
 }
 
-namespace {
-
-// Steps set the gate trigger over and over, mostly to the field and position it already
-// holds; comparing first skips the assignment, which costs more than the compare. A field name
-// or a position is a few bytes: set with its length fixed, it takes no call of the library's
-// general replace.
-void AssignUnlessSame(std::string& text, std::string_view value) {
-  if (!SameText(text, value)) AssignText(text, value);
-}
-
-}  // namespace
-
 void SetGateTrigger(DataRecord& record, std::string_view field, std::size_t position) {
-  AssignUnlessSame(record.Item(item::GateTriggerField), field);
+  record.SetItem(item::GateTriggerField, field);
   char digits[24];
   auto result = std::to_chars(digits, digits + sizeof(digits), position);
-  AssignUnlessSame(record.Item(item::GateTriggerPos),
-                   std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  record.SetItem(item::GateTriggerPos,
+                 std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
 }  // namespace tessel

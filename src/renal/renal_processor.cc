@@ -83,8 +83,17 @@ bool RenalProcessor::PrepareEpisode(DataRecord& episode) const {
     // Byte by byte through std::toupper, which follows the process's C locale: "C" unless the
     // host changed it, so only the 26 ASCII letters change and other bytes (UTF-8 sequences
     // among them) pass through untouched.
-    std::string& text = episode.Item(name);
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // A text is set anew only when a letter changes: its bytes may be the request's own.
+    const Text& text = episode.Item(name);
+    auto upper = [](char c) {
+      return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    };
+    bool changes = false;
+    for (char c : text) changes |= upper(c) != c;
+    if (!changes) continue;
+    std::string upper_text = text.str();
+    for (char& c : upper_text) c = upper(c);
+    episode.SetItem(name, upper_text);
   }
   return traced.Done(steps_.validator->Validate(episode));
 }
@@ -93,7 +102,7 @@ void RenalProcessor::SelectHrg(DataRecord& episode) const {
   TracedStep traced(episode, "SelectHrg");
   // Read through the creating access: a missing modality is reported by validation as blank
   // and the response then shows the item as empty text.
-  const std::string modality = episode.Item(kModalityField);
+  const Text modality = episode.Item(kModalityField);
   const GroupList* groups = steps_.modality.GroupsFor(modality);
   if (!groups) {
     if (TraceSink* trace = TraceOf(episode)) NoteLookupMiss(*trace, modality);

@@ -31,7 +31,7 @@ inline std::string ListText(const DataRecord& record, std::string_view name) {
   const StringList* list = record.FindList(name);
   if (!list) return "absent";
   std::string out = "[";
-  for (const std::string& s : *list) {
+  for (const Text& s : *list) {
     if (out.size() > 1) out += ",";
     out += JsonText(s);
   }
@@ -42,7 +42,7 @@ inline std::string ListText(const DataRecord& record, std::string_view name) {
 inline std::string ItemsText(const DataRecord& record, std::initializer_list<const char*> names) {
   std::string out = "{";
   for (const char* name : names) {
-    const std::string* value = record.FindItem(name);
+    const Text* value = record.FindItem(name);
     if (!value) continue;
     if (out.size() > 1) out += ",";
     out += JsonText(name) + ":" + JsonText(*value);

@@ -32,7 +32,7 @@ inline std::string ListText(const StringList& elements) {
   std::string out = "[";
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (i) out += ",";
-    out += Quoted(elements[i]);
+    out += Quoted(elements[i].str());
   }
   return out + "]";
 }
@@ -46,8 +46,8 @@ inline std::string RecordText(const DataRecord& record,
   std::string out = std::string("{\"Success\":") + (record.success ? "true" : "false");
   out += ",\"Errors\":" + ErrorsText(record);
   for (const char* name : names) {
-    if (const std::string* text = record.FindItem(name)) {
-      out += ",\"" + std::string(name) + "\":" + Quoted(*text);
+    if (const Text* text = record.FindItem(name)) {
+      out += ",\"" + std::string(name) + "\":" + Quoted(text->str());
     } else if (const StringList* elements = record.FindList(name)) {
       out += ",\"" + std::string(name) + "\":" + ListText(*elements);
     }

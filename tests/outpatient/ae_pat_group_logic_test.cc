@@ -51,8 +51,8 @@ TEST_F(AePatGroupLogicTest, ReplacesOnlyAnHrgThePairsGave) {
     if (c.hrg) episode.SetItem("HRG", c.hrg);
     if (c.with_error) episode.AddError(ErrorRecord::Make("Age", "", kMsgBlank, kSectionEpisode));
     logic_.Run(episode);
-    const std::string* hrg = episode.FindItem("HRG");
-    EXPECT_EQ(hrg ? *hrg : std::string("-"), c.expected) << (c.group ? c.group : "absent");
+    const Text* hrg = episode.FindItem("HRG");
+    EXPECT_EQ(hrg ? hrg->str() : std::string("-"), c.expected) << (c.group ? c.group : "absent");
   }
 }
 

@@ -47,7 +47,7 @@ class EmPairsTest : public ::testing::Test {
     logic_.Run(episode);
     std::string out;
     for (const char* name : {"HRG", "PINV", "PTRE"}) {
-      const std::string* text = episode.FindItem(name);
+      const Text* text = episode.FindItem(name);
       out += (out.empty() ? "" : " ") + (text ? "\"" + *text + "\"" : std::string("-"));
     }
     return out;
@@ -103,17 +103,17 @@ TEST(EmCombinationLogicPrepareTest, NeedsItsTable) {
 void RunPairByPairReference(const ReferenceData& data, const AttributeLists& attributes,
                             DataRecord& episode) {
   const TriggerCodeTable* table = data.FindTriggerTable("EM", "Combination");
-  std::string& hrg = episode.Item("HRG");
+  const Text& hrg = episode.Item("HRG");
   const StringList& investigations = episode.List("Invest");
   const StringList& treatments = episode.List("Treat");
-  for (const std::string& investigation : investigations) {
-    for (const std::string& treatment : treatments) {
+  for (const Text& investigation : investigations) {
+    for (const Text& treatment : treatments) {
       TriggerMatch match =
           SelectTriggerFor(table, EmCombinationLogic::PairKey(investigation, treatment), episode,
                            attributes, false);
       if (!match) continue;
       if (hrg.empty() || match.entry->hrg < hrg) {
-        hrg = match.entry->hrg;
+        episode.SetItem("HRG", match.entry->hrg);
         episode.SetItem("PINV", investigation);
         episode.SetItem("PTRE", treatment);
       }
@@ -124,7 +124,7 @@ void RunPairByPairReference(const ReferenceData& data, const AttributeLists& att
 std::string Outcome(const DataRecord& episode) {
   std::string out;
   for (const char* name : {"HRG", "PINV", "PTRE"}) {
-    const std::string* text = episode.FindItem(name);
+    const Text* text = episode.FindItem(name);
     out += (out.empty() ? "" : " ") + (text ? "\"" + *text + "\"" : std::string("-"));
   }
   return out;
@@ -160,8 +160,8 @@ class EmPairOrderTest : public ::testing::Test {
       std::string got, expected;
       Compare(a, &got, &expected);
       std::string lists;
-      for (const std::string& code : a.invest) lists += "I[" + code + "]";
-      for (const std::string& code : a.treat) lists += "T[" + code + "]";
+      for (const Text& code : a.invest) lists += "I[" + code + "]";
+      for (const Text& code : a.treat) lists += "T[" + code + "]";
       EXPECT_EQ(got, expected) << lists << " brought " << (a.hrg ? a.hrg : "-");
     }
   }

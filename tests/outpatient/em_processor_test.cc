@@ -121,8 +121,8 @@ TEST_F(EMProcessorTest, PatientGroupIsReadOnlyForAPairHrgWithoutErrors) {
   for (Case& c : cases) {
     DataRecord episode;
     GroupOne(std::move(c.episode), &episode);
-    const std::string* group = episode.FindItem("AEPatGroup");
-    EXPECT_EQ(group ? *group : std::string("-"), c.group) << c.title;
+    const Text* group = episode.FindItem("AEPatGroup");
+    EXPECT_EQ(group ? group->str() : std::string("-"), c.group) << c.title;
   }
 }
 

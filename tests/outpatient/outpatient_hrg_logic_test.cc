@@ -37,7 +37,7 @@ class HrgStep {
   std::string Run(DataRecord episode) const {
     logic_.Run(episode);
     std::string text = EpisodeJson(episode, kOutputs);
-    if (const std::string* error = episode.FindItem("HRG_ERROR")) text += "|" + *error;
+    if (const Text* error = episode.FindItem("HRG_ERROR")) text += "|" + *error;
     return text;
   }
 

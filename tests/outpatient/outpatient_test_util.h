@@ -31,14 +31,14 @@ inline std::string EpisodeJson(const DataRecord& record, const FieldList& names)
   if (!record.errors.empty()) out += ",\"Errors\":" + ErrorsJson(record);
   for (const std::string& name : names) {
     if (LookupFieldKind(name) == FieldKind::kSingle) {
-      if (const std::string* text = record.FindItem(name)) {
-        out += "," + JsonString(name) + ":" + JsonString(*text);
+      if (const Text* text = record.FindItem(name)) {
+        out += "," + JsonString(name) + ":" + JsonString(text->str());
       }
     } else if (LookupFieldKind(name) == FieldKind::kList) {
       if (const StringList* list = record.FindList(name)) {
         out += "," + JsonString(name) + ":[";
         for (std::size_t i = 0; i < list->size(); ++i) {
-          out += (i ? "," : "") + JsonString((*list)[i]);
+          out += (i ? "," : "") + JsonString((*list)[i].str());
         }
         out += "]";
       }
@@ -52,7 +52,9 @@ inline std::string ListJson(const DataRecord& record, const char* name) {
   const StringList* list = record.FindList(name);
   if (!list) return "absent";
   std::string out = "[";
-  for (std::size_t i = 0; i < list->size(); ++i) out += (i ? "," : "") + JsonString((*list)[i]);
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    out += (i ? "," : "") + JsonString((*list)[i].str());
+  }
   return out + "]";
 }
 

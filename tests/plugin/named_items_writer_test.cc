@@ -41,7 +41,7 @@ std::vector<DataRecord> Records() {
 TEST(NamedItemsWriterTest, WritesWhatWalkingTheListWrites) {
   auto repeat = [](StringList names, int times) {
     StringList out;
-    for (int i = 0; i < times; ++i) out.insert(out.end(), names.begin(), names.end());
+    for (int i = 0; i < times; ++i) out.insert(out.end(), names);
     return out;
   };
   StringList unknown_then_known = repeat({"Nothing", "Renal"}, 30);

@@ -28,7 +28,7 @@ TEST(TraceRecorderTest, CreditsEachChangeToTheStepThatMadeIt) {
     episode.SetItem("Age", "46");  // both told at the next boundary, in name order
     {
       TracedStep inner(episode, "Inner");
-      episode.List("Procedure")[1].clear();
+      episode.List("Procedure").Set(1, std::string_view());
       episode.items.erase(std::string("Age"));
       episode.AddError(ErrorRecord::FreeText("Procedure", "blanked"));
       episode.trace->Note("Chosen", {TraceFact::Row("Row", "T.csv.enc", 7),
@@ -71,9 +71,9 @@ TEST(TraceRecorderTest, SeesWritesThroughAnItemTakenBeforeAnInnerStep) {
   recorder.Attach(request, "APC");
   {
     TracedStep outer(first, "Outer");
-    std::string& hrg = first.Item("HRG");
+    first.Item("HRG");
     { TracedStep inner(first, "Inner"); }
-    hrg = "AA01A";
+    first.SetItem("HRG", "AA01A");
     second.AddError(ErrorRecord::FreeText("Age", "late"));
     first.trace->Note("Chosen", {});
   }

@@ -6,6 +6,8 @@
 
 #include "record/error_record.h"
 #include "record/grouping_request.h"
+#include "record/request_arena.h"
+#include "record/text.h"
 
 namespace tessel {
 namespace {
@@ -90,6 +92,37 @@ TEST(DataRecordTest, TextsOfEveryLengthReadBackAsGiven) {
   }
 }
 
+// In a request's arena as on the heap, a record keeps its own copy of a text it is given
+// (so the caller's bytes may change or go) and of one taken from itself, but keeps a view of
+// bytes that last for the request; a text set again to the same bytes keeps its copy.
+TEST(DataRecordTest, TextsAreCopiedUnlessTheyLast) {
+  RequestArena arena;
+  for (const bool in_arena : {false, true}) {
+    SCOPED_TRACE(in_arena ? "in an arena" : "on the heap");
+    RequestArenaScope scope(in_arena ? &arena : nullptr);
+    DataRecord record;
+    std::string given = "EB10A";
+    record.SetItem(item::HRG, given);
+    const Text& hrg = record.Item(item::HRG);
+    EXPECT_NE(hrg.data(), given.data());
+    given.assign("XXXXXXXXXXXXXXXXXXXXXXXX");
+    EXPECT_EQ(hrg, "EB10A");
+    const char* kept = hrg.data();
+    record.SetItem(item::HRG, std::string("EB10A"));
+    EXPECT_EQ(hrg.data(), kept);
+    record.SetItem(item::PBC, hrg);
+    record.SetItem(item::HRG, hrg.substr(1, 3));
+    EXPECT_EQ(hrg, "B10");
+    EXPECT_EQ(record.ItemText(item::PBC), "EB10A");
+
+    static const char kLasting[] = "WA14Z";
+    record.SetItem(item::HRG, LastingText{kLasting});
+    EXPECT_EQ(hrg.data(), kLasting);
+    EXPECT_TRUE(record.AddItem(item::AgeType, LastingText{kLasting}.bytes));
+    EXPECT_NE(record.FindItem(item::AgeType)->data(), kLasting);
+  }
+}
+
 // A text of any length appended to a list with room for it, from elsewhere or from the list's
 // own last text, reads back as it was given.
 TEST(DataRecordTest, AppendedTextsOfEveryLengthReadBackAsGiven) {
@@ -107,15 +140,16 @@ TEST(DataRecordTest, AppendedTextsOfEveryLengthReadBackAsGiven) {
 
 TEST(DataRecordTest, ReferencesSurviveLaterInsertions) {
   DataRecord record;
-  std::string& hrg = record.Item("HRG");
+  const Text& hrg = record.Item("HRG");
   StringList& procedures = record.List("Procedure");
   for (int i = 0; i < 1000; ++i) {
     record.SetItem("Item" + std::to_string(i), "x");
     record.List("List" + std::to_string(i)).push_back("y");
   }
-  hrg = "AA01A";
+  record.SetItem("HRG", "AA01A");
   procedures.push_back("W371");
   EXPECT_EQ(record.ItemText("HRG"), "AA01A");
+  EXPECT_EQ(hrg, "AA01A");
   EXPECT_EQ(*record.FindList("Procedure"), StringList{"W371"});
 }
 

@@ -12,9 +12,10 @@
 namespace tessel {
 namespace {
 
-std::map<std::string, std::string> Contents(const ItemTable<std::string>& table) {
+template <typename V>
+std::map<std::string, std::string> Contents(const ItemTable<V>& table) {
   std::map<std::string, std::string> contents;
-  for (const auto& [name, value] : table) contents.emplace(name, value);
+  for (const auto& [name, value] : table) contents.emplace(name, std::string_view(value));
   return contents;
 }
 

@@ -97,7 +97,7 @@ TEST_F(Core1DiagnosisLogicTest, HrgOutsideChapterUAddsNoError) {
 TEST_F(Core1DiagnosisLogicTest, EarlierDiagHrgIsKept) {
   DataRecord record;
   record.lists["Diagnosis"] = {"R69X"};
-  record.items["DiagHRG"] = "AA11A";
+  record.SetItem("DiagHRG", "AA11A");
   EXPECT_TRUE(logic_.Run(record));
   EXPECT_EQ(record.ItemText("DiagHRG"), "AA11A");
   // The chapter U error of the entry is still reported.

@@ -74,7 +74,7 @@ TEST_F(Core1ProcedureLogicTest, DominantIsTheEarliestHighestHierarchy) {
 TEST_F(Core1ProcedureLogicTest, PublishesTheDominantProcedureAndItsHrg) {
   DataRecord record;
   record.lists["Procedure"] = {"A011", "B021", "C031"};
-  record.items["ProcHRG"] = "OLD";
+  record.SetItem("ProcHRG", "OLD");
   EXPECT_TRUE(logic_.Run(record));
   EXPECT_EQ(record.ItemText("DGVP"), "B021");
   EXPECT_EQ(record.ItemText("GateTriggerField"), "Procedure");

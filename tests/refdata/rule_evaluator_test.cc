@@ -388,7 +388,7 @@ TEST_F(RuleEvaluatorTest, EvaluationCreatesOnlyTheItemsItReads) {
   };
   for (const Case& c : cases) {
     DataRecord record = Episode({{"Procedure", {"A01", "Z942"}}, {"Diagnosis", {"A01"}}});
-    if (c.gate_field) record.items["GateTriggerField"] = c.gate_field;
+    if (c.gate_field) record.SetItem("GateTriggerField", c.gate_field);
     Holds(store_.Clause(c.type, c.item, "Nest", 1, 99, 3), record, c.dgvp_mode);
     std::set<std::string> names;
     for (const auto& [name, value] : record.items) names.insert(name);

@@ -98,7 +98,7 @@ inline DataRecord Episode(std::initializer_list<std::pair<const char*, StringLis
                           std::initializer_list<std::pair<const char*, const char*>> items = {}) {
   DataRecord record;
   for (const auto& [name, codes] : lists) record.lists[name] = codes;
-  for (const auto& [name, value] : items) record.items[name] = value;
+  for (const auto& [name, value] : items) record.SetItem(name, value);
   return record;
 }
 

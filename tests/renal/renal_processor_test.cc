@@ -75,10 +75,10 @@ std::string ErrorsText(const DataRecord& record) { return testing::StoredErrorsT
 std::string EpisodeText(const DataRecord& episode) {
   std::string out = std::string("{\"Success\":") + (episode.success ? "true" : "false") +
                     ",\"Errors\":" + ErrorsText(episode);
-  if (const std::string* hrg = episode.FindItem("HRG")) out += ",\"HRG\":" + Quoted(*hrg);
+  if (const Text* hrg = episode.FindItem("HRG")) out += ",\"HRG\":" + Quoted(hrg->str());
   if (const StringList* bbv = episode.FindList("RenalBBV")) {
     out += ",\"RenalBBV\":[";
-    for (std::size_t i = 0; i < bbv->size(); ++i) out += (i ? "," : "") + Quoted((*bbv)[i]);
+    for (std::size_t i = 0; i < bbv->size(); ++i) out += (i ? "," : "") + Quoted((*bbv)[i].str());
     out += "]";
   }
   return out + "}";
