@@ -18,24 +18,18 @@ void CodeList::insert_or_assign(std::string_view code, int32_t value) {
 
 void CodeList::Prefetch(std::string_view code) const {
   const std::size_t n = code.size();
-  if (n - 1 >= kWordBytes || lines_.empty()) return;
-  PrefetchLine(&lines_[HomeLine(BytesAsWord(code.data(), n), n)]);
+  if (n - 1 >= kWordBytes || tags_.empty()) return;
+  const uint64_t hash = HashCodeWord(BytesAsWord(code.data(), n), n);
+  const std::size_t group = GroupOf(hash);
+  PrefetchLine(&tags_[group]);
+  // A group's entries span two lines; the code's slot is known only once its tags are read.
+  PrefetchLine(&entries_[group].slots[0]);
+  PrefetchLine(&entries_[group].slots[kSlots - 1]);
 }
 
 const CodeList::Entry* CodeList::FindLong(std::string_view code) const {
-  if (long_codes_.empty()) return nullptr;
   auto it = long_codes_.find(code);
   return it == long_codes_.end() ? nullptr : &it->second;
-}
-
-CodeList::Entry& CodeList::SlotOf(uint64_t word, std::size_t n) {
-  std::size_t at = HomeLine(word, n);
-  for (;;) {
-    for (Entry& entry : lines_[at].slots) {
-      if (entry.size == 0 || (entry.word == word && entry.size == n)) return entry;
-    }
-    at = (at + 1) & line_mask_;
-  }
 }
 
 CodeList::Entry& CodeList::Insert(std::string_view code, int32_t value, bool* added) {
@@ -46,25 +40,46 @@ CodeList::Entry& CodeList::Insert(std::string_view code, int32_t value, bool* ad
     *added = inserted;
     return it->second;
   }
+  const Entry* found = find(code);
+  *added = found == nullptr;
+  if (found) return const_cast<Entry&>(*found);
+  // At most seven slots in eight are taken, so that an absent code's probe ends soon.
+  if (8 * (word_codes_ + 1) > 7 * kSlots * entries_.size()) Grow();
   const uint64_t word = BytesAsWord(code.data(), n);
-  // At most half the slots are taken: most searches, the misses too, end in their first line.
-  if (2 * (word_codes_ + 1) > lines_.size() * kSlotsPerLine) Grow();
-  Entry& slot = SlotOf(word, n);
-  *added = slot.size == 0;
-  if (*added) {
-    slot = Entry{word, value, static_cast<uint32_t>(n)};
-    ++word_codes_;
+  Entry& entry = Place(word, n, HashCodeWord(word, n));
+  entry.second = value;
+  ++word_codes_;
+  return entry;
+}
+
+CodeList::Entry& CodeList::Place(uint64_t word, std::size_t n, uint64_t hash) {
+  std::size_t group = GroupOf(hash);
+  for (;;) {
+    const uint64_t free = ZeroBytes(tags_[group]);
+    if (free != 0) {
+      const std::size_t slot = SlotOfBit(free);
+      tags_[group] |= TagOf(hash) << (8 * slot);
+      Entry& entry = entries_[group].slots[slot];
+      entry.word = word;
+      entry.size = static_cast<uint32_t>(n);
+      return entry;
+    }
+    group = (group + 1) & group_mask_;
   }
-  return slot;
 }
 
 void CodeList::Grow() {
-  std::vector<Line> old = std::move(lines_);
-  lines_.assign(old.empty() ? 1 : 2 * old.size(), Line{});
-  line_mask_ = lines_.size() - 1;
-  for (const Line& line : old) {
-    for (const Entry& entry : line.slots) {
-      if (entry.size != 0) SlotOf(entry.word, entry.size) = entry;
+  const std::vector<uint64_t> old_tags = std::move(tags_);
+  const std::vector<EntryGroup> old_entries = std::move(entries_);
+  const std::size_t groups = old_tags.empty() ? 1 : 2 * old_tags.size();
+  tags_.assign(groups, 0);
+  entries_.assign(groups, EntryGroup{});
+  group_mask_ = groups - 1;
+  for (std::size_t group = 0; group < old_tags.size(); ++group) {
+    for (std::size_t slot = 0; slot < kSlots; ++slot) {
+      if (((old_tags[group] >> (8 * slot)) & 0xFF) == 0) continue;
+      const Entry& old = old_entries[group].slots[slot];
+      Place(old.word, old.size, HashCodeWord(old.word, old.size)).second = old.second;
     }
   }
 }

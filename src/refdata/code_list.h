@@ -1,17 +1,19 @@
 // A code list of the list database: each code's list value, found by the code's exact text.
 // Nearly every code is one to eight bytes. Such a code is kept packed in one word, with its
-// length and value beside it, in an array of cache lines searched by linear probing from the
-// start of the line its hash picks, so that a search on a table set of a real year's size
-// reads one line (two only when that line is full) and compares no text. The few other codes
-// (empty, longer than a word) live in a small map that only such codes are searched in.
-// Filled while the list database loads and only read afterwards: an insertion may move every
-// entry, so addresses handed out are valid until the next insertion. Not thread-safe for
-// insertion; concurrent readers need no lock.
+// length and value beside it, in 16-byte entries, so that a code found costs one line of
+// entries and no text compare. Most searches in rules are for codes a list lacks; they read
+// only a byte of hash a slot, kept apart from the entries, so that a list's absences stay in
+// the cache as densely as its codes allow. The few other codes (empty, longer than a word) live
+// in a small map that only such codes are searched in. Filled while the list database loads
+// and only read afterwards: an insertion may move every entry, so addresses handed out are
+// valid until the next insertion. Not thread-safe for insertion; concurrent readers need no
+// lock.
 #ifndef TESSEL_REFDATA_CODE_LIST_H_
 #define TESSEL_REFDATA_CODE_LIST_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,22 +33,27 @@ class CodeList {
   struct Entry {
     uint64_t word = 0;   // the code's bytes as BytesAsWord packs them
     int32_t second = 0;  // the list value: -1 when the cell was empty or no number
-    uint32_t size = 0;   // the code's length; 0 marks a free slot of the word array
+    uint32_t size = 0;   // the code's length
   };
 
   // The entry of `code`, or end() when the list lacks it.
   const Entry* find(std::string_view code) const {
     const std::size_t n = code.size();
-    if (n - 1 >= kWordBytes) return FindLong(code);
+    if (n - 1 >= kWordBytes) return long_codes_.empty() ? nullptr : FindLong(code);
+    if (tags_.empty()) return nullptr;
     const uint64_t word = BytesAsWord(code.data(), n);
-    if (lines_.empty()) return nullptr;
-    std::size_t at = HomeLine(word, n);
+    const uint64_t hash = HashCodeWord(word, n);
+    const uint64_t tag = TagOf(hash);
+    std::size_t group = GroupOf(hash);
     for (;;) {
-      for (const Entry& entry : lines_[at].slots) {
+      const uint64_t tags = tags_[group];
+      for (uint64_t match = ZeroBytes(tags ^ (tag * kEachByte)); match != 0;
+           match &= match - 1) {
+        const Entry& entry = entries_[group].slots[SlotOfBit(match)];
         if (entry.word == word && entry.size == n) return &entry;
-        if (entry.size == 0) return nullptr;
       }
-      at = (at + 1) & line_mask_;
+      if (ZeroBytes(tags) != 0) return nullptr;
+      group = (group + 1) & group_mask_;
     }
   }
   const Entry* end() const { return nullptr; }
@@ -60,29 +67,47 @@ class CodeList {
   std::size_t size() const { return word_codes_ + long_codes_.size(); }
   bool empty() const { return size() == 0; }
 
-  // Asks for the cache line that a search of `code` reads first; changes nothing.
+  // Asks for the cache lines that a search of `code` reads first; changes nothing.
   void Prefetch(std::string_view code) const;
 
  private:
   static constexpr std::size_t kWordBytes = 8;
-  static constexpr std::size_t kSlotsPerLine = 4;
-  struct alignas(64) Line {
-    Entry slots[kSlotsPerLine];
-  };
+  // Slots in a group: one tag byte each, read as one word.
+  static constexpr std::size_t kSlots = 8;
+  static constexpr uint64_t kEachByte = 0x0101010101010101ull;
+  static constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
-  // The line where the search of a word code starts. REQUIRES: there are lines.
-  std::size_t HomeLine(uint64_t word, std::size_t n) const {
-    return static_cast<std::size_t>(HashCodeWord(word, n)) & line_mask_;
+  // A slot's tag: a byte of the hash, never 0, which marks a free slot.
+  static uint64_t TagOf(uint64_t hash) {
+    const uint64_t tag = hash & 0xFF;
+    return tag + (tag == 0);
   }
+  std::size_t GroupOf(uint64_t hash) const {
+    return static_cast<std::size_t>(hash >> 8) & group_mask_;
+  }
+  // The high bit of each byte of `x` that is zero. A borrow can also mark a byte above a zero
+  // one; such a false match is checked against the entry and passed over, and whether any byte
+  // is zero comes out exact.
+  static uint64_t ZeroBytes(uint64_t x) { return (x - kEachByte) & ~x & kHighBits; }
+  static std::size_t SlotOfBit(uint64_t bits) {
+    return static_cast<std::size_t>(__builtin_ctzll(bits)) / 8;
+  }
+
   const Entry* FindLong(std::string_view code) const;
-  // The slot of a word code: its own, or the free one that ends its probe.
-  Entry& SlotOf(uint64_t word, std::size_t n);
   Entry& Insert(std::string_view code, int32_t value, bool* added);
-  // Doubles the lines (to one line when there are none) and files every word code again.
+  // Files a word code that the list lacks in the first free slot of its probe.
+  Entry& Place(uint64_t word, std::size_t n, uint64_t hash);
+  // Doubles the groups (to one group when there are none) and files every word code again.
   void Grow();
 
-  std::vector<Line> lines_;
-  std::size_t line_mask_ = 0;
+  // A group's entries, on lines of their own.
+  struct alignas(64) EntryGroup {
+    Entry slots[kSlots];
+  };
+
+  std::vector<uint64_t> tags_;  // kSlots tag bytes for each group, byte i for slot i
+  std::vector<EntryGroup> entries_;
+  std::size_t group_mask_ = 0;
   std::size_t word_codes_ = 0;
   // Codes that do not fit a word: the empty code and codes longer than eight bytes.
   boost::unordered_flat_map<std::string, Entry, StringHash, StringEqual> long_codes_;
