@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "record/data_record.h"
 #include "refdata/reference_data.h"
 
 namespace tessel {
@@ -28,6 +29,10 @@ class TriggerPrefetch {
   // Third round, once the second's lines have arrived: asks for the clauses of those groups'
   // rules and for the rules of their first entries.
   void PrefetchFirstRules() const;
+  // Fourth round, once the third's have arrived: asks for the code-list lines that the first
+  // groups' rule clauses will search with the episode's codes, for the lists large enough to
+  // miss the cache, and for the clauses of those groups' first entry rules.
+  void PrefetchClauseCodes(const DataRecord& episode) const;
 
  private:
   // An episode's primary diagnosis in a few tables and its procedures' unbundling lists;
@@ -37,6 +42,9 @@ class TriggerPrefetch {
   static constexpr std::size_t kGroupsAsked = 2;
   // The entries of such a group whose rules the third round asks for.
   static constexpr std::size_t kEntriesAsked = 2;
+  // The codes whose list lines the fourth round asks for, over all clauses: an episode with
+  // many codes does not spend long on hints.
+  static constexpr std::size_t kClauseCodesAsked = 32;
 
   // Only the first count_ are set: one is made for each episode, so nothing more is cleared.
   std::array<const GroupList*, kMostLists> lists_;
