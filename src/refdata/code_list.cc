@@ -34,7 +34,13 @@ const CodeList::Entry* CodeList::FindLong(std::string_view code) const {
 
 CodeList::Entry& CodeList::Insert(std::string_view code, int32_t value, bool* added) {
   const std::size_t n = code.size();
-  if (n - 1 >= kWordBytes) {
+  if (n == 0) {
+    *added = !has_empty_code_;
+    if (*added) empty_code_ = Entry{0, value, 0};
+    has_empty_code_ = true;
+    return empty_code_;
+  }
+  if (n > kWordBytes) {
     auto [it, inserted] = long_codes_.try_emplace(std::string(code));
     if (inserted) it->second = Entry{0, value, static_cast<uint32_t>(n)};
     *added = inserted;
@@ -55,7 +61,7 @@ CodeList::Entry& CodeList::Insert(std::string_view code, int32_t value, bool* ad
 CodeList::Entry& CodeList::Place(uint64_t word, std::size_t n, uint64_t hash) {
   std::size_t group = GroupOf(hash);
   for (;;) {
-    const uint64_t free = ZeroBytes(tags_[group]);
+    const uint64_t free = FreeSlots(tags_[group]);
     if (free != 0) {
       const std::size_t slot = SlotOfBit(free);
       tags_[group] |= TagOf(hash) << (8 * slot);

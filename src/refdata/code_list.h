@@ -3,11 +3,10 @@
 // length and value beside it, in 16-byte entries, so that a code found costs one line of
 // entries and no text compare. Most searches in rules are for codes a list lacks; they read
 // only a byte of hash a slot, kept apart from the entries, so that a list's absences stay in
-// the cache as densely as its codes allow. The few other codes (empty, longer than a word) live
-// in a small map that only such codes are searched in. Filled while the list database loads
-// and only read afterwards: an insertion may move every entry, so addresses handed out are
-// valid until the next insertion. Not thread-safe for insertion; concurrent readers need no
-// lock.
+// the cache as densely as its codes allow. The few other codes (empty, longer than a word) are
+// kept apart and searched only for such codes. Filled while the list database loads and only
+// read afterwards: an insertion may move every entry, so addresses handed out are valid until
+// the next insertion. Not thread-safe for insertion; concurrent readers need no lock.
 #ifndef TESSEL_REFDATA_CODE_LIST_H_
 #define TESSEL_REFDATA_CODE_LIST_H_
 
@@ -39,20 +38,24 @@ class CodeList {
   // The entry of `code`, or end() when the list lacks it.
   const Entry* find(std::string_view code) const {
     const std::size_t n = code.size();
-    if (n - 1 >= kWordBytes) return long_codes_.empty() ? nullptr : FindLong(code);
+    if (n - 1 >= kWordBytes) {
+      // Blank positions of a list are searched too; a list rarely holds the empty code.
+      if (n == 0) return has_empty_code_ ? &empty_code_ : nullptr;
+      return long_codes_.empty() ? nullptr : FindLong(code);
+    }
     if (tags_.empty()) return nullptr;
     const uint64_t word = BytesAsWord(code.data(), n);
     const uint64_t hash = HashCodeWord(word, n);
-    const uint64_t tag = TagOf(hash);
+    const uint64_t tag_in_each_slot = TagOf(hash) * kEachByte;
     std::size_t group = GroupOf(hash);
     for (;;) {
       const uint64_t tags = tags_[group];
-      for (uint64_t match = ZeroBytes(tags ^ (tag * kEachByte)); match != 0;
+      for (uint64_t match = ZeroBytes(tags ^ tag_in_each_slot); match != 0;
            match &= match - 1) {
         const Entry& entry = entries_[group].slots[SlotOfBit(match)];
         if (entry.word == word && entry.size == n) return &entry;
       }
-      if (ZeroBytes(tags) != 0) return nullptr;
+      if (FreeSlots(tags) != 0) return nullptr;
       group = (group + 1) & group_mask_;
     }
   }
@@ -64,7 +67,7 @@ class CodeList {
   // Adds `code` or gives the entry it has the new value.
   void insert_or_assign(std::string_view code, int32_t value);
 
-  std::size_t size() const { return word_codes_ + long_codes_.size(); }
+  std::size_t size() const { return word_codes_ + has_empty_code_ + long_codes_.size(); }
   bool empty() const { return size() == 0; }
 
   // Asks for the cache lines that a search of `code` reads first; changes nothing.
@@ -77,14 +80,12 @@ class CodeList {
   static constexpr uint64_t kEachByte = 0x0101010101010101ull;
   static constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
-  // A slot's tag: a byte of the hash, never 0, which marks a free slot.
-  static uint64_t TagOf(uint64_t hash) {
-    const uint64_t tag = hash & 0xFF;
-    return tag + (tag == 0);
-  }
+  // A slot's tag: seven bits of the hash under a high bit that a free slot, 0, lacks.
+  static uint64_t TagOf(uint64_t hash) { return (hash >> 57) | 0x80; }
   std::size_t GroupOf(uint64_t hash) const {
-    return static_cast<std::size_t>(hash >> 8) & group_mask_;
+    return static_cast<std::size_t>(hash) & group_mask_;
   }
+  static uint64_t FreeSlots(uint64_t tags) { return ~tags & kHighBits; }
   // The high bit of each byte of `x` that is zero. A borrow can also mark a byte above a zero
   // one; such a false match is checked against the entry and passed over, and whether any byte
   // is zero comes out exact.
@@ -109,7 +110,9 @@ class CodeList {
   std::vector<EntryGroup> entries_;
   std::size_t group_mask_ = 0;
   std::size_t word_codes_ = 0;
-  // Codes that do not fit a word: the empty code and codes longer than eight bytes.
+  bool has_empty_code_ = false;
+  Entry empty_code_;
+  // Codes longer than a word.
   boost::unordered_flat_map<std::string, Entry, StringHash, StringEqual> long_codes_;
 };
 
