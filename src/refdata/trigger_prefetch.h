@@ -2,9 +2,10 @@
 // searches each code in its large tables, which brings in their slots, and keeps the group
 // lists it found; each later round, made once other work has let the lines of the one before
 // arrive, asks for the next links of the chain that selection walks (the first groups' rules
-// and entries, then the rules' clauses and the entries' rules). Each round's misses overlap
-// across codes and tables. Holds pointers into a store's trigger tables for one episode; a
-// hint only, it changes no answer. Not thread-safe.
+// and entries, then the rules' clauses and the entries' rules, then the code-list lines those
+// clauses will search the episode's codes in). Each round's misses overlap across codes and
+// tables. Holds pointers into a store's trigger tables for one episode; a hint only, it changes
+// no answer. Not thread-safe.
 #ifndef TESSEL_REFDATA_TRIGGER_PREFETCH_H_
 #define TESSEL_REFDATA_TRIGGER_PREFETCH_H_
 
