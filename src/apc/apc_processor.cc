@@ -122,7 +122,6 @@ void APCProcessor::GroupEpisode(DataRecord& episode) const {
   BuildDiagnosisCC(episode);
   if (steps_.prefetch_codes) prefetch.PrefetchFirstRules();
   steps_.combination.Run(episode);
-  if (steps_.prefetch_codes) prefetch.PrefetchClauseCodes(episode);
   const bool unbundled_ok = steps_.unbundled.Run(episode);
   steps_.spc.Run(episode);
   steps_.trauma.Run(episode);

@@ -2,10 +2,9 @@
 // searches each code in its large tables, which brings in their slots, and keeps the group
 // lists it found; each later round, made once other work has let the lines of the one before
 // arrive, asks for the next links of the chain that selection walks (the first groups' rules
-// and entries, then the rules' clauses and the entries' rules, then the code-list lines those
-// clauses will search the episode's codes in). Each round's misses overlap across codes and
-// tables. Holds pointers into a store's trigger tables for one episode; a hint only, it changes
-// no answer. Not thread-safe.
+// and entries, then the rules' clauses and the entries' rules). Each round's misses overlap
+// across codes and tables. Holds pointers into a store's trigger tables for one episode; a
+// hint only, it changes no answer. Not thread-safe.
 #ifndef TESSEL_REFDATA_TRIGGER_PREFETCH_H_
 #define TESSEL_REFDATA_TRIGGER_PREFETCH_H_
 
@@ -13,7 +12,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "record/data_record.h"
 #include "refdata/reference_data.h"
 
 namespace tessel {
@@ -30,10 +28,6 @@ class TriggerPrefetch {
   // Third round, once the second's lines have arrived: asks for the clauses of those groups'
   // rules and for the rules of their first entries.
   void PrefetchFirstRules() const;
-  // Fourth round, once the third's have arrived: asks for the code-list lines that the first
-  // groups' rule clauses will search with the episode's codes, for the lists large enough to
-  // miss the cache, and for the clauses of those groups' first entry rules.
-  void PrefetchClauseCodes(const DataRecord& episode) const;
 
  private:
   // An episode's primary diagnosis in a few tables and its procedures' unbundling lists;
@@ -43,9 +37,6 @@ class TriggerPrefetch {
   static constexpr std::size_t kGroupsAsked = 2;
   // The entries of such a group whose rules the third round asks for.
   static constexpr std::size_t kEntriesAsked = 2;
-  // The codes whose list lines the fourth round asks for, over all clauses: an episode with
-  // many codes does not spend long on hints.
-  static constexpr std::size_t kClauseCodesAsked = 32;
 
   // Only the first count_ are set: one is made for each episode, so nothing more is cleared.
   std::array<const GroupList*, kMostLists> lists_;
