@@ -16,6 +16,17 @@
 
 namespace tessel {
 
+// The hash of a code of `n` bytes, at most eight, packed by BytesAsWord into `word`.
+inline uint64_t HashCodeWord(uint64_t word, std::size_t n) {
+  // The bytes in order, each in its own place; with the length mixed in, two keys that
+  // differ anywhere give different words.
+  constexpr uint64_t kLengthFactor = 0xBF58476D1CE4E5B9ull;
+  constexpr uint64_t kWordFactor = 0x94D049BB133111EBull;
+  const unsigned __int128 product =
+      static_cast<unsigned __int128>(word ^ (n * kLengthFactor)) * kWordFactor;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
 struct CodeHash {
   using is_transparent = void;
   using is_avalanching = void;
@@ -23,15 +34,7 @@ struct CodeHash {
   std::size_t operator()(std::string_view s) const {
     const std::size_t n = s.size();
     if (n > 8) return StringHash()(s);
-    // The bytes in order, each in its own place; with the length mixed in, two keys that
-    // differ anywhere give different words.
-    const uint64_t word = BytesAsWord(s.data(), n);
-    constexpr uint64_t kLengthFactor = 0xBF58476D1CE4E5B9ull;
-    constexpr uint64_t kWordFactor = 0x94D049BB133111EBull;
-    const unsigned __int128 product =
-        static_cast<unsigned __int128>(word ^ (n * kLengthFactor)) * kWordFactor;
-    return static_cast<std::size_t>(static_cast<uint64_t>(product) ^
-                                    static_cast<uint64_t>(product >> 64));
+    return static_cast<std::size_t>(HashCodeWord(BytesAsWord(s.data(), n), n));
   }
 };
 

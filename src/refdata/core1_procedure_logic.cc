@@ -45,10 +45,8 @@ void Core1ProcedureLogic::Prefetch(const DataRecord& record) const {
   if (!prefetch_hierarchy_) return;
   const StringList* procedures = record.FindList(item::Procedure);
   if (!procedures) return;
-  for (const Text& code : *procedures) {
-    auto it = hierarchy_->find(code);
-    if (it != hierarchy_->end()) PrefetchLine(&it->second);
-  }
+  // The line of each code is asked for without searching it: the search would wait for it.
+  for (const Text& code : *procedures) hierarchy_->Prefetch(code);
 }
 
 bool Core1ProcedureLogic::Run(DataRecord& record) const {

@@ -19,6 +19,7 @@
 #include "record/item_names.h"
 #include "record/string_hash.h"
 #include "refdata/code_hash.h"
+#include "refdata/code_list.h"
 #include "tablefile/table_files.h"
 #include "tablefile/table_key.h"
 
@@ -26,8 +27,6 @@ namespace tessel {
 
 // A validation list: the set of valid codes.
 using ValidationList = boost::unordered_flat_set<std::string, StringHash, StringEqual>;
-// A code list of the list database: code -> list value (-1 when the cell was empty or no number).
-using CodeList = boost::unordered_flat_map<std::string, int32_t, CodeHash, StringEqual>;
 
 // Node-based maps where other tables or bound steps keep pointers to the values.
 using ValidationLists = boost::unordered_map<std::string, ValidationList, StringHash, StringEqual>;
@@ -160,8 +159,8 @@ class ReferenceData {
 // Looks a code up in a code list; nullptr when the list is absent or lacks the code.
 inline const int32_t* FindListValue(const CodeList* list, std::string_view code) {
   if (!list) return nullptr;
-  auto it = list->find(code);
-  return it == list->end() ? nullptr : &it->second;
+  const CodeList::Entry* entry = list->find(code);
+  return entry ? &entry->second : nullptr;
 }
 
 }  // namespace tessel
