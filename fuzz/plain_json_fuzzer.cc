@@ -51,13 +51,15 @@ class EventLog : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventLog
     return Note("] " + std::to_string(elements));
   }
 
-  // Guessing: the plain reader asks only a handler that has these.
-  std::string_view LikelyKey() {
+  // Guessing: the plain reader asks only a handler that has these. Every name the plain
+  // reader gave is plain, so it may be offered framed as it is.
+  std::string_view LikelyMember() {
     if (guess_ == 0 || names_.empty()) return {};
     guessed_ = names_[guess_ % names_.size()];
-    return guessed_;
+    framed_ = ",\"" + guessed_ + "\":";
+    return framed_;
   }
-  bool LikelyKeyRead(const char* str, rapidjson::SizeType length) {
+  bool LikelyMemberRead(const char* str, rapidjson::SizeType length) {
     if (std::string_view(str, length) != guessed_) Fail("the guess taken is not the name read");
     return Key(str, length, false);
   }
@@ -74,6 +76,7 @@ class EventLog : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventLog
   unsigned guess_;
   std::size_t depth_ = 0;
   std::string guessed_;
+  std::string framed_;
   std::vector<std::string> names_;
   std::vector<std::string> events_;
 };
