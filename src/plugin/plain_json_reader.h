@@ -163,21 +163,22 @@ class PlainJsonReader {
     }
   }
 
-  // The member name at `p`, after the value before it (or the opening brace when `first`),
+  // The member name at `p`, after the value before it (or the opening brace when kFirst),
   // with the colon after it: the byte after the colon, or nullptr. A member the handler
   // guessed is compared whole with its separators, at once, rather than scanned for its end
   // byte by byte and its separators one by one.
-  const char* ReadMemberName(const char* p, bool first) {
+  template <bool kFirst>
+  const char* ReadMemberName(const char* p) {
     if constexpr (GuessesMembers<Handler>::value) {
       std::string_view framed = handler_.LikelyMember();
-      if (first && !framed.empty()) framed.remove_prefix(1);
+      if (kFirst && !framed.empty()) framed.remove_prefix(1);
       if (Begins(p, framed)) {
-        const std::size_t name_at = first ? 1 : 2;
-        const auto size = static_cast<rapidjson::SizeType>(framed.size() - name_at - 2);
-        return handler_.LikelyMemberRead(p + name_at, size) ? p + framed.size() : nullptr;
+        constexpr std::size_t kNameAt = kFirst ? 1 : 2;
+        const auto size = static_cast<rapidjson::SizeType>(framed.size() - kNameAt - 2);
+        return handler_.LikelyMemberRead(p + kNameAt, size) ? p + framed.size() : nullptr;
       }
     }
-    if (!first) {
+    if (!kFirst) {
       if (*p != ',') return nullptr;
       p = SkipSpace(p + 1);
     }
@@ -200,18 +201,19 @@ class PlainJsonReader {
       at_ = p + 1;
       return handler_.EndObject(members);
     }
+    const char* after_name = ReadMemberName<true>(p);
     for (;;) {
-      // A guess is tried before the closing brace: most members are followed by another.
-      const char* after_name = ReadMemberName(p, members == 0);
-      if (!after_name) {
-        if (members == 0 || *p != '}') return false;
-        at_ = p + 1;
-        return handler_.EndObject(members);
-      }
+      if (!after_name) return false;
       p = ReadMemberValue(SkipSpace(after_name));
       if (!p) return false;
       ++members;
       p = SkipSpace(p);
+      // A guess is tried before the closing brace: most members are followed by another.
+      after_name = ReadMemberName<false>(p);
+      if (!after_name && *p == '}') {
+        at_ = p + 1;
+        return handler_.EndObject(members);
+      }
     }
   }
 
