@@ -40,15 +40,28 @@ class EventLog : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventLog
     names_.emplace_back(str, length);
     return Note("key " + std::string(str, length));
   }
-  bool StartObject() { return Deeper() && Note("{"); }
+  bool StartObject() { return Deeper() && Note("{") && Open('{'); }
   bool EndObject(rapidjson::SizeType members) {
     --depth_;
+    Close();
     return Note("} " + std::to_string(members));
   }
-  bool StartArray() { return Deeper() && Note("["); }
+  bool StartArray() { return Deeper() && Note("[") && Open('['); }
   bool EndArray(rapidjson::SizeType elements) {
     --depth_;
+    Close();
     return Note("] " + std::to_string(elements));
+  }
+
+  // A string by its place: the plain reader asks only a handler that has these, and the place
+  // it names must be the one the string stands in.
+  bool MemberString(const char* str, rapidjson::SizeType length) {
+    if (open_.empty() || open_.back() != '{') Fail("a member's value outside an object");
+    return String(str, length, false);
+  }
+  bool ElementString(const char* str, rapidjson::SizeType length) {
+    if (open_.empty() || open_.back() != '[') Fail("an element outside an array");
+    return String(str, length, false);
   }
 
   // Guessing: the plain reader asks only a handler that has these. Every name the plain
@@ -68,6 +81,13 @@ class EventLog : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventLog
 
  private:
   bool Deeper() { return ++depth_ <= kMaxDepth; }
+  bool Open(char bracket) {
+    open_.push_back(bracket);
+    return true;
+  }
+  void Close() {
+    if (!open_.empty()) open_.pop_back();
+  }
   bool Note(std::string event) {
     events_.push_back(std::move(event));
     return true;
@@ -77,6 +97,7 @@ class EventLog : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventLog
   std::size_t depth_ = 0;
   std::string guessed_;
   std::string framed_;
+  std::string open_;  // the brackets of the objects and arrays being read, innermost last
   std::vector<std::string> names_;
   std::vector<std::string> events_;
 };

@@ -55,6 +55,15 @@ template <typename Handler>
 struct GuessesMembers<Handler, std::void_t<decltype(std::declval<Handler&>().LikelyMember())>>
     : std::true_type {};
 
+// Whether the handler takes a string value by where it stands: bool MemberString(str, length)
+// for a member's value and bool ElementString(str, length) for an array's element, each the
+// same as String(str, length, false), so that it need not work out the place for itself.
+template <typename Handler, typename = void>
+struct PlacesStrings : std::false_type {};
+template <typename Handler>
+struct PlacesStrings<Handler, std::void_t<decltype(std::declval<Handler&>().MemberString(
+                                  nullptr, rapidjson::SizeType{0}))>> : std::true_type {};
+
 // Whether the n bytes at `p` are those at `q`, for the few dozen bytes of a framed name: loads
 // of a fixed size, overlapping where n is not a multiple, cost less than a call of memcmp.
 inline bool SameBytes(const char* p, const char* q, std::size_t n) {
@@ -125,22 +134,36 @@ class PlainJsonReader {
     return n != 0 && static_cast<std::size_t>(end_ - p) >= n && SameBytes(p, guess.data(), n);
   }
 
-  // REQUIRES: `p` is at the opening quote. Gives the string to the handler as a name or a
-  // value; returns the byte after the closing quote, or nullptr when the string is not plain
+  // Where a string stands, for the handler.
+  enum class Place { kKey, kValue, kMemberValue, kElement };
+
+  // REQUIRES: `p` is at the opening quote. Gives the string to the handler as what it is at
+  // `kPlace`; returns the byte after the closing quote, or nullptr when the string is not plain
   // or the handler stopped.
-  const char* ReadString(const char* p, bool key) {
+  template <Place kPlace>
+  const char* ReadString(const char* p) {
     const char* start = p + 1;
     const char* end = PlainRunEnd(start);
     if (*end != '"') return nullptr;
     const auto size = static_cast<rapidjson::SizeType>(end - start);
-    const bool taken = key ? handler_.Key(start, size, false) : handler_.String(start, size, false);
+    bool taken;
+    if constexpr (kPlace == Place::kKey) {
+      taken = handler_.Key(start, size, false);
+    } else if constexpr (kPlace == Place::kMemberValue && PlacesStrings<Handler>::value) {
+      taken = handler_.MemberString(start, size);
+    } else if constexpr (kPlace == Place::kElement && PlacesStrings<Handler>::value) {
+      taken = handler_.ElementString(start, size);
+    } else {
+      taken = handler_.String(start, size, false);
+    }
     return taken ? end + 1 : nullptr;
   }
 
-  // A member's or an element's value at `p`: mostly a string, read here without the call of
+  // A member's value or an element at `p`: mostly a string, read here without the call of
   // Value. The byte after the value, or nullptr.
+  template <Place kPlace>
   const char* ReadMemberValue(const char* p) {
-    if (*p == '"') return ReadString(p, false);
+    if (*p == '"') return ReadString<kPlace>(p);
     at_ = p;
     return Value() ? at_ : nullptr;
   }
@@ -153,7 +176,7 @@ class PlainJsonReader {
       case '[':
         return Array();
       case '"': {
-        const char* after = ReadString(at_, false);
+        const char* after = ReadString<Place::kValue>(at_);
         if (!after) return false;
         at_ = after;
         return true;
@@ -183,7 +206,7 @@ class PlainJsonReader {
       p = SkipSpace(p + 1);
     }
     if (*p != '"') return nullptr;
-    p = ReadString(p, true);
+    p = ReadString<Place::kKey>(p);
     if (!p) return nullptr;
     p = SkipSpace(p);
     return *p == ':' ? p + 1 : nullptr;
@@ -204,7 +227,7 @@ class PlainJsonReader {
     const char* after_name = ReadMemberName<true>(p);
     for (;;) {
       if (!after_name) return false;
-      p = ReadMemberValue(SkipSpace(after_name));
+      p = ReadMemberValue<Place::kMemberValue>(SkipSpace(after_name));
       if (!p) return false;
       ++members;
       p = SkipSpace(p);
@@ -229,7 +252,7 @@ class PlainJsonReader {
       return handler_.EndArray(elements);
     }
     for (;;) {
-      p = ReadMemberValue(p);
+      p = ReadMemberValue<Place::kElement>(p);
       if (!p) return false;
       ++elements;
       p = SkipSpace(p);

@@ -116,6 +116,24 @@ class RequestHandler {
     return true;
   }
 
+  // For the plain reader, which knows where a string stands: a member's value that is an
+  // episode's registered item, and an element of a list, are taken at once; any other as
+  // String() takes it.
+  bool MemberString(const char* str, rapidjson::SizeType length) {
+    if (skip_depth_ == 0 && place_ == Place::kRecord && !in_spell_ && key_id_ != kNoItemId) {
+      record_->SetItem(key_id_, std::string_view(str, length));
+      return true;
+    }
+    return String(str, length, false);
+  }
+  bool ElementString(const char* str, rapidjson::SizeType length) {
+    if (skip_depth_ == 0 && place_ == Place::kStringArray) {
+      codes_->push_back(std::string_view(str, length));
+      return true;
+    }
+    return String(str, length, false);
+  }
+
   bool StartObject() {
     if (!Deeper()) return false;
     if (skip_depth_ > 0) return Enter();

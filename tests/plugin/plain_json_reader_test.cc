@@ -175,5 +175,47 @@ TEST(PlainJsonReaderTest, AGuessedMemberIsTakenOnlyWhenTheTextHoldsIt) {
   }
 }
 
+// Marks each string value by the place the reader says it stands in.
+class PlacingLog : public EventLog {
+ public:
+  bool MemberString(const char* str, rapidjson::SizeType length) {
+    return String(str, length, false) && Mark("member");
+  }
+  bool ElementString(const char* str, rapidjson::SizeType length) {
+    return String(str, length, false) && Mark("element");
+  }
+  const std::vector<std::string>& places() const { return places_; }
+
+ private:
+  bool Mark(const char* place) {
+    places_.push_back(place);
+    return true;
+  }
+  std::vector<std::string> places_;
+};
+
+// A string value goes to the handler by its place, a member's value or an element, with the
+// events of String; a root string has no such place.
+TEST(PlainJsonReaderTest, AStringValueIsGivenByItsPlace) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> places;
+  };
+  const Case cases[] = {
+      {R"({"a":"x","b":["y","z"],"c":{"d":"w"}})", {"member", "element", "element", "member"}},
+      {R"([["x"],{"a":"y"},"z"])", {"element", "member", "element"}},
+      {R"("root")", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EventLog plain;
+    ASSERT_TRUE(ReadPlainJson(c.text, plain));
+    PlacingLog placing;
+    ASSERT_TRUE(ReadPlainJson(c.text, placing));
+    EXPECT_EQ(placing.events(), plain.events());
+    EXPECT_EQ(placing.places(), c.places);
+  }
+}
+
 }  // namespace
 }  // namespace tessel
