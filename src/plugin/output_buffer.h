@@ -63,6 +63,29 @@ class OutputBuffer {
     return PutQuotedPlainLong(text);
   }
 
+  // `prefix` and then `text` between quotes, in one piece, when the text needs no escape, both
+  // are short enough for fixed-size copies and they fit; else false, with nothing put. A member
+  // of an answer is mostly a framed name and a code: one test of the room covers both, and
+  // the place written is worked out once rather than again after each copy. Always inlined,
+  // for the same reason as AnyNeedsEscape.
+  // REQUIRES: 1 <= prefix.size() <= 32.
+  __attribute__((always_inline)) bool PutPrefixedQuotedPlain(std::string_view prefix,
+                                                             std::string_view text) {
+    const std::size_t k = prefix.size();
+    const std::size_t n = text.size();
+    const std::size_t position = position_;
+    if (n >= 8 || position + k + n + 2 > capacity_ || AnyNeedsEscape(text.data(), n)) {
+      return false;
+    }
+    char* out = buffer_ + position;
+    CopyShort(out, prefix.data(), k);
+    out[k] = '"';
+    if (n > 0) CopyShort(out + k + 1, text.data(), n);
+    out[k + n + 1] = '"';
+    position_ = position + k + n + 2;
+    return true;
+  }
+
   void Flush() {}
 
   // Ends the text with a NUL: counted when it fits, else stored over the last byte uncounted

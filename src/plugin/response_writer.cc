@@ -21,7 +21,9 @@ constexpr std::string_view kValueKey = ",\"Value\":";
 constexpr std::string_view kIndexKey = ",\"Index\":";
 constexpr std::string_view kSectionKey = ",\"Section\":";
 
-void WriteQuotedMember(JsonWriter& writer, std::string_view framed, std::string_view text) {
+// Out of line: errors are few, and the members they are made of need not be written inline.
+__attribute__((noinline)) void WriteQuotedMember(JsonWriter& writer, std::string_view framed,
+                                                 std::string_view text) {
   writer.FramedMember(framed, text);
 }
 

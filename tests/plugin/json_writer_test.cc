@@ -32,9 +32,14 @@ TEST(JsonWriterTest, FramedMembersWriteWhatNameAndValueWrite) {
       {{{",\"A\":", "a \"quoted\" \\ code", -1}, {",\"B\":", "tab\there", -1}},
        R"({"A":"a \"quoted\" \\ code","B":"tab\there"})"},
       {{{",\"Bytes\":", "\xC3\xA9\xFF", -1}}, "{\"Bytes\":\"\xC3\xA9\xFF\"}"},
+      // Texts about the length that goes with its name in one piece, and a name too long to.
+      {{{",\"A\":", "1234567", -1}, {",\"B\":", "12345678", -1}, {",\"C\":", "123\"567", -1}},
+       R"({"A":"1234567","B":"12345678","C":"123\"567"})"},
+      {{{",\"AMemberNameOfMoreThanThirtyTwoBytes\":", "X", -1}},
+       R"({"AMemberNameOfMoreThanThirtyTwoBytes":"X"})"},
   };
   for (const Case& c : cases) {
-    for (std::size_t capacity : {std::size_t{256}, std::size_t{6}}) {
+    for (std::size_t capacity : {std::size_t{256}, std::size_t{6}, std::size_t{20}}) {
       std::vector<char> at_once(capacity), by_halves(capacity);
       OutputBuffer out_at_once(at_once.data(), capacity);
       OutputBuffer out_by_halves(by_halves.data(), capacity);
