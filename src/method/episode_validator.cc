@@ -21,10 +21,11 @@ TESSEL_TRACE_PATH void NoteFieldChecked(TraceSink& trace, const FieldDefinition&
 
 // Whether the record holds a value of the field that passes: nearly every field of nearly every
 // record. Tested in the loop over the fields, so that only a value that fails pays for the call
-// that reports and repairs it.
-inline bool HoldsAcceptedValue(const FieldDefinition& field, DataRecord& record) {
-  const std::string* text = record.FindItem(field.id);
-  return text && !text->empty() && field.Accepts(*text);
+// that reports and repairs it. Only read here, so a trace need not be told of the record.
+inline bool HoldsAcceptedValue(const FieldDefinition& field, const DataRecord& record) {
+  const auto* text = record.FindItem(field.id);
+  return text && text->size() != 0 &&
+         field.Accepts(std::string_view(text->data(), text->size()));
 }
 
 }  // namespace
