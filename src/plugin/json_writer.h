@@ -53,6 +53,14 @@ class JsonWriter : public rapidjson::Writer<OutputBuffer> {
     }
     level->valueCount += 2;
   }
+  // A member given whole as JSON text after the comma before it, ,"Success":true: for a member
+  // of a fixed name whose few values are known beforehand, put in one piece.
+  // REQUIRES: an object is open and its next value is a member name.
+  void FramedWholeMember(std::string_view framed_member) {
+    Level* level = OpenMember();
+    os_->Put(level->valueCount > 0 ? framed_member : framed_member.substr(1));
+    level->valueCount += 2;
+  }
   // The same for a member whose value is true or false.
   void FramedBoolMember(std::string_view framed, bool value) {
     Level* level = StartFramedMember(framed);

@@ -12,7 +12,9 @@ namespace {
 
 // The fixed member names, quoted and framed once here rather than escaped in every answer.
 constexpr std::string_view kIdKey = ",\"Id\":";
-constexpr std::string_view kSuccessKey = ",\"Success\":";
+// "Success" with each of its values, as every record of an answer has it.
+constexpr std::string_view kSucceeded = ",\"Success\":true";
+constexpr std::string_view kFailed = ",\"Success\":false";
 constexpr std::string_view kEpisodesKey = ",\"Episodes\":";
 constexpr std::string_view kErrorsKey = ",\"Errors\":";
 constexpr std::string_view kFieldKey = ",\"Field\":";
@@ -78,7 +80,7 @@ void WriteResponseMembers(JsonWriter& writer, const GroupingRequest& request,
           ? PlanFor(outputs.episode_plan, outputs.episode_fields, &local_episode_plan)
           : nullptr;
 
-  writer.FramedBoolMember(kSuccessKey, request.spell.success);
+  writer.FramedWholeMember(request.spell.success ? kSucceeded : kFailed);
   WriteErrors(writer, request.spell, kSectionSpell);
 
   if (spell_plan && request.spell_output) {
@@ -93,7 +95,7 @@ void WriteResponseMembers(JsonWriter& writer, const GroupingRequest& request,
   for (const DataRecord& episode : request.episodes) {
     writer.StartObject();
     WriteId(writer, episode);
-    writer.FramedBoolMember(kSuccessKey, episode.success);
+    writer.FramedWholeMember(episode.success ? kSucceeded : kFailed);
     WriteErrors(writer, episode, kSectionEpisode);
     if (episode_plan) {
       episode_plan->Write(writer, episode);
