@@ -1,6 +1,11 @@
 #include "plugin/response_writer.h"
 
+#include <array>
+#include <string>
 #include <string_view>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "plugin/named_items_writer.h"
 #include "record/field_kind_table.h"
@@ -34,24 +39,50 @@ void WriteId(JsonWriter& writer, const DataRecord& record) {
   if (const std::string* id = record.FindItem(item::Id)) WriteQuotedMember(writer, kIdKey, *id);
 }
 
+// "Message" with the text of each numbered message, framed whole (,"Message":"is blank") by
+// the writer the plan's names are framed by, so the bytes agree; made once, on first use.
+const std::array<std::string, kMessageCount>& FramedMessages() {
+  static const std::array<std::string, kMessageCount> framed = [] {
+    std::array<std::string, kMessageCount> members;
+    for (int32_t number = 0; number < kMessageCount; ++number) {
+      const std::string_view text = MessageText(number);
+      rapidjson::StringBuffer quoted;
+      rapidjson::Writer<rapidjson::StringBuffer> quoting(quoted);
+      quoting.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+      members[number] = std::string(kMessageKey) + quoted.GetString();
+    }
+    return members;
+  }();
+  return framed;
+}
+
 void WriteErrors(JsonWriter& writer, const DataRecord& record, int32_t own_section) {
   if (record.errors.empty()) return;
+  const std::array<std::string, kMessageCount>& framed_messages = FramedMessages();
   WriteQuotedKey(writer, QuotedNameOf(kErrorsKey));
   writer.StartArray();
   for (const ErrorRecord& error : record.errors) {
     bool free_text = error.message == kMsgFreeText;
     writer.StartObject();
     WriteQuotedMember(writer, kFieldKey, error.field);
-    WriteQuotedMember(writer, kMessageKey,
-                      free_text ? std::string_view(error.value)
-                                : std::string_view(MessageText(error.message)));
+    if (!free_text && error.message >= 0 && error.message < kMessageCount) {
+      writer.FramedWholeMember(framed_messages[error.message]);
+    } else {
+      WriteQuotedMember(writer, kMessageKey,
+                        free_text ? std::string_view(error.value)
+                                  : std::string_view(MessageText(error.message)));
+    }
     WriteQuotedMember(writer, kValueKey,
                       free_text ? std::string_view() : std::string_view(error.value));
     WriteQuotedMember(writer, kIndexKey,
                       free_text ? std::string_view() : std::string_view(error.index));
-    std::string_view section = SectionName(error.section);
-    if (!section.empty() && section != SectionName(own_section)) {
-      WriteQuotedMember(writer, kSectionKey, section);
+    // A section is written only when it has a name and is not the record's own, which an
+    // error of the record's own section never is.
+    if (error.section != own_section) {
+      std::string_view section = SectionName(error.section);
+      if (!section.empty() && section != SectionName(own_section)) {
+        WriteQuotedMember(writer, kSectionKey, section);
+      }
     }
     writer.EndObject();
   }
