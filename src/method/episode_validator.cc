@@ -1,6 +1,7 @@
 #include "method/episode_validator.h"
 
 #include <memory>
+#include <utility>
 
 #include "record/item_registry.h"
 #include "refdata/cache_hint.h"
@@ -26,6 +27,30 @@ inline bool HoldsAcceptedValue(const FieldDefinition& field, const DataRecord& r
   const auto* text = record.FindItem(field.id);
   return text && text->size() != 0 &&
          field.Accepts(std::string_view(text->data(), text->size()));
+}
+
+// Whether every element of the list passes: nearly every list of nearly every record. Only
+// read, with the choice of search made once for the list rather than for each element.
+bool AllElementsAccepted(const FieldDefinition& field, const StringList& elements) {
+  if (!field.valid_values) return true;
+  auto passes = [&field](const auto& element, const auto& accepts) {
+    const std::string_view text(element.data(), element.size());
+    return (text.empty() && field.allow_blank) || accepts(text);
+  };
+  if (const ShortTextSet* values = field.short_values.get()) {
+    for (const auto& element : elements) {
+      if (!passes(element, [values](std::string_view text) { return values->contains(text); })) {
+        return false;
+      }
+    }
+    return true;
+  }
+  for (const auto& element : elements) {
+    if (!passes(element, [&field](std::string_view text) { return field.Accepts(text); })) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -117,14 +142,17 @@ bool EpisodeValidator::ValidateSingle(const FieldDefinition& field, DataRecord& 
 }
 
 bool EpisodeValidator::ValidateList(const FieldDefinition& field, DataRecord& record) const {
-  StringList* elements = record.FindList(field.id);
-  if (!elements) {
+  const StringList* found = std::as_const(record).FindList(field.id);
+  if (!found) {
     if (field.allow_blank) return true;
     record.List(field.id);
     record.AddError(ErrorRecord::MakeAt(field.name, "", 0, kMsgBlank, Section()));
     return false;
   }
   // A present but empty list passes even when blanks are not allowed: only absence is "blank".
+  if (AllElementsAccepted(field, *found)) return true;
+  // Taken for change only now, so that a trace hears of the records whose lists change.
+  StringList* elements = record.FindList(field.id);
   bool result = true;
   for (std::size_t position = 0; position < elements->size(); ++position) {
     std::string& element = (*elements)[position];
