@@ -25,14 +25,16 @@ TESSEL_TRACE_PATH void NoteFieldChecked(TraceSink& trace, const FieldDefinition&
 // that reports and repairs it. Only read here, so a trace need not be told of the record.
 inline bool HoldsAcceptedValue(const FieldDefinition& field, const DataRecord& record) {
   const auto* text = record.FindItem(field.id);
-  return text && text->size() != 0 &&
-         field.Accepts(std::string_view(text->data(), text->size()));
+  if (!text || text->size() == 0) return false;
+  const std::string_view value(text->data(), text->size());
+  // Packed values stand for a list, so there is no need to ask first whether one is given.
+  if (const ShortTextSet* values = field.short_values.get()) return values->contains(value);
+  return field.Accepts(value);
 }
 
 // Whether every element of the list passes: nearly every list of nearly every record. Only
 // read, with the choice of search made once for the list rather than for each element.
 bool AllElementsAccepted(const FieldDefinition& field, const StringList& elements) {
-  if (!field.valid_values) return true;
   auto passes = [&field](const auto& element, const auto& accepts) {
     const std::string_view text(element.data(), element.size());
     return (text.empty() && field.allow_blank) || accepts(text);
@@ -45,6 +47,7 @@ bool AllElementsAccepted(const FieldDefinition& field, const StringList& element
     }
     return true;
   }
+  if (!field.valid_values) return true;
   for (const auto& element : elements) {
     if (!passes(element, [&field](std::string_view text) { return field.Accepts(text); })) {
       return false;
