@@ -34,9 +34,12 @@ __attribute__((noinline)) void WriteQuotedMember(JsonWriter& writer, std::string
   writer.FramedMember(framed, text);
 }
 
-// "Id", a single item, written when the record holds it.
+// "Id", a single item, written when the record holds it. Inline, unlike the members of errors:
+// nearly every record has one.
 void WriteId(JsonWriter& writer, const DataRecord& record) {
-  if (const std::string* id = record.FindItem(item::Id)) WriteQuotedMember(writer, kIdKey, *id);
+  if (const auto* id = record.FindItem(item::Id)) {
+    writer.FramedMember(kIdKey, std::string_view(id->data(), id->size()));
+  }
 }
 
 // "Message" with the text of each numbered message, framed whole (,"Message":"is blank") by
