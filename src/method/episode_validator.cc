@@ -101,26 +101,36 @@ void EpisodeValidator::PrefetchListValues(const DataRecord& record) const {
   }
 }
 
+bool EpisodeValidator::ValidateField(const FieldDefinition& field, DataRecord& record) const {
+  switch (field.kind) {
+    case FieldKind::kSingle:
+      return HoldsAcceptedValue(field, record) || ValidateSingle(field, record);
+    case FieldKind::kList:
+      return ValidateList(field, record);
+    case FieldKind::kUnknown:
+      break;
+  }
+  return true;
+}
+
 bool EpisodeValidator::Validate(DataRecord& record) const {
   TracedStep traced(record, "Validation");
   // Each code of a list is searched in a table of thousands, mostly a miss of every cache
   // level on a full table set; asking for all of them first lets those misses overlap.
   if (!prefetched_lists_.empty()) PrefetchListValues(record);
   bool result = true;
-  for (const FieldDefinition& field : fields_) {
-    bool valid = true;
-    switch (field.kind) {
-      case FieldKind::kSingle:
-        valid = HoldsAcceptedValue(field, record) || ValidateSingle(field, record);
-        break;
-      case FieldKind::kList:
-        valid = ValidateList(field, record);
-        break;
-      case FieldKind::kUnknown:
-        break;
+  TraceSink* trace = traced.sink();
+  if (__builtin_expect(trace != nullptr, 0)) {
+    for (const FieldDefinition& field : fields_) {
+      const bool valid = ValidateField(field, record);
+      if (!valid) result = false;
+      NoteFieldChecked(*trace, field, valid);
     }
-    if (!valid) result = false;
-    if (TraceSink* trace = traced.sink()) NoteFieldChecked(*trace, field, valid);
+  } else {
+    // The same without the trace, which most records have not: the loop tests nothing else.
+    for (const FieldDefinition& field : fields_) {
+      if (!ValidateField(field, record)) result = false;
+    }
   }
   return traced.Done(result);
 }
