@@ -40,24 +40,39 @@ class EventLog : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventLog
     names_.emplace_back(str, length);
     return Note("key " + std::string(str, length));
   }
-  bool StartObject() { return Deeper() && Note("{"); }
+  bool StartObject() { return Deeper() && Note("{") && Open('{'); }
   bool EndObject(rapidjson::SizeType members) {
     --depth_;
+    Close();
     return Note("} " + std::to_string(members));
   }
-  bool StartArray() { return Deeper() && Note("["); }
+  bool StartArray() { return Deeper() && Note("[") && Open('['); }
   bool EndArray(rapidjson::SizeType elements) {
     --depth_;
+    Close();
     return Note("] " + std::to_string(elements));
   }
 
-  // Guessing: the plain reader asks only a handler that has these.
-  std::string_view LikelyKey() {
+  // A string by its place: the plain reader asks only a handler that has these, and the place
+  // it names must be the one the string stands in.
+  bool MemberString(const char* str, rapidjson::SizeType length) {
+    if (open_.empty() || open_.back() != '{') Fail("a member's value outside an object");
+    return String(str, length, false);
+  }
+  bool ElementString(const char* str, rapidjson::SizeType length) {
+    if (open_.empty() || open_.back() != '[') Fail("an element outside an array");
+    return String(str, length, false);
+  }
+
+  // Guessing: the plain reader asks only a handler that has these. Every name the plain
+  // reader gave is plain, so it may be offered framed as it is.
+  std::string_view LikelyMember() {
     if (guess_ == 0 || names_.empty()) return {};
     guessed_ = names_[guess_ % names_.size()];
-    return guessed_;
+    framed_ = ",\"" + guessed_ + "\":";
+    return framed_;
   }
-  bool LikelyKeyRead(const char* str, rapidjson::SizeType length) {
+  bool LikelyMemberRead(const char* str, rapidjson::SizeType length) {
     if (std::string_view(str, length) != guessed_) Fail("the guess taken is not the name read");
     return Key(str, length, false);
   }
@@ -66,6 +81,13 @@ class EventLog : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventLog
 
  private:
   bool Deeper() { return ++depth_ <= kMaxDepth; }
+  bool Open(char bracket) {
+    open_.push_back(bracket);
+    return true;
+  }
+  void Close() {
+    if (!open_.empty()) open_.pop_back();
+  }
   bool Note(std::string event) {
     events_.push_back(std::move(event));
     return true;
@@ -74,6 +96,8 @@ class EventLog : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EventLog
   unsigned guess_;
   std::size_t depth_ = 0;
   std::string guessed_;
+  std::string framed_;
+  std::string open_;  // the brackets of the objects and arrays being read, innermost last
   std::vector<std::string> names_;
   std::vector<std::string> events_;
 };

@@ -1,6 +1,7 @@
 #include "method/episode_validator.h"
 
 #include <memory>
+#include <utility>
 
 #include "record/item_registry.h"
 #include "refdata/cache_hint.h"
@@ -21,10 +22,38 @@ TESSEL_TRACE_PATH void NoteFieldChecked(TraceSink& trace, const FieldDefinition&
 
 // Whether the record holds a value of the field that passes: nearly every field of nearly every
 // record. Tested in the loop over the fields, so that only a value that fails pays for the call
-// that reports and repairs it.
-inline bool HoldsAcceptedValue(const FieldDefinition& field, DataRecord& record) {
-  const Text* text = record.FindItem(field.id);
-  return text && !text->empty() && field.Accepts(*text);
+// that reports and repairs it. Only read here, so a trace need not be told of the record.
+inline bool HoldsAcceptedValue(const FieldDefinition& field, const DataRecord& record) {
+  const auto* text = record.FindItem(field.id);
+  if (!text || text->size() == 0) return false;
+  const std::string_view value(text->data(), text->size());
+  // Packed values stand for a list, so there is no need to ask first whether one is given.
+  if (const ShortTextSet* values = field.short_values.get()) return values->contains(value);
+  return field.Accepts(value);
+}
+
+// Whether every element of the list passes: nearly every list of nearly every record. Only
+// read, with the choice of search made once for the list rather than for each element.
+bool AllElementsAccepted(const FieldDefinition& field, const StringList& elements) {
+  auto passes = [&field](const auto& element, const auto& accepts) {
+    const std::string_view text(element.data(), element.size());
+    return (text.empty() && field.allow_blank) || accepts(text);
+  };
+  if (const ShortTextSet* values = field.short_values.get()) {
+    for (const auto& element : elements) {
+      if (!passes(element, [values](std::string_view text) { return values->contains(text); })) {
+        return false;
+      }
+    }
+    return true;
+  }
+  if (!field.valid_values) return true;
+  for (const auto& element : elements) {
+    if (!passes(element, [&field](std::string_view text) { return field.Accepts(text); })) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -72,26 +101,36 @@ void EpisodeValidator::PrefetchListValues(const DataRecord& record) const {
   }
 }
 
+bool EpisodeValidator::ValidateField(const FieldDefinition& field, DataRecord& record) const {
+  switch (field.kind) {
+    case FieldKind::kSingle:
+      return HoldsAcceptedValue(field, record) || ValidateSingle(field, record);
+    case FieldKind::kList:
+      return ValidateList(field, record);
+    case FieldKind::kUnknown:
+      break;
+  }
+  return true;
+}
+
 bool EpisodeValidator::Validate(DataRecord& record) const {
   TracedStep traced(record, "Validation");
   // Each code of a list is searched in a table of thousands, mostly a miss of every cache
   // level on a full table set; asking for all of them first lets those misses overlap.
   if (!prefetched_lists_.empty()) PrefetchListValues(record);
   bool result = true;
-  for (const FieldDefinition& field : fields_) {
-    bool valid = true;
-    switch (field.kind) {
-      case FieldKind::kSingle:
-        valid = HoldsAcceptedValue(field, record) || ValidateSingle(field, record);
-        break;
-      case FieldKind::kList:
-        valid = ValidateList(field, record);
-        break;
-      case FieldKind::kUnknown:
-        break;
+  TraceSink* trace = traced.sink();
+  if (__builtin_expect(trace != nullptr, 0)) {
+    for (const FieldDefinition& field : fields_) {
+      const bool valid = ValidateField(field, record);
+      if (!valid) result = false;
+      NoteFieldChecked(*trace, field, valid);
     }
-    if (!valid) result = false;
-    if (TraceSink* trace = traced.sink()) NoteFieldChecked(*trace, field, valid);
+  } else {
+    // The same without the trace, which most records have not: the loop tests nothing else.
+    for (const FieldDefinition& field : fields_) {
+      if (!ValidateField(field, record)) result = false;
+    }
   }
   return traced.Done(result);
 }
@@ -116,14 +155,17 @@ bool EpisodeValidator::ValidateSingle(const FieldDefinition& field, DataRecord& 
 }
 
 bool EpisodeValidator::ValidateList(const FieldDefinition& field, DataRecord& record) const {
-  StringList* elements = record.FindList(field.id);
-  if (!elements) {
+  const StringList* found = std::as_const(record).FindList(field.id);
+  if (!found) {
     if (field.allow_blank) return true;
     record.List(field.id);
     record.AddError(ErrorRecord::MakeAt(field.name, "", 0, kMsgBlank, Section()));
     return false;
   }
   // A present but empty list passes even when blanks are not allowed: only absence is "blank".
+  if (AllElementsAccepted(field, *found)) return true;
+  // Taken for change only now, so that a trace hears of the records whose lists change.
+  StringList* elements = record.FindList(field.id);
   bool result = true;
   for (std::size_t position = 0; position < elements->size(); ++position) {
     const Text& element = (*elements)[position];

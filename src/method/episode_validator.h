@@ -36,6 +36,10 @@ class EpisodeValidator {
   const std::vector<FieldDefinition>& fields() const { return fields_; }
 
  private:
+  // Checks one field: true when it passes, else with its errors added. Inlined in both loops
+  // of Validate.
+  __attribute__((always_inline)) inline bool ValidateField(const FieldDefinition& field,
+                                                           DataRecord& record) const;
   // Starts the searches' cache misses of every element of the record's list fields.
   void PrefetchListValues(const DataRecord& record) const;
   // Checks one single field from the start; called for a value that failed or is missing, to

@@ -42,9 +42,23 @@ class JsonWriter : public rapidjson::Writer<OutputBuffer> {
   // those of Raw(name, kStringType) then Text(text). Most of an answer is such members, so the
   // separators are put with the name in one piece rather than decided for each half.
   // REQUIRES: an object is open and its next value is a member name.
-  void FramedMember(std::string_view framed, std::string_view text) {
-    Level* level = StartFramedMember(framed);
-    PutText(text);
+  // Always inlined: the output plan writes most of an answer through here, and a call costs
+  // about as much as the member.
+  __attribute__((always_inline)) void FramedMember(std::string_view framed,
+                                                   std::string_view text) {
+    Level* level = OpenMember();
+    const std::string_view name = level->valueCount > 0 ? framed : framed.substr(1);
+    if (framed.size() > kLongestFramedName || !os_->PutPrefixedQuotedPlain(name, text)) {
+      PutMemberApart(name, text);
+    }
+    level->valueCount += 2;
+  }
+  // A member given whole as JSON text after the comma before it, ,"Success":true: for a member
+  // of a fixed name whose few values are known beforehand, put in one piece.
+  // REQUIRES: an object is open and its next value is a member name.
+  void FramedWholeMember(std::string_view framed_member) {
+    Level* level = OpenMember();
+    os_->Put(level->valueCount > 0 ? framed_member : framed_member.substr(1));
     level->valueCount += 2;
   }
   // The same for a member whose value is true or false.
@@ -55,14 +69,28 @@ class JsonWriter : public rapidjson::Writer<OutputBuffer> {
   }
 
  private:
-  // Puts the member's name with the separators around it (no comma before the first member);
-  // the caller puts the value and counts both halves in the returned level.
-  Level* StartFramedMember(std::string_view framed) {
+  // Framed names up to this size go with their value in one piece.
+  static constexpr std::size_t kLongestFramedName = 32;
+
+  // The level of the object whose next member is being written.
+  Level* OpenMember() {
     RAPIDJSON_ASSERT(level_stack_.GetSize() != 0);
     Level* level = level_stack_.template Top<Level>();
     RAPIDJSON_ASSERT(!level->inArray && level->valueCount % 2 == 0);
+    return level;
+  }
+  // Puts the member's name with the separators around it (no comma before the first member);
+  // the caller puts the value and counts both halves in the returned level.
+  Level* StartFramedMember(std::string_view framed) {
+    Level* level = OpenMember();
     os_->Put(level->valueCount > 0 ? framed : framed.substr(1));
     return level;
+  }
+  // A member whose name is long, whose text is long or needs an escape, or that may not fit:
+  // kept out of the way of the rest.
+  __attribute__((noinline)) void PutMemberApart(std::string_view name, std::string_view text) {
+    os_->Put(name);
+    PutText(text);
   }
   // A string value without its separator, as Text writes it.
   void PutText(std::string_view text) {

@@ -63,6 +63,29 @@ class OutputBuffer {
     return PutQuotedPlainLong(text);
   }
 
+  // `prefix` and then `text` between quotes, in one piece, when the text needs no escape, both
+  // are short enough for fixed-size copies and they fit; else false, with nothing put. A member
+  // of an answer is mostly a framed name and a code: one test of the room covers both, and
+  // the place written is worked out once rather than again after each copy. Always inlined,
+  // for the same reason as AnyNeedsEscape.
+  // REQUIRES: 1 <= prefix.size() <= 32.
+  __attribute__((always_inline)) bool PutPrefixedQuotedPlain(std::string_view prefix,
+                                                             std::string_view text) {
+    const std::size_t k = prefix.size();
+    const std::size_t n = text.size();
+    const std::size_t position = position_;
+    if (n >= 8 || position + k + n + 2 > capacity_ || AnyNeedsEscape(text.data(), n)) {
+      return false;
+    }
+    char* out = buffer_ + position;
+    CopyShort(out, prefix.data(), k);
+    out[k] = '"';
+    if (n > 0) CopyShort(out + k + 1, text.data(), n);
+    out[k + n + 1] = '"';
+    position_ = position + k + n + 2;
+    return true;
+  }
+
   void Flush() {}
 
   // Ends the text with a NUL: counted when it fits, else stored over the last byte uncounted
@@ -150,18 +173,19 @@ class OutputBuffer {
     std::memcpy(&word, at, sizeof(Word));
     return word;
   }
-  // Whether a byte of the word is below 0x20, a quote or a reverse solidus: the high bit of
-  // (x - k) & ~x is set in some byte exactly when some byte of x is below k (for k <= 0x80),
-  // and a byte equal to c is a byte of x ^ c below one.
-  template <typename Word>
-  static bool WordNeedsEscape(Word x) {
-    constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFF;
-    constexpr Word kHigh = kOnes * 0x80;
-    const Word quote = x ^ (kOnes * '"');
-    const Word solidus = x ^ (kOnes * '\\');
-    const Word below = ((x - kOnes * 0x20) & ~x) | ((quote - kOnes) & ~quote) |
-                       ((solidus - kOnes) & ~solidus);
-    return (below & kHigh) != 0;
+  // Whether a byte of the word is below 0x20, a quote or a reverse solidus: the eight bytes
+  // are compared at once as a vector (a byte is below 0x20 when the smaller of it and 0x1F is
+  // itself), which takes about half the instructions of doing the same in a general register.
+  static bool WordNeedsEscape(uint64_t word) {
+    using Bytes = unsigned char __attribute__((vector_size(8)));
+    Bytes bytes;
+    std::memcpy(&bytes, &word, sizeof(bytes));
+    // All ones in each byte that needs an escape, else zero.
+    const auto escaped = (bytes < 0x20) | (bytes == '"') | (bytes == '\\');
+    static_assert(sizeof(escaped) == sizeof(uint64_t));
+    uint64_t marks;
+    std::memcpy(&marks, &escaped, sizeof(marks));
+    return marks != 0;
   }
 
   // Stores what fits of `text` at `at`.

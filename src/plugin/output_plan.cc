@@ -30,8 +30,8 @@ OutputPlan::OutputPlan(const std::vector<std::string>& names) {
 void OutputPlan::Write(JsonWriter& writer, const DataRecord& record) const {
   for (const Field& field : fields_) {
     if (field.kind == FieldKind::kSingle) {
-      if (const Text* text = record.FindItem(field.id)) {
-        writer.FramedMember(field.framed, *text);
+      if (const auto* text = record.FindItem(field.id)) {
+        writer.FramedMember(field.framed, std::string_view(text->data(), text->size()));
       }
     } else if (const StringList* list = record.FindList(field.id)) {
       WriteQuotedKey(writer, QuotedNameOf(field.framed));

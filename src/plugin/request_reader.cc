@@ -51,13 +51,17 @@ bool SameShortText(std::string_view a, std::string_view b) {
   return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
 }
 
-// Whether every byte of `text` stands for itself in a JSON string (a name read by rapidjson
-// may hold bytes its escapes stood for).
-bool IsPlainText(std::string_view text) {
-  for (char c : text) {
-    if (!plain_json_detail::kPlainBytes.plain[static_cast<unsigned char>(c)]) return false;
+// The name between the separators it has as a member in compact text (,"NAME":) when every
+// byte of it stands for itself in a JSON string, else empty (a name read by rapidjson may hold
+// bytes its escapes stood for).
+std::string FramedIfPlain(std::string_view name) {
+  for (char c : name) {
+    if (!plain_json_detail::kPlainBytes.plain[static_cast<unsigned char>(c)]) return {};
   }
-  return true;
+  std::string framed = ",\"";
+  framed.append(name);
+  framed.append("\":");
+  return framed;
 }
 
 // Where the reader stands. Values nested deeper than anything a request uses are skipped by
@@ -115,6 +119,24 @@ class RequestHandler {
     return true;
   }
 
+  // For the plain reader, which knows where a string stands: a member's value that is an
+  // episode's registered item, and an element of a list, are taken at once; any other as
+  // String() takes it.
+  bool MemberString(const char* str, rapidjson::SizeType length) {
+    if (skip_depth_ == 0 && place_ == Place::kRecord && !in_spell_ && key_id_ != kNoItemId) {
+      record_->SetItem(key_id_, std::string_view(str, length));
+      return true;
+    }
+    return String(str, length, false);
+  }
+  bool ElementString(const char* str, rapidjson::SizeType length) {
+    if (skip_depth_ == 0 && place_ == Place::kStringArray) {
+      codes_->push_back(std::string_view(str, length));
+      return true;
+    }
+    return String(str, length, false);
+  }
+
   bool StartObject() {
     if (!Deeper()) return false;
     if (skip_depth_ > 0) return Enter();
@@ -160,15 +182,17 @@ class RequestHandler {
     return true;
   }
 
-  // For the plain reader: the name at this place in the record of the same kind before, when
-  // it is plain text, else none.
-  std::string_view LikelyKey() const {
-    if (skip_depth_ > 0 || place_ != Place::kRecord || key_index_ >= keys_->size()) return {};
-    const KnownKey& known = (*keys_)[key_index_];
-    return known.plain ? std::string_view(known.name) : std::string_view();
+  // For the plain reader: the name at this place in the record of the same kind before,
+  // framed, when it is plain text, else none.
+  std::string_view LikelyMember() const {
+    if (skip_depth_ > 0 || place_ != Place::kRecord) return {};
+    // Compared as places rather than by count, which would take a division by the size of
+    // an entry.
+    const auto known = keys_->begin() + key_index_;
+    return known < keys_->end() ? std::string_view(known->framed) : std::string_view();
   }
-  // The next name is LikelyKey(): Key() without the compare.
-  bool LikelyKeyRead(const char* str, rapidjson::SizeType length) {
+  // The next name is the one LikelyMember() framed: Key() without the compare.
+  bool LikelyMemberRead(const char* str, rapidjson::SizeType length) {
     key_ = std::string_view(str, length);
     key_id_ = (*keys_)[key_index_++].id;
     return true;
@@ -352,9 +376,9 @@ class RequestHandler {
       KnownKey& known = (*keys_)[at];
       known.name.assign(name);
       known.id = id;
-      known.plain = IsPlainText(name);
+      known.framed = FramedIfPlain(name);
     } else {
-      keys_->push_back(KnownKey{std::string(name), id, IsPlainText(name)});
+      keys_->push_back(KnownKey{std::string(name), id, FramedIfPlain(name)});
     }
     return id;
   }

@@ -34,7 +34,9 @@ struct ParsedRequest {
 struct KnownKey {
   std::string name;
   ItemId id;
-  bool plain;  // no byte of the name needs an escape in JSON
+  // The name as the member stands in compact text, ,"NAME": (empty when a byte of the name
+  // needs an escape in JSON).
+  std::string framed;
 };
 using KnownKeys = std::vector<KnownKey>;
 

@@ -37,6 +37,8 @@ ValidationLists SampleLists() {
   ValidationLists lists;
   lists["Sex"] = {"1", "2"};
   lists["Codes"] = {"A01", "B02"};
+  lists["WideCodes"] = {"A01", "ABCDEFGHIJ"};           // one too long to pack in a word
+  lists["LongCodes"] = {"A01", "0123456789ABCDEFGH"};   // one too long for a pair of words
   return lists;
 }
 
@@ -117,6 +119,14 @@ const Case kCases[] = {
      R"([{"Field":"Diagnosis","Value":"Z98","Index":"0","Message":3,"Section":0},)"
      R"({"Field":"Diagnosis","Value":"Z99","Index":"2","Message":3,"Section":0}])",
      R"(Diagnosis=["B02","A01","B02"])"},
+    {"list of codes up to two words long: valid, then invalid at 1",
+     {"Procedure", "WideCodes", false}, {}, {{"Procedure", {"ABCDEFGHIJ", "ABCDEFGHIK"}}},
+     false, R"([{"Field":"Procedure","Value":"ABCDEFGHIK","Index":"1","Message":3,"Section":0}])",
+     R"(Procedure=["ABCDEFGHIJ","ABCDEFGHIK"])"},
+    {"list of longer codes: valid, then invalid at 1",
+     {"Procedure", "LongCodes", true}, {}, {{"Procedure", {"0123456789ABCDEFGH", "A0"}}},
+     false, R"([{"Field":"Procedure","Value":"A0","Index":"1","Message":3,"Section":0}])",
+     R"(Procedure=["0123456789ABCDEFGH","A0"])"},
     {"list absent, required: blank at index 0, empty list added",
      {"Diagnosis", "Codes", false}, {}, {}, false,
      R"([{"Field":"Diagnosis","Value":"","Index":"0","Message":2,"Section":0}])",

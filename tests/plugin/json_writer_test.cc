@@ -11,14 +11,14 @@
 namespace tessel {
 namespace {
 
-// A member written with its framed name gives the bytes of its quoted name and its value
-// written one after the other, whatever its place in the object and whether or not the value
-// needs escapes; a buffer too small for the text still counts every byte.
+// A member written with its framed name (or given whole) gives the bytes of its quoted name
+// and its value written one after the other, whatever its place in the object and whether or
+// not the value needs escapes; a buffer too small for the text still counts every byte.
 TEST(JsonWriterTest, FramedMembersWriteWhatNameAndValueWrite) {
   struct Member {
     std::string_view framed;  // the quoted name between a comma and a colon
     std::string_view text;
-    int truth;  // -1: a text member; else a true or false one
+    int truth;  // -1: a text member; 0 or 1: a false or true one; 2: text is the value's JSON
   };
   struct Case {
     std::vector<Member> members;
@@ -32,9 +32,17 @@ TEST(JsonWriterTest, FramedMembersWriteWhatNameAndValueWrite) {
       {{{",\"A\":", "a \"quoted\" \\ code", -1}, {",\"B\":", "tab\there", -1}},
        R"({"A":"a \"quoted\" \\ code","B":"tab\there"})"},
       {{{",\"Bytes\":", "\xC3\xA9\xFF", -1}}, "{\"Bytes\":\"\xC3\xA9\xFF\"}"},
+      // A member given whole, first and later.
+      {{{",\"Success\":", "true", 2}, {",\"Id\":", "1", -1}, {",\"Success\":", "false", 2}},
+       R"({"Success":true,"Id":"1","Success":false})"},
+      // Texts about the length that goes with its name in one piece, and a name too long to.
+      {{{",\"A\":", "1234567", -1}, {",\"B\":", "12345678", -1}, {",\"C\":", "123\"567", -1}},
+       R"({"A":"1234567","B":"12345678","C":"123\"567"})"},
+      {{{",\"AMemberNameOfMoreThanThirtyTwoBytes\":", "X", -1}},
+       R"({"AMemberNameOfMoreThanThirtyTwoBytes":"X"})"},
   };
   for (const Case& c : cases) {
-    for (std::size_t capacity : {std::size_t{256}, std::size_t{6}}) {
+    for (std::size_t capacity : {std::size_t{256}, std::size_t{6}, std::size_t{20}}) {
       std::vector<char> at_once(capacity), by_halves(capacity);
       OutputBuffer out_at_once(at_once.data(), capacity);
       OutputBuffer out_by_halves(by_halves.data(), capacity);
@@ -47,6 +55,10 @@ TEST(JsonWriterTest, FramedMembersWriteWhatNameAndValueWrite) {
           one.FramedMember(member.framed, member.text);
           two.Raw(QuotedNameOf(member.framed), rapidjson::kStringType);
           two.Text(member.text);
+        } else if (member.truth == 2) {
+          one.FramedWholeMember(std::string(member.framed) + std::string(member.text));
+          two.Raw(QuotedNameOf(member.framed), rapidjson::kStringType);
+          two.Raw(member.text, rapidjson::kTrueType);
         } else {
           one.FramedBoolMember(member.framed, member.truth == 1);
           two.Raw(QuotedNameOf(member.framed), rapidjson::kStringType);

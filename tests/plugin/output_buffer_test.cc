@@ -37,9 +37,10 @@ TEST(OutputBufferTest, PutOfATextIsPutOfEachByte) {
   }
 }
 
-// A text goes between quotes in one piece exactly when none of its bytes needs an escape: each
-// byte that does (control bytes, quote, reverse solidus) and its neighbours that do not, at
-// every place in texts of every length a word test treats apart.
+// A text goes between quotes in one piece exactly when none of its bytes needs an escape, and
+// so does a short one after a member's name: each byte that does (control bytes, quote,
+// reverse solidus) and its neighbours that do not, at every place in texts of every length a
+// word test treats apart.
 TEST(OutputBufferTest, PutsATextQuotedExactlyWhenNoByteNeedsAnEscape) {
   const unsigned char bytes[] = {0x00, 0x01, 0x1F, 0x20, 0x21, '"',  0x23, 0x5B,
                                  '\\', 0x5D, 0x7F, 0x80, 0xA2, 0xDC, 0xFF};
@@ -57,6 +58,15 @@ TEST(OutputBufferTest, PutsATextQuotedExactlyWhenNoByteNeedsAnEscape) {
           EXPECT_EQ(std::string(buffer.data(), out.position()), "\"" + text + "\"");
         } else {
           EXPECT_EQ(out.position(), 0u);
+        }
+        // With a member's name before it, for the short texts that go so in one piece.
+        if (length < 8) {
+          std::vector<char> member(64, '#');
+          OutputBuffer with_name(member.data(), member.size());
+          EXPECT_EQ(with_name.PutPrefixedQuotedPlain(",\"Name\":", text), plain)
+              << "byte " << int{byte} << " at " << at << " of " << length;
+          EXPECT_EQ(std::string(member.data(), with_name.position()),
+                    plain ? ",\"Name\":\"" + text + "\"" : "");
         }
       }
     }

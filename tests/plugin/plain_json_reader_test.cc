@@ -113,5 +113,109 @@ TEST(PlainJsonReaderTest, AHandlerThatStopsEndsTheReading) {
   }
 }
 
+// Offers the names of `guesses` in turn, framed, one each time the reader asks (before each
+// member name, and so also where an object ends).
+class GuessingLog : public EventLog {
+ public:
+  explicit GuessingLog(std::vector<std::string> guesses) : guesses_(std::move(guesses)) {}
+
+  std::string_view LikelyMember() {
+    if (next_ >= guesses_.size()) return {};
+    offered_ = guesses_[next_++];
+    framed_ = ",\"" + offered_ + "\":";
+    return framed_;
+  }
+  bool LikelyMemberRead(const char* str, rapidjson::SizeType length) {
+    EXPECT_EQ(std::string(str, length), offered_);
+    ++taken_;
+    return Key(str, length, false);
+  }
+
+  std::size_t taken() const { return taken_; }
+
+ private:
+  std::vector<std::string> guesses_;
+  std::size_t next_ = 0;
+  std::string offered_;
+  std::string framed_;
+  std::size_t taken_ = 0;
+};
+
+// A guess changes no event: it is taken only where the text holds that very name in compact
+// form, and any other name, or the same with whitespace around it, is read as it stands.
+TEST(PlainJsonReaderTest, AGuessedMemberIsTakenOnlyWhenTheTextHoldsIt) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> guesses;  // offered in turn
+    std::size_t taken;
+  };
+  const Case cases[] = {
+      {R"({"Id":"1","SEX":"2","Diagnosis":["A"]})", {"Id", "SEX", "Diagnosis"}, 3},
+      {R"({"Id":"1","SEX":"2"})", {"Id", "SE", "x"}, 1},        // a prefix of the name
+      {R"({"Id":"1","SE":"2"})", {"Id", "SEX"}, 1},             // longer than the name
+      {R"({"Id":"1","SEX":"2"})", {"", "SEX"}, 1},              // no guess, then one
+      {R"({ "Id" : "1" , "SEX" :"2"})", {"Id", "SEX"}, 0},      // whitespace around
+      {R"({"Id":"1","SEX" :"2"})", {"Id", "SEX"}, 1},
+      {R"({"Id":"1"})", {"Id", "SEX"}, 1},                      // a guess at the end
+      // Nested objects: the inner one's end asks for a guess too.
+      {R"({"a":{"b":"x"},"c":"y"})", {"a", "b", "", "c"}, 3},
+      {R"({"a":{"b":"x"},"c":"y"})", {"a", "b", "c", "c"}, 3},
+      {R"({"Id":"1","S)", {"Id", "SEX"}, 1},                    // past the end of the text
+      {R"({"Id":"1","SEX":)", {"Id", "SEX"}, 2},
+      {R"({"Id":"1","SEX":"2",})", {"Id", "SEX", "Id"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EventLog unguessed;
+    const bool plain = ReadPlainJson(c.text, unguessed);
+    GuessingLog guessed(c.guesses);
+    EXPECT_EQ(ReadPlainJson(c.text, guessed), plain);
+    EXPECT_EQ(guessed.events(), unguessed.events());
+    EXPECT_EQ(guessed.taken(), c.taken);
+  }
+}
+
+// Marks each string value by the place the reader says it stands in.
+class PlacingLog : public EventLog {
+ public:
+  bool MemberString(const char* str, rapidjson::SizeType length) {
+    return String(str, length, false) && Mark("member");
+  }
+  bool ElementString(const char* str, rapidjson::SizeType length) {
+    return String(str, length, false) && Mark("element");
+  }
+  const std::vector<std::string>& places() const { return places_; }
+
+ private:
+  bool Mark(const char* place) {
+    places_.push_back(place);
+    return true;
+  }
+  std::vector<std::string> places_;
+};
+
+// A string value goes to the handler by its place, a member's value or an element, with the
+// events of String; a root string has no such place.
+TEST(PlainJsonReaderTest, AStringValueIsGivenByItsPlace) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> places;
+  };
+  const Case cases[] = {
+      {R"({"a":"x","b":["y","z"],"c":{"d":"w"}})", {"member", "element", "element", "member"}},
+      {R"([["x"],{"a":"y"},"z"])", {"element", "member", "element"}},
+      {R"("root")", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EventLog plain;
+    ASSERT_TRUE(ReadPlainJson(c.text, plain));
+    PlacingLog placing;
+    ASSERT_TRUE(ReadPlainJson(c.text, placing));
+    EXPECT_EQ(placing.events(), plain.events());
+    EXPECT_EQ(placing.places(), c.places);
+  }
+}
+
 }  // namespace
 }  // namespace tessel

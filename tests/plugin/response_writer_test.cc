@@ -112,5 +112,30 @@ TEST(ResponseWriterEmptyTest, NoEpisodesStillWritesTheArray) {
   EXPECT_EQ(Write(request, parsed, {true, &none, &none}), R"({"Success":false,"Episodes":[]})");
 }
 
+// Every numbered message is written as its text from the message table, quoted as any text
+// is; a number past the table has an empty text.
+TEST(ResponseWriterEmptyTest, EachMessageIsWrittenAsItsText) {
+  for (int32_t number = 0; number <= kMessageCount; ++number) {
+    SCOPED_TRACE(number);
+    GroupingRequest request;
+    ParsedRequest parsed;
+    request.spell.AddError(ErrorRecord::Make("F", "v", number, kSectionSpell));
+    std::string quoted;
+    {
+      std::vector<char> buffer(256);
+      OutputBuffer out(buffer.data(), buffer.size());
+      JsonWriter writer(out);
+      writer.Text(MessageText(number));
+      out.Finish();
+      quoted = buffer.data();
+    }
+    const std::string text = number == kMsgFreeText ? std::string(R"("v")") : quoted;
+    const std::string value = number == kMsgFreeText ? "" : "v";
+    EXPECT_EQ(Write(request, parsed, {false, nullptr, nullptr}),
+              R"({"Success":false,"Errors":[{"Field":"F","Message":)" + text +
+                  R"(,"Value":")" + value + R"(","Index":""}],"Episodes":[]})");
+  }
+}
+
 }  // namespace
 }  // namespace tessel
