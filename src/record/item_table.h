@@ -56,14 +56,17 @@ class ItemTable {
   using allocator_type = ArenaAllocator<value_type>;
 
  private:
-  // key: the id for a registered name; kOverflowBit and the name's hash for another. The
+  // key: the id for a registered name; kOverflowBit and the name's hash for another (ids
+  // stay below that bit: the registry holds far fewer names). The
   // index holds only pointers to nodes, so that it is half the size it would be with the keys
   // beside them; a probe reads the node's key, and the first probe nearly always finds it.
   // The nodes are also chained, newest first, so that tearing a table down visits its entries
   // alone rather than every slot of an index sized for the items grouping may add.
+  // The key sits beside the link, where a value of four-byte alignment (a Text) packs in
+  // after it: a node of a text is 24 bytes.
   struct Node {
-    uint64_t key;
     Node* next;  // the entry made before this one that is still in the table, or nullptr
+    uint32_t key;
     V value;
   };
   // The node of a name that has no id carries the name's text after its value.
@@ -73,7 +76,7 @@ class ItemTable {
   struct Slot {
     Node* node;  // nullptr: empty
   };
-  static constexpr uint64_t kOverflowBit = uint64_t{1} << 63;
+  static constexpr uint32_t kOverflowBit = uint32_t{1} << 31;
 
   template <bool kConst>
   class Iterator {
@@ -178,7 +181,7 @@ class ItemTable {
     if (capacity_ == 0) return {Insert(id, std::forward<Args>(args)...), true};
     // The search that misses ends at the empty slot where the entry goes, unless the index
     // must grow first; most items are added, not replaced, so that slot is taken at once.
-    const uint64_t key = IdKey(id);
+    const uint32_t key = IdKey(id);
     const size_type mask = capacity_ - 1;
     size_type i = Home(key);
     for (;; i = (i + 1) & mask) {
@@ -198,7 +201,7 @@ class ItemTable {
   std::pair<V*, bool> TryEmplace(std::string_view name, Args&&... args) {
     const ItemId id = FindItemId(name);
     if (id != kNoItemId) return TryEmplace(id, std::forward<Args>(args)...);
-    const uint64_t key = OverflowKey(name);
+    const uint32_t key = OverflowKey(name);
     if (Node* node = FindOverflowNode(name, key)) return {&node->value, false};
     return {InsertOverflow(name, key, std::forward<Args>(args)...), true};
   }
@@ -271,7 +274,7 @@ class ItemTable {
   static constexpr uint32_t kUnindexedBit = uint32_t{1} << 31;
   bool Unindexed() const { return (overflow_count_ & kUnindexedBit) != 0; }
 
-  static uint64_t IdKey(ItemId id) { return static_cast<uint32_t>(id); }
+  static uint32_t IdKey(ItemId id) { return static_cast<uint32_t>(id); }
   static bool IsOverflow(const Node* node) { return (node->key & kOverflowBit) != 0; }
   static const std::string& OverflowName(const Node* node) {
     return static_cast<const OverflowNode*>(node)->name;
@@ -279,8 +282,8 @@ class ItemTable {
   static const std::string& NameOf(const Node* node) {
     return IsOverflow(node) ? OverflowName(node) : ItemName(static_cast<ItemId>(node->key));
   }
-  static uint64_t OverflowKey(std::string_view name) {
-    return kOverflowBit | (StringHash()(name) >> 1);
+  static uint32_t OverflowKey(std::string_view name) {
+    return kOverflowBit | static_cast<uint32_t>(uint64_t{StringHash()(name)} >> 33);
   }
   // Ids are dense small numbers: multiplying spreads neighbours over the index.
   size_type Home(uint64_t key) const {
@@ -291,7 +294,7 @@ class ItemTable {
   // (on the way of overflow entries).
   inline __attribute__((always_inline)) Node* FindNode(ItemId id) const {
     if (capacity_ == 0) return nullptr;
-    const uint64_t key = IdKey(id);
+    const uint32_t key = IdKey(id);
     const size_type mask = capacity_ - 1;
     for (size_type i = Home(key);; i = (i + 1) & mask) {
       Node* node = slots_[i].node;
@@ -305,7 +308,7 @@ class ItemTable {
   // its text for a name registered after a record kept it by its text.
   __attribute__((noinline)) Node* FindOverflowNodeOf(ItemId id) const {
     if (Unindexed()) {
-      const uint64_t key = IdKey(id);
+      const uint32_t key = IdKey(id);
       for (Node* node = newest_; node; node = node->next) {
         if (node->key == key) return node;
       }
@@ -321,7 +324,7 @@ class ItemTable {
     return overflow_count_ == 0 ? nullptr : FindOverflowNode(name, OverflowKey(name));
   }
 
-  Node* FindOverflowNode(std::string_view name, uint64_t key) const {
+  Node* FindOverflowNode(std::string_view name, uint32_t key) const {
     if (capacity_ == 0) return nullptr;
     if (Unindexed()) {
       for (Node* node = newest_; node; node = node->next) {
@@ -355,7 +358,7 @@ class ItemTable {
   }
 
   template <typename... Args>
-  Node* MakeNode(uint64_t key, Args&&... args) {
+  Node* MakeNode(uint32_t key, Args&&... args) {
     if constexpr (IsTextToKeep<Args...>()) {
       if (RequestArena* arena = alloc_.arena()) {
         return MakeTextNode(arena, key, std::string_view(args...));
@@ -403,7 +406,7 @@ class ItemTable {
   }
   // In an arena, the node and the copy of its text's bytes are taken in one piece.
   static inline __attribute__((always_inline)) Node* MakeTextNode(RequestArena* arena,
-                                                                  uint64_t key,
+                                                                  uint32_t key,
                                                                   std::string_view bytes) {
     char* at = static_cast<char*>(arena->Allocate(sizeof(Node) + bytes.size(), alignof(Node)));
     Node* node = reinterpret_cast<Node*>(at);
@@ -459,7 +462,7 @@ class ItemTable {
   }
 
   template <typename... Args>
-  V* InsertOverflow(std::string_view name, uint64_t key, Args&&... args) {
+  V* InsertOverflow(std::string_view name, uint32_t key, Args&&... args) {
     GrowForOneMore();
     OverflowNodeAllocator alloc(alloc_);
     OverflowNode* node = std::allocator_traits<OverflowNodeAllocator>::allocate(alloc, 1);
@@ -510,7 +513,7 @@ class ItemTable {
   }
 
   // The empty slot where an entry of `key` goes. REQUIRES: a free slot exists.
-  Slot* EmptySlotFor(uint64_t key) {
+  Slot* EmptySlotFor(uint32_t key) {
     const size_type mask = capacity_ - 1;
     size_type i = Home(key);
     while (slots_[i].node) i = (i + 1) & mask;

@@ -1,7 +1,10 @@
 // The value of a record's item: a view of bytes that live at least as long as the record (the
 // request's own text, or bytes the record's table copied into its request arena or, outside a
-// request, onto the heap). Sixteen bytes and nothing to free, so that a record of a few dozen
-// items is small and its teardown has nothing to do per item.
+// request, onto the heap). Twelve bytes of four-byte alignment and nothing to free, so that a
+// record of a few dozen items is small (a table's node of a text is 24 bytes) and its teardown
+// has nothing to do per item. The length is 32 bits: a text is a value of a request or a
+// piece of one, and the request reader refuses a string of 4 GiB or more (the host a line past
+// 1 GiB).
 //
 // A Text is read as a std::string_view is. It is never made from arbitrary bytes by a caller:
 // texts are set through the record (DataRecord::SetItem), which decides where the bytes live.
@@ -10,13 +13,14 @@
 #define TESSEL_RECORD_TEXT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 namespace tessel {
 
-class Text {
+class __attribute__((packed, aligned(4))) Text {
  public:
   using value_type = char;
   using size_type = std::size_t;
@@ -64,11 +68,14 @@ class Text {
   }
 
  private:
-  constexpr Text(const char* data, size_type size) : data_(data), size_(size) {}
+  constexpr Text(const char* data, size_type size)
+      : data_(data), size_(static_cast<uint32_t>(size)) {}
 
   const char* data_ = "";
-  size_type size_ = 0;
+  uint32_t size_ = 0;
 };
+
+static_assert(sizeof(Text) == 12 && alignof(Text) == 4, "a text packs beside a 32-bit key");
 
 // Comparisons as texts, with any text on either side.
 inline bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }

@@ -3,11 +3,13 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "record/data_record.h"
 #include "record/item_registry.h"
+#include "record/request_arena.h"
 
 namespace tessel {
 namespace {
@@ -85,6 +87,37 @@ TEST(ItemTableTest, RegisteredAndOverflowNamesBehaveAsOneMap) {
   EXPECT_EQ(Contents(copy), Contents(table));
   ItemTable<std::string> moved(std::move(copy));
   EXPECT_EQ(Contents(moved), Contents(table));
+}
+
+// A table of texts keeps ids and a request's own names apart by their keys: in the arena and on
+// the heap, many of both, with references taken first, every entry is found by name (and by id)
+// with its own value after the index grew around it.
+TEST(ItemTableTest, TextsOfIdsAndOwnNamesStayApartAsTheTableGrows) {
+  const ItemId ids[] = {item::HRG, item::Age, item::Diagnosis, item::PBC};
+  for (const bool in_arena : {false, true}) {
+    RequestArena arena;
+    RequestArenaScope scope(in_arena ? &arena : nullptr);
+    ItemTable<Text> table;
+    std::vector<const Text*> first;
+    for (const ItemId id : ids) first.push_back(table.TryEmplace(id, ItemName(id) + "=v").first);
+    std::map<std::string, std::string> model;
+    for (const ItemId id : ids) model[ItemName(id)] = ItemName(id) + "=v";
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = "OwnName" + std::to_string(i);
+      table.TryEmplace(name, std::string_view(name + "=v"));
+      model[name] = name + "=v";
+    }
+    ASSERT_EQ(table.size(), model.size());
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+      EXPECT_EQ(table.Find(ids[i]), first[i]);
+      EXPECT_EQ(*first[i], ItemName(ids[i]) + "=v");
+    }
+    for (const auto& [name, value] : model) {
+      ASSERT_NE(table.Find(std::string_view(name)), nullptr) << name;
+      EXPECT_EQ(*table.Find(std::string_view(name)), value);
+    }
+    EXPECT_EQ(Contents(table), model) << (in_arena ? "in the arena" : "on the heap");
+  }
 }
 
 // A request's own names work through a record exactly as registered ones do, by name or id.
