@@ -124,7 +124,7 @@ class RequestHandler {
   // String() takes it.
   bool MemberString(const char* str, rapidjson::SizeType length) {
     if (skip_depth_ == 0 && place_ == Place::kRecord && !in_spell_ && key_id_ != kNoItemId) {
-      record_->SetItem(key_id_, std::string_view(str, length));
+      SetItemOf(*record_, key_id_, std::string_view(str, length));
       return true;
     }
     return String(str, length, false);

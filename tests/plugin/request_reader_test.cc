@@ -258,5 +258,44 @@ TEST(RequestReaderTest, ANameUnlikeTheOneBeforeAtItsPlaceIsReadAsItself) {
   }
 }
 
+
+// Told that its texts last, a reader in a request arena keeps an episode's items and codes as
+// views of the caller's text, whether a member's name was guessed from the episode before or
+// read whole; told nothing, or with no arena current, it keeps copies. Either way they read
+// the same.
+TEST(RequestReaderTest, ItemsAreViewsOfATextThatLastsAndCopiesOfAnyOther) {
+  const std::string text =
+      "{\"Spell\":{\"Episodes\":[{\"Id\":\"1\",\"SEX\":\"2\",\"Diagnosis\":[\"A01\"]},"
+      "{\"Id\":\"2\",\"SEX\":\"1\",\"Diagnosis\":[\"B02\",\"C03\"]}]}}";
+  auto in_text = [&text](const Text& value) {
+    return value.data() >= text.data() && value.data() + value.size() <= text.data() + text.size();
+  };
+  RequestArena arena;
+  for (bool lasts : {false, true}) {
+    for (bool in_arena : {false, true}) {
+      SCOPED_TRACE(std::string(lasts ? "lasting, " : "not lasting, ") +
+                   (in_arena ? "in the arena" : "on the heap"));
+      RequestArenaScope scope(in_arena ? &arena : nullptr);
+      RequestReader reader;
+      reader.SetTextLastsForRequest(lasts);
+      Read read;
+      ASSERT_TRUE(reader.Read(text.c_str(), &read.request, &read.parsed));
+      ASSERT_EQ(read.request.episodes.size(), 2u);
+      const bool views = lasts && in_arena;
+      for (const DataRecord& episode : read.request.episodes) {
+        for (ItemId id : {item::Id, item::SEX}) {
+          ASSERT_TRUE(episode.HasItem(id));
+          EXPECT_EQ(in_text(*episode.FindItem(id)), views);
+        }
+        for (const Text& code : *episode.FindList(item::Diagnosis)) {
+          EXPECT_EQ(in_text(code), views);
+        }
+      }
+      EXPECT_EQ(read.request.episodes[1].ItemText(item::SEX), "1");
+      EXPECT_EQ(*read.request.episodes[1].FindList(item::Diagnosis), (StringList{"B02", "C03"}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessel
