@@ -381,8 +381,6 @@ class ItemTable {
   void ConstructValue(V* value, Args&&... args) {
     if constexpr (std::is_same_v<V, Text>) {
       ::new (static_cast<void*>(value)) Text(MakeText(std::forward<Args>(args)...));
-    } else if constexpr (IsTextFromView<Args...>()) {
-      ConstructText(value, std::string_view(args...));
     } else if constexpr (kValueTakesArena) {
       // A value that allocates (a list) takes the table's memory, not whatever arena is
       // current: a record made outside a request keeps its lists on the heap.
@@ -420,38 +418,6 @@ class ItemTable {
   Text MakeText() { return Text(); }
   Text MakeText(LastingText lasting) { return Text::Of(lasting.bytes); }
   Text MakeText(std::string_view bytes) { return Keep(bytes); }
-
-  // Whether the value is a text made from one view of text (an item set from a request or
-  // by a step).
-  template <typename... Args>
-  static constexpr bool IsTextFromView() {
-    if constexpr (sizeof...(Args) != 1 || !std::is_same_v<V, std::string>) {
-      return false;
-    } else {
-      return (std::is_same_v<std::decay_t<Args>, std::string_view> && ...);
-    }
-  }
-
-  // Most texts are a few bytes long: made with a length fixed at compile time, their bytes
-  // are copied by a move or two rather than by a call of memcpy.
-  static void ConstructText(V* value, std::string_view text) {
-    switch (text.size()) {
-      case 0: return ConstructFixed<0>(value, text.data());
-      case 1: return ConstructFixed<1>(value, text.data());
-      case 2: return ConstructFixed<2>(value, text.data());
-      case 3: return ConstructFixed<3>(value, text.data());
-      case 4: return ConstructFixed<4>(value, text.data());
-      case 5: return ConstructFixed<5>(value, text.data());
-      case 6: return ConstructFixed<6>(value, text.data());
-      case 7: return ConstructFixed<7>(value, text.data());
-      case 8: return ConstructFixed<8>(value, text.data());
-      default: ::new (static_cast<void*>(value)) V(text);
-    }
-  }
-  template <std::size_t kLength>
-  static void ConstructFixed(V* value, const char* text) {
-    ::new (static_cast<void*>(value)) V(text, kLength);
-  }
 
   template <typename... Args>
   V* Insert(ItemId id, Args&&... args) {
